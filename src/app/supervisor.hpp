@@ -1,0 +1,102 @@
+#pragma once
+// The program's top level, free of any toolkit: the table of supported panels, the
+// control object that tells a restart from a shutdown, the USB scan, and the supervisor
+// loop that runs the bridge again and again on the bridge thread.
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <set>
+#include <string_view>
+#include <thread>
+
+#include "core/event.hpp"
+#include "core/shutdown_flag.hpp"
+#include "core/window_port.hpp"
+
+namespace torvane {
+
+struct DeviceChoice {
+    std::string_view label;  // "PFP7 Captain"
+    std::uint16_t product_id;
+    std::string_view dest_id;  // "33BB"
+};
+
+// Order of automatic selection and of the settings panel's list.
+inline constexpr std::array<DeviceChoice, 12> DEVICE_CHOICES{{
+    {"PFP3N Captain", 0xBB35, "31BB"}, {"PFP3N Observer", 0xBB39, "31BB"}, {"PFP3N First Officer", 0xBB3D, "31BB"},
+    {"MCDU Captain", 0xBB36, "32BB"},  {"MCDU Observer", 0xBB3A, "32BB"},  {"MCDU First Officer", 0xBB3E, "32BB"},
+    {"PFP7 Captain", 0xBB37, "33BB"},  {"PFP7 Observer", 0xBB3B, "33BB"},  {"PFP7 First Officer", 0xBB3F, "33BB"},
+    {"PFP4 Captain", 0xBB38, "34BB"},  {"PFP4 Observer", 0xBB3C, "34BB"},  {"PFP4 First Officer", 0xBB40, "34BB"},
+}};
+
+// DEVICE_CHOICE_BY_PID: the row of a product id, or nullptr.
+const DeviceChoice* device_choice_by_pid(std::uint32_t product_id);
+
+inline constexpr double USB_RECONNECT_INTERVAL = 3.0;
+inline constexpr double USB_SCAN_CACHE_SECONDS = 3.0;
+
+// BRIDGE_CONTROL: the shutdown flag and the restart flag.
+class BridgeControlEvent : public ShutdownFlag {
+public:
+    // On the bridge thread ("PSX Bridge") while shutdown is down: raises restart;
+    // otherwise raises shutdown.
+    void set() override;
+    bool is_set() const override;
+    // Waits on the shutdown flag in slices of at most 50 ms, testing both flags after each.
+    bool wait(double timeout_s) override;
+
+    bool restart_pending() const;  // restart up, shutdown down
+    Event shutdown_event;
+    Event restart_event;
+};
+
+extern BridgeControlEvent BRIDGE_CONTROL;
+
+// Supported product ids connected now; a cached result up to 3 s old unless forced.
+std::set<std::uint16_t> _scan_connected_pids(bool force);
+void reset_scan_cache();  // tests
+// [FMC] PID from the settings file, when it names a supported panel.
+std::optional<std::uint16_t> _configured_device_pid();
+const DeviceChoice& _set_runtime_device(const DeviceChoice& choice, bool save);
+const DeviceChoice* _resolve_connected_device(bool force_scan = true);
+void _log_no_connected_device();
+void _log_reconnect_retry();
+
+// The body of the bridge thread. run is one bridge run (bridge_main outside tests).
+void _bridge_thread_main(const std::function<void()>& run);
+
+// The bridge thread as the window holds it.
+class BridgeThread {
+public:
+    ~BridgeThread();
+    // Starts a thread named "PSX Bridge" (not detached: joined by the owner).
+    void start(std::function<void()> body);
+    bool started() const;
+    bool alive() const;  // answers at once
+    void join();
+
+private:
+    std::thread thread_;
+    std::shared_ptr<std::atomic<bool>> alive_;
+};
+
+// The window as the supervisor sees it (implemented by the status window).
+class SupervisedWindow : public WindowPort {
+public:
+    virtual BridgeThread& bridge_thread() = 0;
+    virtual void update_title() = 0;
+    virtual void close_settings() = 0;  // settings panel and its device list
+    virtual void redraw() = 0;
+};
+
+// Window-thread operations.
+void _start_bridge_thread(SupervisedWindow& window, const std::function<void()>& run);
+void _select_device(SupervisedWindow& window, const DeviceChoice& choice, const std::function<void()>& run);
+
+// Program start before the window: "--debug" in any case, runtime defaults, console
+// clear, settings path, the control object as shutdown flag, the "[END]" filter.
+void prepare_program(int argc, char** argv);
+
+}  // namespace torvane

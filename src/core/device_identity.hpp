@@ -1,0 +1,30 @@
+#pragma once
+// The panel the bridge drives: written together by load_config, the supervisor and the
+// device chooser; read from any thread (window title, client name, bridge run).
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "core/shared_value.hpp"
+
+namespace torvane {
+
+using DestId = std::array<std::uint8_t, 2>;
+
+extern SharedValue<std::uint16_t> PFP_PRODUCT_ID;
+extern SharedValue<DestId> PFP_DEST;
+extern SharedValue<std::string> PFP_DEVICE_LABEL;
+
+// Sets all three: product id, destination bytes, and the short label of the product id.
+void set_device_identity(std::uint16_t product_id, DestId dest);
+
+// "PFP7 CPT" for 0xBB37; "PID 00FF" for an id outside the table.
+std::string pfp_device_label(std::uint32_t product_id);
+
+// "33BB" -> {0x33, 0xBB}. Throws InvalidValueError unless exactly four hexadecimal digits.
+DestId parse_dest_id(std::string_view four_hex_digits);
+// {0x33, 0xBB} -> "33BB".
+std::string dest_id_text(DestId dest);
+
+}  // namespace torvane

@@ -1,0 +1,44 @@
+#pragma once
+// An event flag any thread can raise, lower, test and wait on.
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+
+namespace torvane {
+
+class Event {
+public:
+    void set() {
+        {
+            std::lock_guard lk(m_);
+            flag_ = true;
+        }
+        cv_.notify_all();
+    }
+    void clear() {
+        std::lock_guard lk(m_);
+        flag_ = false;
+    }
+    bool is_set() const {
+        std::lock_guard lk(m_);
+        return flag_;
+    }
+    // True once the flag is up, false when the time runs out. A negative time-out counts as 0.
+    bool wait(double timeout_s) {
+        std::unique_lock lk(m_);
+        if (timeout_s <= 0) return flag_;
+        return cv_.wait_for(lk, std::chrono::duration<double>(timeout_s), [this] { return flag_; });
+    }
+    void wait() {
+        std::unique_lock lk(m_);
+        cv_.wait(lk, [this] { return flag_; });
+    }
+
+private:
+    mutable std::mutex m_;
+    std::condition_variable cv_;
+    bool flag_ = false;
+};
+
+}  // namespace torvane

@@ -1,0 +1,24 @@
+#pragma once
+// The core's view of the status window (GUI_APP), free of any toolkit. The bridge run
+// hands the window its link; the supervisor reads the window's stopping mark.
+
+#include <atomic>
+#include <memory>
+
+#include "core/cdu_link.hpp"
+
+namespace torvane {
+
+class WindowPort {
+public:
+    virtual ~WindowPort() = default;
+    // Any thread; the window stores it atomically and reads it once per command.
+    virtual void set_psx_sender(std::shared_ptr<CduLink> link) = 0;
+    // True once the user has asked to close.
+    virtual bool is_stopping() const = 0;
+};
+
+// The window once it exists; code outside the window tests for it before calling it.
+extern std::atomic<WindowPort*> GUI_APP;
+
+}  // namespace torvane

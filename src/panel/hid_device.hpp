@@ -1,0 +1,55 @@
+#pragma once
+// The one seam between the bridge and the USB HID layer. The bridge never calls hidapi
+// itself; tests put an in-memory panel behind the same interface.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace torvane {
+
+struct HidDeviceInfo {
+    std::string path;
+    std::uint16_t vendor_id = 0;
+    std::uint16_t product_id = 0;
+    std::string product_string;
+    int interface_number = -1;
+    std::uint16_t usage_page = 0;
+    std::uint16_t usage = 0;
+};
+
+// One open panel. Shared by the key reader, the display sender and the LED controller of
+// a run, each holding the run's HID lock for exactly one read or write.
+class HidDevice {
+public:
+    virtual ~HidDevice() = default;
+    // False when the device refuses.
+    virtual bool set_nonblocking(bool nonblocking) = 0;
+    // Reads one input report into buf (up to buf.size() bytes); 0 when none is pending.
+    // Throws IoError when the device is gone, InvalidValueError ("... not open") after close.
+    virtual std::size_t read(std::span<std::uint8_t> buf) = 0;
+    // Writes one output report (first byte: report id); returns the bytes written as the
+    // device reports them. Throws IoError on a device error, InvalidValueError after close.
+    virtual int write(std::span<const std::uint8_t> report) = 0;
+    // Idempotent.
+    virtual void close() = 0;
+};
+
+class HidBackend {
+public:
+    virtual ~HidBackend() = default;
+    // product_id 0 lists every product of the vendor. Throws IoError when enumeration fails.
+    virtual std::vector<HidDeviceInfo> enumerate(std::uint16_t vendor_id, std::uint16_t product_id) = 0;
+    // Throws IoError when the device cannot be opened.
+    virtual std::shared_ptr<HidDevice> open_path(const std::string& path) = 0;
+};
+
+// The backend in use: hidapi unless a test installed another.
+HidBackend& hid_backend();
+// nullptr restores hidapi.
+void set_hid_backend(HidBackend* backend);
+
+}  // namespace torvane
