@@ -1,0 +1,280 @@
+#include "core/bridge_run.hpp"
+
+#include <array>
+#include <cstdio>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "core/clock.hpp"
+#include "core/constants.hpp"
+#include "core/device_identity.hpp"
+#include "core/errors.hpp"
+#include "core/key_loop.hpp"
+#include "core/platform/timer_resolution.hpp"
+#include "core/runtime_config.hpp"
+#include "core/settings.hpp"
+#include "core/shutdown_flag.hpp"
+#include "core/status_log.hpp"
+#include "core/window_port.hpp"
+#include "panel/display_sender.hpp"
+#include "panel/hid_device.hpp"
+#include "panel/led_controller.hpp"
+#include "sim/psx_sender.hpp"
+
+namespace torvane {
+
+namespace {
+
+constexpr double IDLE_WAIT_SECONDS = 0.001;
+constexpr double WELCOME_SECONDS = 3.0;
+constexpr double OPEN_RETRY_SECONDS = 3.0;
+
+constexpr const char* SCRATCHPAD_BANNER[] = {
+    "",
+    "┌─────────────────────────────┐",
+    "│ Scratchpad commands         │",
+    "├─────────────────────────────┤",
+    "│ CDU-L     Left CDU          │",
+    "│ CDU-C     Center CDU        │",
+    "│ CDU-R     Right CDU         │",
+    "│ CDU-ATC   ATC key mode      │",
+    "│ CDU-ALTN  ALTN page mode    │",
+    "└─────────────────────────────┘",
+};
+
+std::string hex4(unsigned value) {
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%04X", value);
+    return buf;
+}
+
+// Everything a run starts on the panel and the simulator side. The window may keep the
+// link after the run has ended (until the supervisor withdraws it), so the link shares
+// ownership of the outputs it points at and of the HID lock they use.
+struct RunOutputs {
+    std::shared_ptr<HidDevice> device;
+    std::mutex hid_lock;
+    std::unique_ptr<PfpLedController> leds;
+    std::unique_ptr<DirectHidDisplaySender> display;
+    std::unique_ptr<PsxSender> psx;
+    bool psx_stopped = false;
+
+    ~RunOutputs() {
+        // The link's threads use the outputs: stop them first.
+        if (psx && !psx_stopped) psx->stop();
+    }
+};
+
+class RunKeyActions : public KeyLoopActions {
+public:
+    explicit RunKeyActions(RunOutputs& run) : run_(run) {}
+    void step_backlight(int delta) override {
+        run_.leds->change_screen_brightness_step(delta);
+        run_.psx->show_brightness_overlay(run_.leds->get_screen_brightness_step());
+    }
+    void send_code(int code) override { run_.psx->send_code(code); }
+    void send_codes(std::span<const int> codes) override { run_.psx->send_codes(codes); }
+    int effective_atc_altn() override { return RUNTIME_CONFIG.get_cdu_atc_altn(); }
+
+private:
+    RunOutputs& run_;
+};
+
+void log_device_not_found(const SimulatorConfig& cfg) {
+    log("");
+    log("[ERROR] WINCTRL CDU not found.");
+    log("[ERROR] Expected VID=" + hex4(cfg.vendor_id) + " PID=" + hex4(cfg.product_id));
+    log("");
+    log("[ERROR] Check the [FMC] pid setting in torvane.ini.");
+    log("[ERROR] Also check that the CDU is connected and visible in Windows.");
+    log("");
+}
+
+void log_shutdown_error(const char* tag, const std::exception& e) {
+    if (is_not_open_error(e)) return;
+    log_debug(std::string(tag) + " shutdown error: " + describe(e));
+}
+
+// The end-of-run steps: each runs even if an earlier one failed.
+void end_run(RunOutputs& run, bool disconnected) {
+    try {
+        save_ini_value("FMC", "ACTIVE_CDU", std::string(1, RUNTIME_CONFIG.get_active_cdu()));
+        const int step = run.leds->get_screen_brightness_step();
+        save_ini_value("FMC", "BRIGHTNESS", step);
+        log_debug("[CONFIG] saved ACTIVE_CDU=" + std::string(1, RUNTIME_CONFIG.get_active_cdu()) +
+                  " BRIGHTNESS=" + std::to_string(step));
+    } catch (const std::exception& e) {
+        log("[CONFIG] failed to save runtime settings: " + describe(e));
+    }
+    try {
+        run.leds->force_blackout();
+    } catch (const std::exception& e) {
+        log_shutdown_error("[PFP LED]", e);
+    }
+    try {
+        run.display->force_blank_display();
+    } catch (const std::exception& e) {
+        log_shutdown_error("[CDU]", e);
+    }
+    try {
+        if (run.psx && !run.psx_stopped) {
+            run.psx_stopped = true;
+            run.psx->stop();
+        }
+    } catch (...) {
+    }
+    try {
+        run.display->stop();
+    } catch (...) {
+    }
+    try {
+        run.leds->stop();
+    } catch (...) {
+    }
+    try {
+        run.device->close();
+    } catch (...) {
+    }
+    log(disconnected ? "[END] Please restart" : "[END]");
+}
+
+// A panel that stops answering during start-up is treated like one unplugged in the loop.
+void lose_panel_during_startup(RunOutputs& run, const std::exception& e) {
+    log_debug("[HID] start-up write failed: " + describe(e));
+    log("[HID] CDU disconnected");
+    SHUTDOWN_REQUESTED.set();
+    end_run(run, true);
+}
+
+}  // namespace
+
+void bridge_main() {
+    STATUS.start();
+    if (DEBUG.load()) log("[CONFIG] Debug logging enabled");
+
+    const SimulatorConfig cfg = load_config();
+    const KeyMap map = load_map();
+    KeyLoop keys(map);
+
+    std::vector<HidDeviceInfo> devices;
+    try {
+        devices = hid_backend().enumerate(cfg.vendor_id, cfg.product_id);
+    } catch (const std::exception& e) {
+        log_debug("[HID] USB scan failed: " + describe(e));
+    }
+    if (devices.empty()) {
+        log_device_not_found(cfg);
+        return;
+    }
+    const HidDeviceInfo& info = devices.front();
+    log_debug("[HID] Using '" + info.product_string + "' if=" + std::to_string(info.interface_number) +
+              " usage_page=" + std::to_string(info.usage_page) + " usage=" + std::to_string(info.usage));
+
+    auto run = std::make_shared<RunOutputs>();
+    try {
+        run->device = hid_backend().open_path(info.path);
+    } catch (const std::exception& e) {
+        // Seen when the device vanishes between the scan and the open, or lacks access
+        // rights; the supervisor scans again after a pause instead of spinning.
+        log("[HID] could not open the CDU: " + describe(e));
+        if (!SHUTDOWN_REQUESTED.wait(OPEN_RETRY_SECONDS)) SHUTDOWN_REQUESTED.set();
+        return;
+    }
+    try {
+        run->device->set_nonblocking(true);
+    } catch (...) {
+    }
+
+    const DestId dest = PFP_DEST.load();
+    run->leds = std::make_unique<PfpLedController>(run->device, &run->hid_lock, dest);
+    run->display = std::make_unique<DirectHidDisplaySender>(run->device, run->hid_lock, dest);
+    try {
+        run->leds->start();
+    } catch (const std::exception& e) {
+        lose_panel_during_startup(*run, e);
+        return;
+    }
+    try {
+        run->display->start();
+    } catch (const FontError& e) {
+        log("");
+        log(std::string("[ERROR] ") + e.what());
+        log("");
+        // Nothing is left lit or open: the LEDs go dark and the handle is released.
+        run->leds->stop();
+        try {
+            run->device->close();
+        } catch (...) {
+        }
+        return;
+    } catch (const std::exception& e) {
+        lose_panel_during_startup(*run, e);
+        return;
+    }
+    try {
+        run->display->show_welcome_screen(VERSION, WELCOME_SECONDS);
+    } catch (const std::exception& e) {
+        lose_panel_during_startup(*run, e);
+        return;
+    }
+
+    run->psx = std::make_unique<PsxSender>(cfg.host, cfg.port, run->display.get(), run->leds.get(), MIN_SEND_INTERVAL);
+    run->psx->start();
+    if (WindowPort* window = GUI_APP.load()) window->set_psx_sender(std::shared_ptr<CduLink>(run, run->psx.get()));
+
+    log_debug("[RUN] HID keys -> active PSX CDU, active PSX CDU screen -> direct HID display, "
+              "active PSX CDU lights -> direct HID LEDs.");
+    for (const char* line : SCRATCHPAD_BANNER) log_highlight(line);
+
+    HighResolutionTimerScope precise_waits;
+    RunKeyActions actions(*run);
+    std::array<std::uint8_t, READ_SIZE> buf{};
+    double last_keepalive = monotonic_seconds();
+    bool disconnected = false;
+
+    while (!SHUTDOWN_REQUESTED.is_set()) {
+        std::size_t n = 0;
+        try {
+            std::lock_guard lk(run->hid_lock);
+            n = run->device->read(buf);
+        } catch (const std::exception& e) {
+            log_debug("[HID] read failed: " + describe(e));
+            log("[HID] CDU disconnected");
+            disconnected = true;
+            SHUTDOWN_REQUESTED.set();
+            break;
+        }
+        const double now = monotonic_seconds();
+        if (now - last_keepalive >= HID_BRIGHTNESS_KEEPALIVE_SECONDS) {
+            try {
+                run->leds->refresh_screen_brightness_keepalive();
+                last_keepalive = now;
+            } catch (const std::exception& e) {
+                log_debug("[HID] keep-alive failed: " + describe(e));
+                log("[HID] CDU disconnected");
+                disconnected = true;
+                SHUTDOWN_REQUESTED.set();
+                break;
+            }
+        }
+        if (n == 0) {
+            if (SHUTDOWN_REQUESTED.wait(IDLE_WAIT_SECONDS)) break;
+            continue;
+        }
+        try {
+            keys.on_report(std::span<const std::uint8_t>(buf.data(), n), now, actions);
+        } catch (const std::exception& e) {
+            // Only a backlight step writes to the panel here; a panel that refuses it is gone.
+            log_debug("[HID] backlight step failed: " + describe(e));
+            log("[HID] CDU disconnected");
+            disconnected = true;
+            SHUTDOWN_REQUESTED.set();
+            break;
+        }
+    }
+
+    end_run(*run, disconnected);
+}
+
+}  // namespace torvane
