@@ -4,8 +4,11 @@
 // loop that runs the bridge again and again on the bridge thread.
 
 #include <array>
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string_view>
@@ -57,6 +60,8 @@ extern BridgeControlEvent BRIDGE_CONTROL;
 // Supported product ids connected now; a cached result up to 3 s old unless forced.
 std::set<std::uint16_t> _scan_connected_pids(bool force);
 void reset_scan_cache();  // tests
+// The monotonic clock the scan cache ages by; nullptr restores steady_clock (tests).
+void set_scan_clock(std::function<std::chrono::steady_clock::time_point()> now);
 // [FMC] PID from the settings file, when it names a supported panel.
 std::optional<std::uint16_t> _configured_device_pid();
 const DeviceChoice& _set_runtime_device(const DeviceChoice& choice, bool save);

@@ -1,0 +1,45 @@
+// The bridge thread as the window holds it, and its start. Both are used on the window
+// thread only; the alive flag is the one field the bridge thread itself writes.
+
+#include "app/supervisor.hpp"
+#include "core/constants.hpp"
+#include "core/errors.hpp"
+#include "core/platform/thread_name.hpp"
+#include "core/status_log.hpp"
+
+namespace torvane {
+
+BridgeThread::~BridgeThread() { join(); }
+
+void BridgeThread::start(std::function<void()> body) {
+    join();  // a previous bridge thread has ended by now; reap it before replacing it
+    auto alive = std::make_shared<std::atomic<bool>>(true);
+    alive_ = alive;
+    thread_ = std::thread([alive, body = std::move(body)] {
+        // The control object tells a restart from a shutdown by this name.
+        set_current_thread_name(BRIDGE_THREAD_NAME);
+        try {
+            body();
+        } catch (const std::exception& e) {
+            log("[ERROR] bridge thread failed: " + describe(e));
+        }
+        alive->store(false);
+    });
+}
+
+bool BridgeThread::started() const { return alive_ != nullptr; }
+
+bool BridgeThread::alive() const { return alive_ && alive_->load(); }
+
+void BridgeThread::join() {
+    if (thread_.joinable()) thread_.join();
+}
+
+void _start_bridge_thread(SupervisedWindow& window, const std::function<void()>& run) {
+    if (window.is_stopping() || BRIDGE_CONTROL.shutdown_event.is_set()) return;
+    BridgeThread& thread = window.bridge_thread();
+    if (thread.alive()) return;
+    thread.start([run] { _bridge_thread_main(run); });
+}
+
+}  // namespace torvane

@@ -1,0 +1,26 @@
+// A panel picked in the settings panel: made current and saved, then the bridge restarts
+// with it, or a new bridge thread starts when none runs. Window thread only.
+
+#include "app/device_text.hpp"
+#include "app/supervisor.hpp"
+#include "core/status_log.hpp"
+
+namespace torvane {
+
+void _select_device(SupervisedWindow& window, const DeviceChoice& choice, const std::function<void()>& run) {
+    _set_runtime_device(choice, true);
+    window.update_title();
+    log("[CONFIG] Device set to " + device_text(choice));
+    window.close_settings();
+    if (window.bridge_thread().alive()) {
+        log("[HID] switching device...");
+        // Raised directly: set() on this thread would mean a shutdown.
+        BRIDGE_CONTROL.restart_event.set();
+    } else {
+        BRIDGE_CONTROL.restart_event.clear();
+        _start_bridge_thread(window, run);
+    }
+    window.redraw();
+}
+
+}  // namespace torvane

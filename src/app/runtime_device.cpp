@@ -1,0 +1,105 @@
+// Which panel the bridge drives: the one named in the settings file when it is connected,
+// otherwise the first connected one in table order. Called on the bridge thread (the
+// supervisor) and on the window thread (the device chooser).
+
+#include <charconv>
+
+#include "app/device_text.hpp"
+#include "app/supervisor.hpp"
+#include "core/device_identity.hpp"
+#include "core/errors.hpp"
+#include "core/settings.hpp"
+#include "core/status_log.hpp"
+
+namespace torvane {
+
+namespace {
+
+std::string_view trim_blanks(std::string_view s) {
+    const auto first = s.find_first_not_of(" \t\r\n");
+    if (first == std::string_view::npos) return {};
+    const auto last = s.find_last_not_of(" \t\r\n");
+    return s.substr(first, last - first + 1);
+}
+
+// "BB37", "0xbb37", " 0XBB37 " -> 0xBB37; anything else -> none.
+std::optional<std::uint32_t> parse_hex_id(std::string_view text) {
+    text = trim_blanks(text);
+    if (text.size() >= 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) text.remove_prefix(2);
+    if (text.empty()) return std::nullopt;
+    std::uint32_t value = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value, 16);
+    if (ec != std::errc{} || end != text.data() + text.size()) return std::nullopt;
+    return value;
+}
+
+}  // namespace
+
+std::optional<std::uint16_t> _configured_device_pid() {
+    try {
+        // Lines a strict reader would reject elsewhere in the file do not make the PID
+        // unusable: ignoring it here would let an auto-selection overwrite the user's choice.
+        const auto parsed = read_ini_file(CONFIG_FILE.load());
+        const auto value = parsed.document.get("FMC", "PID");
+        if (!value) return std::nullopt;
+        const auto pid = parse_hex_id(*value);
+        if (!pid) return std::nullopt;
+        if (const DeviceChoice* choice = device_choice_by_pid(*pid)) return choice->product_id;
+        return std::nullopt;
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+const DeviceChoice& _set_runtime_device(const DeviceChoice& choice, bool save) {
+    if (save) {
+        try {
+            save_ini_value("FMC", "PID", pid_hex(choice.product_id));
+            save_ini_value("FMC", "DID", choice.dest_id);
+        } catch (const std::exception& e) {
+            // The choice still holds for the window and this pass; it just does not last.
+            log("[CONFIG] failed to save device " + device_text(choice) + ": " + describe(e));
+        }
+    }
+    set_device_identity(choice.product_id, parse_dest_id(choice.dest_id));
+    return choice;
+}
+
+const DeviceChoice* _resolve_connected_device(bool force_scan) {
+    const auto connected = _scan_connected_pids(force_scan);
+    const auto configured = _configured_device_pid();
+    if (configured && connected.contains(*configured)) return &_set_runtime_device(*device_choice_by_pid(*configured), false);
+    for (const auto& choice : DEVICE_CHOICES) {
+        if (!connected.contains(choice.product_id)) continue;
+        _set_runtime_device(choice, true);
+        log("[HID] auto-selected " + device_text(choice));
+        return &choice;
+    }
+    return nullptr;
+}
+
+void _log_no_connected_device() {
+    const auto configured = _configured_device_pid();
+    log("");
+    if (!configured) {
+        log("[ERROR] No valid WINCTRL CDU is configured.");
+        log("[ERROR] Check the [FMC] pid setting in torvane.ini.");
+    } else {
+        log("[HID] Waiting for WINCTRL CDU...");
+        log("[HID] Configured device: " + std::string(device_choice_by_pid(*configured)->label) + " (PID=" +
+            pid_hex(*configured) + ")");
+    }
+    log("");
+}
+
+void _log_reconnect_retry() {
+    if (!DEBUG.load()) return;  // spares the settings-file read while debug logging is off
+    const auto configured = _configured_device_pid();
+    if (configured)
+        log_debug("[HID] reconnect scan: " + std::string(device_choice_by_pid(*configured)->label) +
+                  " not found; retrying in 3.0 s");
+    else
+        log_debug("[HID] reconnect scan: no supported WINCTRL CDU found; retrying in 3.0 s");
+}
+
+}  // namespace torvane

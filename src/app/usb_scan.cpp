@@ -1,0 +1,73 @@
+// The USB scan shared by the supervisor (forced scans) and the settings panel (cached
+// scans on every redraw). Called from the bridge thread and the window thread.
+
+#include <mutex>
+
+#include "app/supervisor.hpp"
+#include "core/constants.hpp"
+#include "core/errors.hpp"
+#include "core/status_log.hpp"
+#include "panel/hid_device.hpp"
+
+namespace torvane {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// scan_lock guards every field below. It is never held during an enumeration, which can
+// block for a while: two scans may run at once, and the one finishing last is stored.
+std::mutex scan_lock;
+std::set<std::uint16_t> cached_pids;
+std::optional<Clock::time_point> cached_at;  // when the cached scan began; none before the first
+std::function<Clock::time_point()> scan_clock;
+
+Clock::time_point scan_now() {
+    std::function<Clock::time_point()> clock;
+    {
+        std::lock_guard lk(scan_lock);
+        clock = scan_clock;
+    }
+    return clock ? clock() : Clock::now();
+}
+
+std::set<std::uint16_t> enumerate_supported_pids() {
+    std::set<std::uint16_t> found;
+    try {
+        for (const auto& info : hid_backend().enumerate(WINCTRL_VENDOR_ID, 0))
+            if (device_choice_by_pid(info.product_id)) found.insert(info.product_id);
+    } catch (const std::exception& e) {
+        log_debug("[HID] USB scan failed: " + describe(e));
+        found.clear();
+    }
+    return found;
+}
+
+}  // namespace
+
+std::set<std::uint16_t> _scan_connected_pids(bool force) {
+    const auto now = scan_now();
+    if (!force) {
+        std::lock_guard lk(scan_lock);
+        if (cached_at && now - *cached_at < std::chrono::duration<double>(USB_SCAN_CACHE_SECONDS))
+            return cached_pids;
+    }
+    auto found = enumerate_supported_pids();
+    std::lock_guard lk(scan_lock);
+    cached_pids = found;
+    cached_at = now;
+    return found;
+}
+
+void reset_scan_cache() {
+    std::lock_guard lk(scan_lock);
+    cached_pids.clear();
+    cached_at.reset();
+}
+
+void set_scan_clock(std::function<Clock::time_point()> now) {
+    std::lock_guard lk(scan_lock);
+    scan_clock = std::move(now);
+}
+
+}  // namespace torvane
