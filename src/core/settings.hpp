@@ -30,6 +30,8 @@ public:
     bool has_section(std::string_view section) const;
     // Used by the parser: the first value of a key in a section wins.
     void put_if_absent(std::string_view section, std::string_view key, std::string value);
+    // Used by the parser: a section that exists even without keys.
+    void add_section(std::string_view section);
 
 private:
     std::map<std::string, std::map<std::string, std::string>> sections_;  // keys lower-cased
@@ -73,5 +75,9 @@ std::string updated_ini_text(const std::optional<std::string>& old_text, std::st
 // "ALTN" (trimmed, any case) is 1, anything else 0; and back: 1 is "ALTN", anything else "ATC".
 int atc_key_value_to_altn(std::optional<std::string_view> value);
 std::string atc_altn_to_ini_value(int atc_altn);
+
+// A whole number in decimal with an optional sign, blanks around ignored ("-12", " 7 ");
+// nullopt for anything else. Values beyond the range of long long saturate.
+std::optional<long long> parse_whole_number(std::string_view text);
 
 }  // namespace torvane

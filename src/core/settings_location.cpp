@@ -1,0 +1,43 @@
+#include "core/platform/settings_location.hpp"
+
+#include <system_error>
+
+#include "core/status_log.hpp"
+
+namespace torvane {
+
+namespace fs = std::filesystem;
+
+namespace {
+constexpr const char* CONFIG_FILE_NAME = "torvane.ini";
+
+// Contents and modification time; a half-made copy is removed so that it is not read as
+// the user's settings.
+void copy_with_timestamps(const fs::path& from, const fs::path& to) {
+    std::error_code ec;
+    if (!fs::copy_file(from, to, fs::copy_options::none, ec) || ec) {
+        if (ec && ec != std::errc::file_exists) fs::remove(to, ec);
+        return;
+    }
+    const auto written = fs::last_write_time(from, ec);
+    if (!ec) fs::last_write_time(to, written, ec);
+}
+}  // namespace
+
+fs::path choose_config_file(const fs::path& app_dir, const std::optional<fs::path>& user_folder) {
+    const fs::path program_file = app_dir / CONFIG_FILE_NAME;
+    if (!user_folder) return program_file;
+
+    std::error_code ec;
+    fs::create_directories(*user_folder, ec);
+    if (ec) {
+        log("[CONFIG] cannot create the settings folder '" + user_folder->string() + "': " + ec.message() +
+            "; using " + program_file.string());
+        return program_file;
+    }
+    const fs::path user_file = *user_folder / CONFIG_FILE_NAME;
+    if (!fs::exists(user_file, ec) && fs::exists(program_file, ec)) copy_with_timestamps(program_file, user_file);
+    return user_file;
+}
+
+}  // namespace torvane
