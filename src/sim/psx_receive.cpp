@@ -1,0 +1,96 @@
+// The receive thread: reading, incremental decoding, line splitting and routing.
+#include "core/errors.hpp"
+#include "core/platform/thread_name.hpp"
+#include "core/runtime_config.hpp"
+#include "core/status_log.hpp"
+#include "sim/psx_sender.hpp"
+#include "sim/psx_text.hpp"
+
+namespace torvane {
+
+namespace {
+constexpr int CDU_BLANK_QI_FIRST = 89;  // 89, 90, 91: the blank variables of L, C, R
+constexpr int CDU_BLANK_QI_LAST = 91;
+}  // namespace
+
+void PsxSender::_rx_drain() {
+    set_current_thread_name("PSX RX");
+    std::string chunk(PSX_RECEIVE_CHUNK, '\0');
+    while (!stop_evt_.is_set()) {
+        SocketPtr sock;
+        try {
+            if (!_connect()) continue;
+            sock = _current_socket();
+            if (!sock) {
+                stop_evt_.wait(0.1);
+                continue;
+            }
+            if (sock->id() != rx_connection_id_) _start_new_rx_connection(sock->id());
+            const auto received = sock->receive(chunk.data(), chunk.size());
+            if (!received) continue;
+            if (*received == 0) {
+                log_debug("[PSX RX] disconnected");
+                _close_if_current(sock);
+                continue;
+            }
+            _handle_psx_text(decoder_.decode(std::string_view(chunk.data(), *received)));
+        } catch (const IoError& e) {
+            if (!stop_evt_.is_set()) log("[PSX RX] connection lost: " + describe(e));
+            _close_if_current(sock);
+            stop_evt_.wait(1.0);
+        } catch (const std::exception& e) {
+            if (!stop_evt_.is_set()) log("[PSX RX] error: " + describe(e));
+            _close_if_current(sock);
+            stop_evt_.wait(1.0);
+        }
+    }
+    rx_done_.set();
+}
+
+void PsxSender::_start_new_rx_connection(std::uint64_t id) {
+    // What a lost connection cut off is never glued to the new connection's first line.
+    rx_connection_id_ = id;
+    decoder_.reset();
+    rx_buffer_.drop_partial();
+    rx_overflow_logged_ = false;
+}
+
+void PsxSender::_handle_psx_text(std::string_view text) {
+    if (rx_buffer_.append(text) && !rx_overflow_logged_) {
+        rx_overflow_logged_ = true;
+        log("[PSX RX] line longer than " + std::to_string(rx_buffer_.max_partial()) +
+            " bytes without a line feed; dropped up to its line feed");
+    }
+    while (auto line = rx_buffer_.next_line()) _route_line(*line);
+}
+
+void PsxSender::_route_line(const std::string& line) {
+    const std::string_view l(line);
+    // The active CDU can change between two lines, so its light word is looked up each time.
+    const std::string lights_prefix = "Qi" + std::to_string(_active_lights_qi()) + "=";
+    if (l.starts_with(lights_prefix)) {
+        _handle_cdu_lights(l);
+        return;
+    }
+    if (l.starts_with("Qi")) {
+        const auto eq = l.find('=');
+        if (eq != std::string_view::npos) {
+            const auto number = parse_psx_int(l.substr(2, eq - 2));
+            if (number && *number >= CDU_BLANK_QI_FIRST && *number <= CDU_BLANK_QI_LAST) {
+                _handle_cdu_blank(l, static_cast<int>(*number));
+                return;
+            }
+        }
+    }
+    if (l.starts_with("Qi" + std::to_string(PSX_FMC_CONFIG_QI) + "=")) {
+        _handle_qi248(l);
+        return;
+    }
+    if (l.starts_with("Qs") && l.find('=') != std::string_view::npos) {
+        _handle_fmc_line(l);
+        return;
+    }
+    // Every other line (other CDUs' light words, other variables, Qh lines) is not ours.
+}
+
+}  // namespace torvane

@@ -1,0 +1,31 @@
+#pragma once
+// Small text helpers of the simulator link: reading the protocol's integers, trimming,
+// upper-casing, hexadecimal log formatting and the byte-literal form of a sent line.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace torvane {
+
+std::string_view trim_blanks(std::string_view text);
+std::string to_upper_ascii(std::string_view text);
+
+// A decimal integer with blanks around it and an optional sign ("  -12 "); nullopt for
+// anything else, and for values beyond 64 bits.
+std::optional<std::int64_t> parse_psx_int(std::string_view text);
+
+// The value after the first "=" of a line, read as an integer.
+std::optional<std::int64_t> parse_line_value(std::string_view line);
+
+// Upper-case hexadecimal with at least min_digits digits; a negative value keeps its sign.
+std::string hex_upper(std::int64_t value, int min_digits);
+
+// The bytes as a Python-style byte literal: b'Qh401=42\n'.
+std::string byte_literal(std::string_view bytes);
+
+// The text with every byte outside ASCII dropped (whole multi-byte characters go).
+std::string ascii_only(std::string_view text);
+
+}  // namespace torvane

@@ -1,0 +1,154 @@
+// The screen relay: the cache of all three CDUs' rows, the debounced frame and the
+// composing and sending of one frame.
+#include "core/constants.hpp"
+#include "core/errors.hpp"
+#include "core/runtime_config.hpp"
+#include "core/shutdown_flag.hpp"
+#include "core/status_log.hpp"
+#include "sim/psx_sender.hpp"
+#include "sim/psx_text.hpp"
+
+namespace torvane {
+
+namespace {
+
+bool is_text_row(std::int64_t qs) { return qs >= FMC_TEXT_QS_FIRST && qs <= FMC_TEXT_QS_LAST; }
+bool is_color_row(std::int64_t qs) { return qs >= FMC_COLOR_QS_FIRST && qs <= FMC_COLOR_QS_LAST; }
+
+std::chrono::steady_clock::duration seconds(double s) {
+    return std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(s));
+}
+
+}  // namespace
+
+void PsxSender::_handle_fmc_line(std::string_view line) {
+    const auto eq = line.find('=');
+    if (eq == std::string_view::npos || !line.starts_with("Qs")) return;
+    const std::string_view value = line.substr(eq + 1);
+    const auto number = parse_psx_int(line.substr(2, eq - 2));
+    if (!number) return;
+    const CduConfig& active = _active_config();
+
+    if (is_color_row(*number)) {
+        {
+            std::lock_guard lk(cache_lock_);
+            all_fmc_color_lines_[static_cast<std::size_t>(*number - FMC_COLOR_QS_FIRST)] = std::string(value);
+        }
+        if (*number >= active.color_qs_start && *number < active.color_qs_start + FMC_HEIGHT) _schedule_fmc_frame();
+        return;
+    }
+    if (!is_text_row(*number)) return;
+    if (*number == active.last_screen_qs() && _try_scratchpad_command(value)) return;
+    {
+        std::lock_guard lk(cache_lock_);
+        all_fmc_lines_[static_cast<std::size_t>(*number - FMC_TEXT_QS_FIRST)] = std::string(value);
+    }
+    if (*number >= active.first_screen_qs && *number <= active.last_screen_qs()) _schedule_fmc_frame();
+}
+
+void PsxSender::_schedule_fmc_frame() {
+    std::lock_guard lk(fmc_lock_);
+    fmc_dirty_ = true;
+    if (stop_evt_.is_set()) return;  // stop has cancelled the timers; no new ones
+    const auto now = std::chrono::steady_clock::now();
+    if (!debounce_due_since_) debounce_due_since_ = now;
+    if (fmc_timer_) fmc_timer_->cancel();
+    // Every row restarts the 50 ms wait, but rows arriving without pause cannot hold a
+    // due frame back for longer than the maximum wait.
+    const auto latest = *debounce_due_since_ + seconds(FMC_DEBOUNCE_MAX_WAIT_SECONDS);
+    auto delay = seconds(FMC_DEBOUNCE_SECONDS);
+    if (now + delay > latest) delay = latest > now ? latest - now : std::chrono::steady_clock::duration::zero();
+    const std::uint64_t generation = ++fmc_timer_generation_;
+    fmc_timer_ = OneshotTimer::start(tasks_, "FMC debounce", std::chrono::duration<double>(delay).count(),
+                                     [this, generation] { _debounce_fired(generation); });
+}
+
+void PsxSender::_debounce_fired(std::uint64_t generation) {
+    {
+        std::lock_guard lk(fmc_lock_);
+        // A timer replaced while it was already waking up leaves the frame to its successor.
+        if (generation != fmc_timer_generation_ || !fmc_timer_) return;
+        fmc_timer_.reset();
+    }
+    _send_fmc_frame_logged("debounce");
+}
+
+void PsxSender::_mark_dirty_and_send() {
+    {
+        std::lock_guard lk(fmc_lock_);
+        fmc_dirty_ = true;
+    }
+    _send_fmc_frame();
+}
+
+void PsxSender::_send_fmc_frame_logged(std::string_view context) {
+    try {
+        _send_fmc_frame();
+    } catch (const std::exception& e) {
+        log("[FMC] " + std::string(context) + " frame failed: " + describe(e));
+    }
+}
+
+void PsxSender::_send_fmc_frame() {
+    // Frames are taken and sent one at a time, so a newer state is never overtaken by an
+    // older frame and the reports of two frames cannot interleave.
+    std::lock_guard one_frame(frame_lock_);
+    {
+        std::lock_guard lk(fmc_lock_);
+        if (!fmc_dirty_ || about_overlay_active_) {
+            if (about_overlay_active_) debounce_due_since_.reset();
+            return;
+        }
+        fmc_dirty_ = false;
+        debounce_due_since_.reset();
+    }
+
+    const CduConfig& active = _active_config();
+    const char color = RUNTIME_CONFIG.get_cdu_color();
+    std::vector<std::string> lines(FMC_HEIGHT);
+    std::optional<std::vector<std::string>> color_lines;
+    std::int64_t blank = 0;
+    {
+        std::lock_guard lk(cache_lock_);
+        blank = cdu_blank_state_[active.letter];
+        if (blank == 0) {
+            for (int i = 0; i < FMC_HEIGHT; ++i)
+                lines[static_cast<std::size_t>(i)] =
+                    all_fmc_lines_[static_cast<std::size_t>(active.first_screen_qs + i - FMC_TEXT_QS_FIRST)];
+            if (color == 'w') {
+                color_lines.emplace(FMC_HEIGHT);
+                for (int i = 0; i < FMC_HEIGHT; ++i)
+                    (*color_lines)[static_cast<std::size_t>(i)] =
+                        all_fmc_color_lines_[static_cast<std::size_t>(active.color_qs_start + i - FMC_COLOR_QS_FIRST)];
+            }
+        }
+    }
+    if (blank != 0)
+        log_debug("[CDU BLANK] CDU " + std::string(1, active.letter) + " screen blanked value=" + std::to_string(blank));
+
+    std::optional<int> bar_step;
+    {
+        std::lock_guard lk(fmc_lock_);
+        if (brightness_overlay_step_ && brightness_overlay_until_ &&
+            std::chrono::steady_clock::now() < *brightness_overlay_until_)
+            bar_step = brightness_overlay_step_;
+    }
+    if (bar_step) {
+        lines[FMC_HEIGHT - 1] = brightness_overlay_line(*bar_step);
+        if (color_lines) (*color_lines)[FMC_HEIGHT - 1] = std::string(FMC_WIDTH, 'w');
+    }
+
+    log_debug("[FMC] frame queued");
+    if (stop_evt_.is_set() || SHUTDOWN_REQUESTED.is_set()) return;
+    if (pfp_display_ == nullptr) return;
+    try {
+        pfp_display_->send_lines(lines, color_lines ? &*color_lines : nullptr);
+    } catch (const InvalidValueError& e) {
+        if (!is_not_open_error(e)) throw;
+        log_debug("[HID] skipped FMC frame: device is no longer open");
+    } catch (const IoError& e) {
+        log_debug("[HID] skipped FMC frame after write failure: " + describe(e));
+    }
+}
+
+}  // namespace torvane

@@ -1,0 +1,110 @@
+// The simulator's light words, blank values and FMC configuration word, and the choice of
+// the active CDU.
+#include "core/errors.hpp"
+#include "core/runtime_config.hpp"
+#include "core/settings.hpp"
+#include "core/status_log.hpp"
+#include "sim/psx_sender.hpp"
+#include "sim/psx_text.hpp"
+
+namespace torvane {
+
+namespace {
+
+// Blank variable number -> CDU letter (CDU_BLANK_QI_TO_CDU).
+char cdu_of_blank_qi(int qi_num) {
+    for (const auto& c : CDU_CONFIGS)
+        if (c.blank_qi == qi_num) return c.letter;
+    return '\0';
+}
+
+}  // namespace
+
+bool PsxSender::set_active_cdu(std::string_view cdu) {
+    if (!RUNTIME_CONFIG.set_active_cdu(to_upper_ascii(cdu))) return false;
+    std::optional<std::int64_t> qi248;
+    {
+        std::lock_guard lk(cache_lock_);
+        // The next light word of the new CDU is applied even if it equals one seen before.
+        cdu_lights_state_.clear();
+        qi248 = qi248_state_;
+    }
+    // The LCD bit differs per CDU.
+    if (qi248) _apply_qi248_state(*qi248);
+    _mark_dirty_and_send();
+    return true;
+}
+
+void PsxSender::_handle_cdu_lights(std::string_view line) {
+    const auto word = parse_line_value(line);
+    if (!word) return;
+    const auto eq = line.find('=');
+    const auto qi = parse_psx_int(line.substr(2, eq - 2));
+    if (!qi) return;
+    {
+        std::lock_guard lk(cache_lock_);
+        const auto it = cdu_lights_state_.find(static_cast<int>(*qi));
+        if (it != cdu_lights_state_.end() && it->second == *word) return;
+        cdu_lights_state_[static_cast<int>(*qi)] = *word;
+    }
+    log_debug("[CDU LIGHTS] Qi" + std::to_string(*qi) + "=" + std::to_string(*word) + " / 0x" + hex_upper(*word, 4));
+    if (pfp_leds_ != nullptr) pfp_leds_->apply_psx_cdu_lights_bitmask(*word);
+}
+
+void PsxSender::_handle_cdu_blank(std::string_view line, int qi_num) {
+    const auto value = parse_line_value(line);
+    if (!value) return;
+    const char letter = cdu_of_blank_qi(qi_num);
+    if (letter == '\0') return;
+    {
+        std::lock_guard lk(cache_lock_);
+        auto& stored = cdu_blank_state_[letter];
+        if (stored == *value) return;
+        stored = *value;
+    }
+    log_debug("[CDU BLANK] Qi" + std::to_string(qi_num) + " CDU " + std::string(1, letter) + "=" +
+              std::to_string(*value));
+    if (letter == RUNTIME_CONFIG.get_active_cdu()) _mark_dirty_and_send();
+}
+
+void PsxSender::_handle_qi248(std::string_view line) {
+    const auto value = parse_line_value(line);
+    if (!value) return;
+    {
+        std::lock_guard lk(cache_lock_);
+        if (qi248_state_ == value) return;
+        qi248_state_ = value;
+    }
+    _apply_qi248_state(*value);
+    _mark_dirty_and_send();
+}
+
+void PsxSender::_apply_qi248_state(std::int64_t state) {
+    const CduConfig& active = _active_config();
+    const bool nextgen = (state & QI248_NEXTGEN_FMC_BIT) != 0;
+    const bool lcd = (state & static_cast<std::int64_t>(active.lcd_qi248_bit)) != 0;
+    RUNTIME_CONFIG.set_from_qi248(nextgen, lcd);
+    log_debug("[CONFIG] Qi248=" + std::to_string(state) + " / 0x" + hex_upper(state, 8) + " -> CDU " +
+              std::string(active.label) + ", CDU_COLOR=" + std::string(1, RUNTIME_CONFIG.get_cdu_color()) +
+              ", CDU_ATC_ALTN=" + std::to_string(RUNTIME_CONFIG.get_cdu_atc_altn()));
+}
+
+bool PsxSender::set_atc_key_mode(std::string_view mode) {
+    const std::string wanted = to_upper_ascii(trim_blanks(mode));
+    if (wanted != "ATC" && wanted != "ALTN") return false;
+    const int atc_altn = atc_key_value_to_altn(wanted);
+    RUNTIME_CONFIG.set_cdu_atc_altn(atc_altn);
+    const std::string ini_value = atc_altn_to_ini_value(atc_altn);
+    try {
+        save_ini_value("FMC", "ATC_KEY", ini_value);
+    } catch (const std::exception& e) {
+        // The mode is in force; a settings file that cannot be written is no reason to
+        // drop the simulator connection.
+        log("[CONFIG] failed to save ATC_KEY: " + describe(e));
+        return true;
+    }
+    log("[CONFIG] FMC ATC_KEY=" + ini_value + " saved to torvane.ini");
+    return true;
+}
+
+}  // namespace torvane

@@ -1,0 +1,60 @@
+#pragma once
+// One IPv4 TCP client connection. Shared through shared_ptr by the receive thread, the send
+// thread and raw-line writers: shutdown() makes a blocked receive or write return at once,
+// and the descriptor is closed only in the destructor, when the last holder lets go, so no
+// thread can ever touch a descriptor number the system has already handed out again.
+// Threads: any. write_lock_ serialises whole writes; the descriptor never changes.
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace torvane {
+
+class TcpSocket {
+public:
+    // Receive and send time-out of every connection.
+    static constexpr double IO_TIMEOUT_SECONDS = 1.0;
+    // How often a pending connect looks at should_stop.
+    static constexpr int CONNECT_POLL_MS = 100;
+
+    // Resolves host (IPv4) and connects to it with TCP_NODELAY and the 1 s time-outs.
+    // The connect has no time-out of its own; should_stop is asked at least every 100 ms
+    // while it is pending, and when it says true the attempt is given up and nullptr is
+    // returned. Raises IoError (its text carries the system's error number).
+    static std::shared_ptr<TcpSocket> connect(const std::string& host, int port,
+                                              const std::function<bool()>& should_stop);
+
+    ~TcpSocket();
+    TcpSocket(const TcpSocket&) = delete;
+    TcpSocket& operator=(const TcpSocket&) = delete;
+
+    // Up to capacity bytes; nullopt when nothing arrived within the time-out, 0 when the
+    // peer closed (or the connection was shut down). Raises IoError.
+    std::optional<std::size_t> receive(char* buffer, std::size_t capacity);
+
+    // Writes every byte or raises IoError. Two whole writes never interleave.
+    void send_all(std::string_view bytes);
+
+    // Ends both directions so that blocked calls return; idempotent, never throws.
+    void shutdown() noexcept;
+
+    // Unique per connection within this process.
+    std::uint64_t id() const { return id_; }
+
+private:
+    explicit TcpSocket(std::uintptr_t handle);
+
+    const std::uintptr_t handle_;
+    const std::uint64_t id_;
+    std::mutex write_lock_;
+    std::atomic<bool> shut_down_{false};
+};
+
+}  // namespace torvane

@@ -1,0 +1,177 @@
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "core/errors.hpp"
+#include "sim/tcp_socket.hpp"
+
+namespace torvane {
+
+namespace {
+
+std::atomic<std::uint64_t> next_connection_id{1};
+
+#if defined(MSG_NOSIGNAL)
+constexpr int SEND_FLAGS = MSG_NOSIGNAL;  // a peer that went away must not raise SIGPIPE
+#else
+constexpr int SEND_FLAGS = 0;  // macOS: SO_NOSIGPIPE is set on the socket instead
+#endif
+
+std::string errno_text(int err) { return std::string(std::strerror(err)) + " (errno " + std::to_string(err) + ")"; }
+
+[[noreturn]] void raise_errno(const std::string& what, int err) { throw IoError(what + ": " + errno_text(err)); }
+
+class FdGuard {
+public:
+    explicit FdGuard(int fd) : fd_(fd) {}
+    ~FdGuard() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    int release() {
+        const int fd = fd_;
+        fd_ = -1;
+        return fd;
+    }
+    int get() const { return fd_; }
+
+private:
+    int fd_;
+};
+
+void set_blocking(int fd, bool blocking, const std::string& where) {
+    const int flags = ::fcntl(fd, F_GETFL, 0);
+    if (flags < 0) raise_errno(where, errno);
+    const int wanted = blocking ? (flags & ~O_NONBLOCK) : (flags | O_NONBLOCK);
+    if (::fcntl(fd, F_SETFL, wanted) < 0) raise_errno(where, errno);
+}
+
+void set_connection_options(int fd, const std::string& where) {
+    const int one = 1;
+    if (::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one) < 0) raise_errno(where + " (TCP_NODELAY)", errno);
+#if defined(SO_NOSIGPIPE)
+    if (::setsockopt(fd, SOL_SOCKET, SO_NOSIGPIPE, &one, sizeof one) < 0) raise_errno(where + " (SO_NOSIGPIPE)", errno);
+#endif
+    timeval tv{};
+    tv.tv_sec = static_cast<decltype(tv.tv_sec)>(TcpSocket::IO_TIMEOUT_SECONDS);
+    tv.tv_usec = 0;
+    if (::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv) < 0) raise_errno(where + " (SO_RCVTIMEO)", errno);
+    if (::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv) < 0) raise_errno(where + " (SO_SNDTIMEO)", errno);
+}
+
+// Connects one resolved address; nullopt-like -1 when should_stop said so.
+int connect_address(const sockaddr_in& address, const std::string& where, const std::function<bool()>& should_stop) {
+    FdGuard fd(::socket(AF_INET, SOCK_STREAM, 0));
+    if (fd.get() < 0) raise_errno(where + " (socket)", errno);
+    ::fcntl(fd.get(), F_SETFD, FD_CLOEXEC);
+    // Non-blocking so that a connect nobody answers can still be abandoned by a stop.
+    set_blocking(fd.get(), false, where);
+    if (::connect(fd.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) < 0) {
+        if (errno != EINPROGRESS && errno != EINTR) raise_errno(where, errno);
+        for (;;) {
+            if (should_stop && should_stop()) return -1;
+            pollfd p{fd.get(), POLLOUT, 0};
+            const int ready = ::poll(&p, 1, TcpSocket::CONNECT_POLL_MS);
+            if (ready < 0) {
+                if (errno == EINTR) continue;
+                raise_errno(where + " (poll)", errno);
+            }
+            if (ready == 0) continue;
+            int err = 0;
+            socklen_t len = sizeof err;
+            if (::getsockopt(fd.get(), SOL_SOCKET, SO_ERROR, &err, &len) < 0) raise_errno(where, errno);
+            if (err != 0) raise_errno(where, err);
+            break;
+        }
+    }
+    set_blocking(fd.get(), true, where);
+    set_connection_options(fd.get(), where);
+    return fd.release();
+}
+
+}  // namespace
+
+std::shared_ptr<TcpSocket> TcpSocket::connect(const std::string& host, int port,
+                                              const std::function<bool()>& should_stop) {
+    const std::string where = "connect to " + host + ":" + std::to_string(port) + " failed";
+    if (port < 0 || port > 65535) throw IoError(where + ": port out of range");
+    addrinfo hints{};
+    hints.ai_family = AF_INET;
+    hints.ai_socktype = SOCK_STREAM;
+    hints.ai_protocol = IPPROTO_TCP;
+    addrinfo* found = nullptr;
+    const std::string service = std::to_string(port);
+    const int rc = ::getaddrinfo(host.c_str(), service.c_str(), &hints, &found);
+    if (rc != 0) {
+        std::string text = ::gai_strerror(rc);
+        if (rc == EAI_SYSTEM) text += " " + errno_text(errno);
+        throw IoError("name lookup of " + host + " failed: " + text + " (gai error " + std::to_string(rc) + ")");
+    }
+    std::unique_ptr<addrinfo, decltype(&::freeaddrinfo)> list(found, &::freeaddrinfo);
+    std::optional<IoError> last_error;
+    for (addrinfo* a = list.get(); a != nullptr; a = a->ai_next) {
+        if (a->ai_family != AF_INET || a->ai_addrlen < sizeof(sockaddr_in)) continue;
+        sockaddr_in address{};
+        std::memcpy(&address, a->ai_addr, sizeof address);
+        try {
+            const int fd = connect_address(address, where, should_stop);
+            if (fd < 0) return nullptr;
+            return std::shared_ptr<TcpSocket>(new TcpSocket(static_cast<std::uintptr_t>(fd)));
+        } catch (const IoError& e) {
+            last_error = e;
+        }
+    }
+    if (last_error) throw *last_error;
+    throw IoError(where + ": no IPv4 address");
+}
+
+TcpSocket::TcpSocket(std::uintptr_t handle) : handle_(handle), id_(next_connection_id.fetch_add(1)) {}
+
+TcpSocket::~TcpSocket() { ::close(static_cast<int>(handle_)); }
+
+std::optional<std::size_t> TcpSocket::receive(char* buffer, std::size_t capacity) {
+    const int fd = static_cast<int>(handle_);
+    for (;;) {
+        const ssize_t n = ::recv(fd, buffer, capacity, 0);
+        if (n >= 0) return static_cast<std::size_t>(n);
+        const int err = errno;
+        if (err == EINTR) continue;
+        if (err == EAGAIN || err == EWOULDBLOCK) {
+            // After shutdown() some systems report a time-out rather than the end.
+            if (shut_down_.load()) return std::size_t{0};
+            return std::nullopt;
+        }
+        raise_errno("receive failed", err);
+    }
+}
+
+void TcpSocket::send_all(std::string_view bytes) {
+    const int fd = static_cast<int>(handle_);
+    std::lock_guard lk(write_lock_);
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::send(fd, bytes.data() + done, bytes.size() - done, SEND_FLAGS);
+        if (n < 0) {
+            const int err = errno;
+            if (err == EINTR) continue;
+            if (err == EAGAIN || err == EWOULDBLOCK) throw IoError("send timed out after 1.0 s: " + errno_text(err));
+            raise_errno("send failed", err);
+        }
+        done += static_cast<std::size_t>(n);
+    }
+}
+
+void TcpSocket::shutdown() noexcept {
+    if (shut_down_.exchange(true)) return;
+    ::shutdown(static_cast<int>(handle_), SHUT_RDWR);
+}
+
+}  // namespace torvane

@@ -1,0 +1,185 @@
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <winsock2.h>
+#include <ws2tcpip.h>
+#include <windows.h>
+
+#include <cstring>
+
+#include "core/errors.hpp"
+#include "sim/tcp_socket.hpp"
+
+#if defined(_MSC_VER)
+#pragma comment(lib, "ws2_32.lib")
+#endif
+
+namespace torvane {
+
+namespace {
+
+std::atomic<std::uint64_t> next_connection_id{1};
+
+std::string wsa_text(int err) {
+    char* text = nullptr;
+    const DWORD len = ::FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                                       nullptr, static_cast<DWORD>(err), 0, reinterpret_cast<LPSTR>(&text), 0, nullptr);
+    std::string message = (len > 0 && text != nullptr) ? std::string(text, len) : std::string("unknown error");
+    if (text != nullptr) ::LocalFree(text);
+    while (!message.empty() && (message.back() == '\r' || message.back() == '\n' || message.back() == ' ' || message.back() == '.'))
+        message.pop_back();
+    return message + " (WSA error " + std::to_string(err) + ")";
+}
+
+[[noreturn]] void raise_wsa(const std::string& what, int err) { throw IoError(what + ": " + wsa_text(err)); }
+
+// Winsock is started once for the whole process and left running until it ends.
+void ensure_winsock() {
+    static const int started = [] {
+        WSADATA data{};
+        return ::WSAStartup(MAKEWORD(2, 2), &data);
+    }();
+    if (started != 0) raise_wsa("Winsock start-up failed", started);
+}
+
+class SocketGuard {
+public:
+    explicit SocketGuard(SOCKET s) : s_(s) {}
+    ~SocketGuard() {
+        if (s_ != INVALID_SOCKET) ::closesocket(s_);
+    }
+    SOCKET release() {
+        const SOCKET s = s_;
+        s_ = INVALID_SOCKET;
+        return s;
+    }
+    SOCKET get() const { return s_; }
+
+private:
+    SOCKET s_;
+};
+
+void set_blocking(SOCKET s, bool blocking, const std::string& where) {
+    u_long mode = blocking ? 0 : 1;
+    if (::ioctlsocket(s, FIONBIO, &mode) != 0) raise_wsa(where, ::WSAGetLastError());
+}
+
+void set_connection_options(SOCKET s, const std::string& where) {
+    const BOOL one = TRUE;
+    if (::setsockopt(s, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&one), sizeof one) != 0)
+        raise_wsa(where + " (TCP_NODELAY)", ::WSAGetLastError());
+    const DWORD ms = static_cast<DWORD>(TcpSocket::IO_TIMEOUT_SECONDS * 1000);
+    if (::setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&ms), sizeof ms) != 0)
+        raise_wsa(where + " (SO_RCVTIMEO)", ::WSAGetLastError());
+    if (::setsockopt(s, SOL_SOCKET, SO_SNDTIMEO, reinterpret_cast<const char*>(&ms), sizeof ms) != 0)
+        raise_wsa(where + " (SO_SNDTIMEO)", ::WSAGetLastError());
+}
+
+SOCKET connect_address(const sockaddr_in& address, const std::string& where, const std::function<bool()>& should_stop) {
+    SocketGuard s(::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP));
+    if (s.get() == INVALID_SOCKET) raise_wsa(where + " (socket)", ::WSAGetLastError());
+    // Non-blocking so that a connect nobody answers can still be abandoned by a stop.
+    set_blocking(s.get(), false, where);
+    if (::connect(s.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+        const int err = ::WSAGetLastError();
+        if (err != WSAEWOULDBLOCK) raise_wsa(where, err);
+        for (;;) {
+            if (should_stop && should_stop()) return INVALID_SOCKET;
+            fd_set writable;
+            fd_set failed;
+            FD_ZERO(&writable);
+            FD_ZERO(&failed);
+            FD_SET(s.get(), &writable);
+            FD_SET(s.get(), &failed);
+            timeval tv{0, TcpSocket::CONNECT_POLL_MS * 1000};
+            const int ready = ::select(0, nullptr, &writable, &failed, &tv);
+            if (ready == SOCKET_ERROR) raise_wsa(where + " (select)", ::WSAGetLastError());
+            if (ready == 0) continue;
+            int so_error = 0;
+            int len = sizeof so_error;
+            if (::getsockopt(s.get(), SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&so_error), &len) != 0)
+                raise_wsa(where, ::WSAGetLastError());
+            if (so_error != 0) raise_wsa(where, so_error);
+            if (FD_ISSET(s.get(), &failed)) raise_wsa(where, WSAECONNREFUSED);
+            break;
+        }
+    }
+    set_blocking(s.get(), true, where);
+    set_connection_options(s.get(), where);
+    return s.release();
+}
+
+}  // namespace
+
+std::shared_ptr<TcpSocket> TcpSocket::connect(const std::string& host, int port,
+                                              const std::function<bool()>& should_stop) {
+    ensure_winsock();
+    const std::string where = "connect to " + host + ":" + std::to_string(port) + " failed";
+    if (port < 0 || port > 65535) throw IoError(where + ": port out of range");
+    addrinfo hints{};
+    hints.ai_family = AF_INET;
+    hints.ai_socktype = SOCK_STREAM;
+    hints.ai_protocol = IPPROTO_TCP;
+    addrinfo* found = nullptr;
+    const std::string service = std::to_string(port);
+    const int rc = ::getaddrinfo(host.c_str(), service.c_str(), &hints, &found);
+    if (rc != 0) raise_wsa("name lookup of " + host + " failed", rc);
+    std::unique_ptr<addrinfo, decltype(&::freeaddrinfo)> list(found, &::freeaddrinfo);
+    std::optional<IoError> last_error;
+    for (addrinfo* a = list.get(); a != nullptr; a = a->ai_next) {
+        if (a->ai_family != AF_INET || a->ai_addrlen < sizeof(sockaddr_in)) continue;
+        sockaddr_in address{};
+        std::memcpy(&address, a->ai_addr, sizeof address);
+        try {
+            const SOCKET s = connect_address(address, where, should_stop);
+            if (s == INVALID_SOCKET) return nullptr;
+            return std::shared_ptr<TcpSocket>(new TcpSocket(static_cast<std::uintptr_t>(s)));
+        } catch (const IoError& e) {
+            last_error = e;
+        }
+    }
+    if (last_error) throw *last_error;
+    throw IoError(where + ": no IPv4 address");
+}
+
+TcpSocket::TcpSocket(std::uintptr_t handle) : handle_(handle), id_(next_connection_id.fetch_add(1)) {}
+
+TcpSocket::~TcpSocket() { ::closesocket(static_cast<SOCKET>(handle_)); }
+
+std::optional<std::size_t> TcpSocket::receive(char* buffer, std::size_t capacity) {
+    const SOCKET s = static_cast<SOCKET>(handle_);
+    const int wanted = capacity > 0x7fffffff ? 0x7fffffff : static_cast<int>(capacity);
+    const int n = ::recv(s, buffer, wanted, 0);
+    if (n >= 0) return static_cast<std::size_t>(n);
+    const int err = ::WSAGetLastError();
+    if (err == WSAETIMEDOUT || err == WSAEWOULDBLOCK) {
+        if (shut_down_.load()) return std::size_t{0};
+        return std::nullopt;
+    }
+    if (shut_down_.load() && (err == WSAESHUTDOWN || err == WSAECONNABORTED)) return std::size_t{0};
+    raise_wsa("receive failed", err);
+}
+
+void TcpSocket::send_all(std::string_view bytes) {
+    const SOCKET s = static_cast<SOCKET>(handle_);
+    std::lock_guard lk(write_lock_);
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const std::size_t rest = bytes.size() - done;
+        const int chunk = rest > 0x7fffffff ? 0x7fffffff : static_cast<int>(rest);
+        const int n = ::send(s, bytes.data() + done, chunk, 0);
+        if (n == SOCKET_ERROR) {
+            const int err = ::WSAGetLastError();
+            if (err == WSAETIMEDOUT) throw IoError("send timed out after 1.0 s: " + wsa_text(err));
+            raise_wsa("send failed", err);
+        }
+        done += static_cast<std::size_t>(n);
+    }
+}
+
+void TcpSocket::shutdown() noexcept {
+    if (shut_down_.exchange(true)) return;
+    ::shutdown(static_cast<SOCKET>(handle_), SD_BOTH);
+}
+
+}  // namespace torvane

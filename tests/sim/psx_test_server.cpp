@@ -1,0 +1,180 @@
+#include "psx_test_server.hpp"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <stdexcept>
+
+namespace torvane::testing {
+
+PsxTestServer::PsxTestServer(bool accept_clients, int backlog) : backlog_(backlog), accept_clients_(accept_clients) {
+    open_listener(0);
+    thread_ = std::thread([this] { run(); });
+}
+
+PsxTestServer::~PsxTestServer() {
+    {
+        std::lock_guard lk(m_);
+        quit_ = true;
+    }
+    cv_.notify_all();
+    thread_.join();
+    if (client_ >= 0) ::close(client_);
+    if (listener_ >= 0) ::close(listener_);
+}
+
+void PsxTestServer::open_listener(int wanted_port) {
+    listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (listener_ < 0) throw std::runtime_error("test server: socket failed");
+    const int one = 1;
+    ::setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = htons(static_cast<uint16_t>(wanted_port));
+    if (::bind(listener_, reinterpret_cast<sockaddr*>(&a), sizeof a) < 0)
+        throw std::runtime_error(std::string("test server: bind failed: ") + std::strerror(errno));
+    if (::listen(listener_, backlog_) < 0) throw std::runtime_error("test server: listen failed");
+    socklen_t len = sizeof a;
+    ::getsockname(listener_, reinterpret_cast<sockaddr*>(&a), &len);
+    port_ = ntohs(a.sin_port);
+}
+
+void PsxTestServer::close_client() {
+    if (client_ >= 0) {
+        ::shutdown(client_, SHUT_RDWR);
+        ::close(client_);
+        client_ = -1;
+    }
+    partial_.clear();
+    std::lock_guard lk(m_);
+    client_up_ = false;
+}
+
+void PsxTestServer::post(std::function<void()> command) {
+    std::unique_lock lk(m_);
+    commands_.push_back(std::move(command));
+    const std::uint64_t mine = ++commands_posted_;
+    cv_.wait(lk, [&] { return commands_done_ >= mine; });
+}
+
+void PsxTestServer::run() {
+    char buf[4096];
+    for (;;) {
+        std::deque<std::function<void()>> todo;
+        {
+            std::lock_guard lk(m_);
+            if (quit_) return;
+            todo.swap(commands_);
+        }
+        for (auto& c : todo) {
+            c();
+            std::lock_guard lk(m_);
+            ++commands_done_;
+            cv_.notify_all();
+        }
+        pollfd fds[2];
+        nfds_t n = 0;
+        if (listener_ >= 0 && accept_clients_) fds[n++] = {listener_, POLLIN, 0};
+        const nfds_t client_index = n;
+        if (client_ >= 0) fds[n++] = {client_, POLLIN, 0};
+        ::poll(fds, n, 5);
+        if (listener_ >= 0 && accept_clients_ && (fds[0].revents & POLLIN)) {
+            const int c = ::accept(listener_, nullptr, nullptr);
+            if (c >= 0) {
+                close_client();
+                client_ = c;
+                std::lock_guard lk(m_);
+                ++connections_;
+                client_up_ = true;
+                cv_.notify_all();
+            }
+        }
+        if (client_ >= 0 && client_index < n && (fds[client_index].revents & (POLLIN | POLLHUP | POLLERR))) {
+            const ssize_t got = ::recv(client_, buf, sizeof buf, 0);
+            const auto now = std::chrono::steady_clock::now();
+            if (got <= 0) {
+                close_client();
+                continue;
+            }
+            partial_.append(buf, static_cast<std::size_t>(got));
+            std::lock_guard lk(m_);
+            std::size_t lf;
+            while ((lf = partial_.find('\n')) != std::string::npos) {
+                lines_.push_back({partial_.substr(0, lf), connections_, now});
+                partial_.erase(0, lf + 1);
+            }
+            cv_.notify_all();
+        }
+    }
+}
+
+void PsxTestServer::send(std::string_view bytes) {
+    std::string copy(bytes);
+    post([this, copy] {
+        if (client_ < 0) return;
+        std::size_t done = 0;
+        while (done < copy.size()) {
+            const ssize_t n = ::send(client_, copy.data() + done, copy.size() - done, MSG_NOSIGNAL);
+            if (n <= 0) return;
+            done += static_cast<std::size_t>(n);
+        }
+    });
+}
+
+void PsxTestServer::drop_client() {
+    post([this] { close_client(); });
+}
+
+void PsxTestServer::stop_listening() {
+    post([this] {
+        close_client();
+        if (listener_ >= 0) ::close(listener_);
+        listener_ = -1;
+    });
+}
+
+void PsxTestServer::listen_again() {
+    post([this] { open_listener(port_); });
+}
+
+int PsxTestServer::connections() const {
+    std::lock_guard lk(m_);
+    return connections_;
+}
+
+bool PsxTestServer::client_connected() const {
+    std::lock_guard lk(m_);
+    return client_up_;
+}
+
+std::vector<PsxTestServer::Line> PsxTestServer::lines() const {
+    std::lock_guard lk(m_);
+    return lines_;
+}
+
+std::vector<std::string> PsxTestServer::texts(int connection) const {
+    std::lock_guard lk(m_);
+    std::vector<std::string> out;
+    for (const auto& l : lines_)
+        if (connection == 0 || l.connection == connection) out.push_back(l.text);
+    return out;
+}
+
+bool PsxTestServer::wait_for_lines(std::size_t count, std::chrono::milliseconds timeout) const {
+    std::unique_lock lk(m_);
+    return cv_.wait_for(lk, timeout, [&] { return lines_.size() >= count; });
+}
+
+bool PsxTestServer::wait_for_connections(int count, std::chrono::milliseconds timeout) const {
+    std::unique_lock lk(m_);
+    return cv_.wait_for(lk, timeout, [&] { return connections_ >= count && client_up_; });
+}
+
+}  // namespace torvane::testing
