@@ -1,0 +1,346 @@
+// A hidapi library that reaches the virtual panel process instead of USB. Built as
+// libhidapi-hidraw.so.0 in a folder of its own: put that folder first on
+// LD_LIBRARY_PATH and the bridge, unchanged, drives the virtual panel through its normal
+// HID layer. Every call of the public hidapi API resolves; those the panel does not
+// offer fail the way hidapi fails them.
+//
+// Threads: any thread may call; one device's calls are serialised by its mutex (the
+// bridge holds its HID lock anyway). The text behind hid_error(NULL) is per thread.
+
+#include <hidapi/hidapi.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <cwchar>
+#include <mutex>
+#include <string>
+
+#include "wire/unix_socket.hpp"
+#include "wire/wire_protocol.hpp"
+
+using namespace torvane::vpanel;
+
+struct hid_device_ {
+    int fd = -1;
+    bool nonblocking = false;
+    std::mutex mutex;
+    std::wstring error;
+    hid_device_info* info = nullptr;  // hid_get_device_info, freed with the device
+};
+
+namespace {
+
+thread_local std::wstring global_error;
+
+std::wstring widen(const std::string& s) {
+    std::wstring w;
+    // The strings here are ASCII or UTF-8 of the panel; decode UTF-8 properly anyway.
+    std::mbstate_t state{};
+    const char* src = s.c_str();
+    std::size_t n = std::mbsrtowcs(nullptr, &src, 0, &state);
+    if (n == static_cast<std::size_t>(-1)) {
+        for (unsigned char c : s) w += static_cast<wchar_t>(c);
+        return w;
+    }
+    w.resize(n);
+    src = s.c_str();
+    state = std::mbstate_t{};
+    std::mbsrtowcs(w.data(), &src, n, &state);
+    return w;
+}
+
+wchar_t* wdup(const std::string& s) {
+    std::wstring w = widen(s);
+    auto* out = static_cast<wchar_t*>(std::calloc(w.size() + 1, sizeof(wchar_t)));
+    if (out) std::wmemcpy(out, w.c_str(), w.size());
+    return out;
+}
+
+char* sdup(const std::string& s) {
+    char* out = static_cast<char*>(std::malloc(s.size() + 1));
+    if (out) std::memcpy(out, s.c_str(), s.size() + 1);
+    return out;
+}
+
+void set_error(hid_device* dev, const std::string& text) {
+    if (dev) dev->error = widen(text);
+    else global_error = widen(text);
+}
+
+hid_device_info* make_info(const wire::DeviceEntry& d) {
+    auto* info = static_cast<hid_device_info*>(std::calloc(1, sizeof(hid_device_info)));
+    if (!info) return nullptr;
+    info->path = sdup(d.path);
+    info->vendor_id = d.vendor_id;
+    info->product_id = d.product_id;
+    info->serial_number = wdup(d.serial);
+    info->release_number = d.release_number;
+    info->manufacturer_string = wdup(d.manufacturer);
+    info->product_string = wdup(d.product);
+    info->usage_page = d.usage_page;
+    info->usage = d.usage;
+    info->interface_number = d.interface_number;
+    info->next = nullptr;
+    info->bus_type = HID_API_BUS_USB;
+    return info;
+}
+
+void free_info(hid_device_info* d) {
+    while (d) {
+        hid_device_info* next = d->next;
+        std::free(d->path);
+        std::free(d->serial_number);
+        std::free(d->manufacturer_string);
+        std::free(d->product_string);
+        std::free(d);
+        d = next;
+    }
+}
+
+// One request and its answer; nullopt when the panel process is gone.
+std::optional<wire::Message> exchange(int fd, wire::Type type, std::vector<std::uint8_t> body) {
+    if (!wire::send_message(fd, wire::Message{type, std::move(body)})) return std::nullopt;
+    return wire::receive_message(fd);
+}
+
+std::string error_text(const wire::Message& m) {
+    wire::Reader r(m.body);
+    std::string text = r.str();
+    return text.empty() ? "virtual panel refused the request" : text;
+}
+
+const char* const GONE = "device disconnected (the virtual panel process is not answering)";
+
+std::vector<wire::DeviceEntry> list_devices(unsigned short vendor_id, unsigned short product_id) {
+    std::vector<wire::DeviceEntry> devices;
+    int fd = connect_unix(default_socket_path());
+    if (fd < 0) return devices;  // no panel running: nothing plugged in
+    wire::Writer w;
+    w.u16(vendor_id).u16(product_id);
+    auto answer = exchange(fd, wire::Type::enumerate, w.take());
+    close_fd(fd);
+    if (!answer || answer->type != wire::Type::device_list) return devices;
+    wire::Reader r(answer->body);
+    int count = r.u8();
+    for (int i = 0; i < count && r.ok(); ++i) devices.push_back(wire::get_device(r));
+    if (!r.ok()) devices.clear();
+    return devices;
+}
+
+int do_read(hid_device* dev, unsigned char* data, size_t length, int milliseconds) {
+    if (!dev || !data) return -1;
+    std::lock_guard lock(dev->mutex);
+    if (dev->fd < 0) {
+        set_error(dev, GONE);
+        return -1;
+    }
+    wire::Writer w;
+    w.u32(static_cast<std::uint32_t>(length)).i32(milliseconds);
+    auto answer = exchange(dev->fd, wire::Type::read, w.take());
+    if (!answer) {
+        set_error(dev, GONE);
+        return -1;
+    }
+    if (answer->type != wire::Type::data) {
+        set_error(dev, error_text(*answer));
+        return -1;
+    }
+    std::size_t n = std::min(length, answer->body.size());
+    if (n) std::memcpy(data, answer->body.data(), n);
+    dev->error.clear();
+    return static_cast<int>(n);
+}
+
+int not_supported(hid_device* dev, const char* what) {
+    set_error(dev, std::string(what) + " is not supported by the virtual panel");
+    return -1;
+}
+
+const hid_api_version VERSION = {HID_API_VERSION_MAJOR, HID_API_VERSION_MINOR, HID_API_VERSION_PATCH};
+
+}  // namespace
+
+// Only the hidapi functions leave the library; the helpers above stay private to it.
+#pragma GCC visibility push(default)
+extern "C" {
+
+int HID_API_EXPORT HID_API_CALL hid_init(void) { return 0; }
+
+int HID_API_EXPORT HID_API_CALL hid_exit(void) { return 0; }
+
+struct hid_device_info HID_API_EXPORT* HID_API_CALL hid_enumerate(unsigned short vendor_id, unsigned short product_id) {
+    hid_device_info* head = nullptr;
+    hid_device_info** tail = &head;
+    for (const wire::DeviceEntry& d : list_devices(vendor_id, product_id)) {
+        *tail = make_info(d);
+        if (!*tail) break;
+        tail = &(*tail)->next;
+    }
+    if (!head) set_error(nullptr, "No HID devices found in the system.");
+    else global_error.clear();
+    return head;
+}
+
+void HID_API_EXPORT HID_API_CALL hid_free_enumeration(struct hid_device_info* devs) { free_info(devs); }
+
+HID_API_EXPORT hid_device* HID_API_CALL hid_open_path(const char* path) {
+    if (!path) {
+        set_error(nullptr, "no path given");
+        return nullptr;
+    }
+    int fd = connect_unix(default_socket_path());
+    if (fd < 0) {
+        set_error(nullptr, std::string("cannot reach the virtual panel: ") + std::strerror(errno));
+        return nullptr;
+    }
+    wire::Writer w;
+    w.str(path);
+    auto answer = exchange(fd, wire::Type::open, w.take());
+    if (!answer || answer->type != wire::Type::opened) {
+        set_error(nullptr, answer ? error_text(*answer) : GONE);
+        close_fd(fd);
+        return nullptr;
+    }
+    auto* dev = new hid_device_;
+    dev->fd = fd;
+    for (const wire::DeviceEntry& d : list_devices(0, 0)) {
+        if (d.path == path) {
+            dev->info = make_info(d);
+            break;
+        }
+    }
+    global_error.clear();
+    return dev;
+}
+
+HID_API_EXPORT hid_device* HID_API_CALL hid_open(unsigned short vendor_id, unsigned short product_id,
+                                                 const wchar_t* serial_number) {
+    for (const wire::DeviceEntry& d : list_devices(vendor_id, product_id)) {
+        if (serial_number && widen(d.serial) != serial_number) continue;
+        return hid_open_path(d.path.c_str());
+    }
+    set_error(nullptr, "Device with requested VID/PID/(SerialNumber) not found");
+    return nullptr;
+}
+
+int HID_API_EXPORT HID_API_CALL hid_write(hid_device* dev, const unsigned char* data, size_t length) {
+    if (!dev || !data) return -1;
+    std::lock_guard lock(dev->mutex);
+    if (dev->fd < 0) {
+        set_error(dev, GONE);
+        return -1;
+    }
+    wire::Writer w;
+    w.bytes(data, length);
+    auto answer = exchange(dev->fd, wire::Type::write, w.take());
+    if (!answer) {
+        set_error(dev, GONE);
+        return -1;
+    }
+    if (answer->type != wire::Type::written) {
+        set_error(dev, error_text(*answer));
+        return -1;
+    }
+    wire::Reader r(answer->body);
+    dev->error.clear();
+    return r.i32();
+}
+
+int HID_API_EXPORT HID_API_CALL hid_read_timeout(hid_device* dev, unsigned char* data, size_t length, int milliseconds) {
+    return do_read(dev, data, length, milliseconds);
+}
+
+int HID_API_EXPORT HID_API_CALL hid_read(hid_device* dev, unsigned char* data, size_t length) {
+    if (!dev) return -1;
+    return do_read(dev, data, length, dev->nonblocking ? 0 : -1);
+}
+
+int HID_API_EXPORT HID_API_CALL hid_set_nonblocking(hid_device* dev, int nonblock) {
+    if (!dev) return -1;
+    std::lock_guard lock(dev->mutex);
+    dev->nonblocking = nonblock != 0;
+    return 0;
+}
+
+int HID_API_EXPORT HID_API_CALL hid_send_feature_report(hid_device* dev, const unsigned char*, size_t) {
+    return not_supported(dev, "hid_send_feature_report");
+}
+
+int HID_API_EXPORT HID_API_CALL hid_get_feature_report(hid_device* dev, unsigned char*, size_t) {
+    return not_supported(dev, "hid_get_feature_report");
+}
+
+int HID_API_EXPORT HID_API_CALL hid_get_input_report(hid_device* dev, unsigned char*, size_t) {
+    return not_supported(dev, "hid_get_input_report");
+}
+
+void HID_API_EXPORT HID_API_CALL hid_close(hid_device* dev) {
+    if (!dev) return;
+    close_fd(dev->fd);
+    free_info(dev->info);
+    delete dev;
+}
+
+namespace {
+int copy_string(hid_device* dev, const wchar_t* value, wchar_t* string, size_t maxlen) {
+    if (!dev || !string || maxlen == 0) return -1;
+    if (!value) return not_supported(dev, "this string");
+    std::wcsncpy(string, value, maxlen);
+    string[maxlen - 1] = L'\0';
+    return 0;
+}
+}  // namespace
+
+int HID_API_EXPORT_CALL hid_get_manufacturer_string(hid_device* dev, wchar_t* string, size_t maxlen) {
+    return copy_string(dev, dev && dev->info ? dev->info->manufacturer_string : nullptr, string, maxlen);
+}
+
+int HID_API_EXPORT_CALL hid_get_product_string(hid_device* dev, wchar_t* string, size_t maxlen) {
+    return copy_string(dev, dev && dev->info ? dev->info->product_string : nullptr, string, maxlen);
+}
+
+int HID_API_EXPORT_CALL hid_get_serial_number_string(hid_device* dev, wchar_t* string, size_t maxlen) {
+    return copy_string(dev, dev && dev->info ? dev->info->serial_number : nullptr, string, maxlen);
+}
+
+struct hid_device_info HID_API_EXPORT* HID_API_CALL hid_get_device_info(hid_device* dev) {
+    if (!dev) return nullptr;
+    if (!dev->info) not_supported(dev, "hid_get_device_info");
+    return dev->info;
+}
+
+int HID_API_EXPORT_CALL hid_get_indexed_string(hid_device* dev, int, wchar_t*, size_t) {
+    return not_supported(dev, "hid_get_indexed_string");
+}
+
+HID_API_EXPORT const wchar_t* HID_API_CALL hid_error(hid_device* dev) {
+    const std::wstring& text = dev ? dev->error : global_error;
+    return text.empty() ? L"Success" : text.c_str();
+}
+
+// Calls of later hidapi versions, so a bridge built against one still resolves here.
+#if HID_API_VERSION < HID_API_MAKE_VERSION(0, 14, 0)
+int HID_API_EXPORT_CALL hid_get_report_descriptor(hid_device* dev, unsigned char* buf, size_t buf_size);
+#endif
+#if HID_API_VERSION < HID_API_MAKE_VERSION(0, 15, 0)
+int HID_API_EXPORT_CALL hid_send_output_report(hid_device* dev, const unsigned char* data, size_t length);
+HID_API_EXPORT const wchar_t* HID_API_CALL hid_read_error(hid_device* dev);
+#endif
+
+int HID_API_EXPORT_CALL hid_get_report_descriptor(hid_device* dev, unsigned char*, size_t) {
+    return not_supported(dev, "hid_get_report_descriptor");
+}
+
+int HID_API_EXPORT_CALL hid_send_output_report(hid_device* dev, const unsigned char* data, size_t length) {
+    return hid_write(dev, data, length);
+}
+
+HID_API_EXPORT const wchar_t* HID_API_CALL hid_read_error(hid_device* dev) { return hid_error(dev); }
+
+HID_API_EXPORT const struct hid_api_version* HID_API_CALL hid_version(void) { return &VERSION; }
+
+HID_API_EXPORT const char* HID_API_CALL hid_version_str(void) { return HID_API_VERSION_STR; }
+
+}  // extern "C"
+#pragma GCC visibility pop
