@@ -24,6 +24,7 @@ constexpr int PITCH_X = CELL_W + 12;
 constexpr int LABEL_H = 14;
 constexpr int PITCH_Y = CELL_H + LABEL_H + 8;
 constexpr int MARGIN = 16;
+constexpr int SCREEN_COLUMNS = 24;
 
 // 3 x 5 digits for the code point labels: "0"-"9", "A"-"F".
 constexpr std::array<std::array<std::uint8_t, 5>, 16> HEX_DIGITS = {{
@@ -74,13 +75,14 @@ const Glyph* find(const GlyphTable& table, char32_t code) {
 int draw_line(RgbImage& img, int x, int y, std::u32string_view text, const GlyphTable& large, const GlyphTable& small) {
     const GlyphTable* font = &large;
     static const Glyph blank{};
+    int cells = 0;
     for (char32_t ch : text) {
         if (ch == 1) { font = &small; continue; }
         if (ch == 2) { font = &large; continue; }
         const Glyph* g = find(*font, ch);
-        draw_cell(img, x, y, g ? *g : blank, SCALE, nullptr);
-        x += CELL_W;
+        draw_cell(img, x + cells++ * CELL_W, y, g ? *g : blank, SCALE, nullptr);
     }
+    for (; cells < SCREEN_COLUMNS; ++cells) draw_cell(img, x + cells * CELL_W, y, blank, SCALE, nullptr);
     return y + CELL_H;
 }
 
@@ -97,7 +99,7 @@ RgbImage render_contact_sheet(const GlyphTable& large, const GlyphTable& small) 
         U"\x01" U"abcdefghijklmnopqrstuvwx\x02",
         U"{yz|}~ ghijpqy\u2190\u2191\u2192\u2193\u2588\u2588",
     };
-    const int sheet_w = 2 * MARGIN + std::max(COLUMNS * PITCH_X, 24 * CELL_W);
+    const int sheet_w = 2 * MARGIN + std::max(COLUMNS * PITCH_X, SCREEN_COLUMNS * CELL_W);
     const int sheet_h = 2 * MARGIN + 2 * table_rows * PITCH_Y + MARGIN + static_cast<int>(samples.size()) * CELL_H + MARGIN;
     RgbImage img(sheet_w, sheet_h, PAPER);
 

@@ -93,9 +93,15 @@ GlyphBitmap GlyphRasteriser::render(char32_t code, const CellMetrics& cell) cons
     const int ink_width = last_col - first_col + 1;
     const int left = (GLYPH_WIDTH - ink_width) / 2;
     const int top = cell.baseline_row + 1 - slot->bitmap_top;
+    // A glyph that doesn't fit is a fault of the cell metrics, never something to crop quietly.
     for (int r = 0; r < static_cast<int>(bm.rows); ++r)
-        for (int c = first_col; c <= last_col; ++c)
-            if (ink(r, c)) out.set(top + r, left + (c - first_col));
+        for (int c = first_col; c <= last_col; ++c) {
+            if (!ink(r, c)) continue;
+            const int row = top + r, col = left + (c - first_col);
+            if (row < 0 || row >= GLYPH_HEIGHT || col < 0 || col >= GLYPH_WIDTH)
+                throw RasterError("glyph U+" + std::to_string(static_cast<unsigned>(code)) + " does not fit the cell");
+            out.set(row, col);
+        }
     return out;
 }
 

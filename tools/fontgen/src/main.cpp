@@ -37,8 +37,11 @@ int main(int argc, char** argv) {
 
     try {
         const GeneratedFont generated = generate_font(font);
-        for (char32_t code : generated.drawn)
-            std::printf("drawn by fontgen (not taken from the font): U+%04X\n", static_cast<unsigned>(code));
+        // Listed once: both sizes draw the same symbols.
+        std::printf("drawn by fontgen, not taken from %s:", font.c_str());
+        for (std::size_t i = 0; i < generated.drawn.size() / 2; ++i)
+            std::printf(" U+%04X", static_cast<unsigned>(generated.drawn[i]));
+        std::printf("\n");
         if (!out.empty()) {
             write_text_file(out, generated.payload);
             std::printf("wrote %s\n", out.c_str());

@@ -36,7 +36,9 @@ TEST_F(Regeneration, CommittedPayloadIsExactlyWhatTheGeneratorWrites) {
         EXPECT_EQ(got.large[i].bitmap.pixels, want.large[i].bitmap.pixels) << "large record " << i;
         EXPECT_EQ(got.small[i].bitmap.pixels, want.small[i].bitmap.pixels) << "small record " << i;
     }
-    EXPECT_TRUE(generated.payload == committed) << "run: fontgen --out src/panel/embedded_font.b64";
+    EXPECT_TRUE(generated.payload == committed)
+        << "the committed payload is stale, or this FreeType / DejaVu version renders differently; "
+           "run: fontgen --out src/panel/embedded_font.b64 --sheet docs/font_sheet.png";
 }
 
 TEST_F(Regeneration, SameInputGivesTheSameBytes) {
