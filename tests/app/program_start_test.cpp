@@ -1,0 +1,79 @@
+// What the program sets up before its window exists.
+
+#include "supervisor_fixture.hpp"
+
+#include "core/runtime_config.hpp"
+
+namespace torvane::testing {
+namespace {
+
+class ProgramStartTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        old_config_ = CONFIG_FILE.load();
+        old_debug_ = DEBUG.load();
+    }
+    void TearDown() override {
+        STATUS.set_end_line_filter(nullptr);
+        SHUTDOWN_REQUESTED.install(nullptr);
+        BRIDGE_CONTROL.shutdown_event.clear();
+        BRIDGE_CONTROL.restart_event.clear();
+        CONFIG_FILE.store(old_config_);
+        DEBUG.store(old_debug_);
+        RUNTIME_CONFIG.reset();
+    }
+    static void prepare(std::vector<std::string> args) {
+        args.insert(args.begin(), "torvane");
+        std::vector<char*> argv;
+        for (auto& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        prepare_program(static_cast<int>(args.size()), argv.data());
+    }
+    std::filesystem::path old_config_;
+    bool old_debug_ = false;
+};
+
+TEST_F(ProgramStartTest, DebugLoggingOnlyForAnArgumentThatIsDebugInAnyCase) {
+    struct Case {
+        std::vector<std::string> args;
+        bool debug;
+    } cases[] = {
+        {{}, false},
+        {{"--debug"}, true},
+        {{"--DeBuG"}, true},
+        {{"somefile", "--DEBUG"}, true},
+        {{"--debug=1"}, false},
+        {{"-debug"}, false},
+        {{" --debug"}, false},
+    };
+    for (const auto& c : cases) {
+        DEBUG.store(false);
+        prepare(c.args);
+        EXPECT_EQ(DEBUG.load(), c.debug) << ::testing::PrintToString(c.args);
+    }
+}
+
+TEST_F(ProgramStartTest, InstallsTheControlObjectTheSettingsPathAndDefaults) {
+    RUNTIME_CONFIG.set_active_cdu("R");
+    CONFIG_FILE.store("/nowhere/else.ini");
+    prepare({});
+    EXPECT_EQ(&SHUTDOWN_REQUESTED.get(), &BRIDGE_CONTROL);
+    EXPECT_EQ(CONFIG_FILE.load().filename(), "torvane.ini");
+    EXPECT_NE(CONFIG_FILE.load(), std::filesystem::path("/nowhere/else.ini"));
+    EXPECT_EQ(RUNTIME_CONFIG.get_active_cdu(), 'L');
+}
+
+TEST_F(ProgramStartTest, EndLinesAreDroppedOnlyWhileARestartIsPending) {
+    prepare({});
+    LogCapture capture;
+    log("[END]");
+    BRIDGE_CONTROL.restart_event.set();
+    log("[END] Please restart");
+    log("[HID] CDU disconnected");
+    BRIDGE_CONTROL.shutdown_event.set();
+    log("[END]");
+    EXPECT_EQ(capture.lines(), (std::vector<std::string>{"[END]", "[HID] CDU disconnected", "[END]"}));
+}
+
+}  // namespace
+}  // namespace torvane::testing

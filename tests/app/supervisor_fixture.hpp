@@ -1,0 +1,229 @@
+#pragma once
+// Shared set-up for the supervisor tests: a settings file of the test's own, the in-memory
+// USB bus, a log capture, the control object installed as the shutdown flag with its
+// "[END]" filter, and fakes for the window and for one bridge run.
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <random>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/supervisor.hpp"
+#include "core/device_identity.hpp"
+#include "core/errors.hpp"
+#include "core/platform/thread_name.hpp"
+#include "core/settings.hpp"
+#include "core/status_log.hpp"
+#include "log_capture.hpp"
+#include "memory_panel.hpp"
+
+namespace torvane::testing {
+
+using namespace std::chrono_literals;
+
+// Polls pred every 10 ms until it holds or the time-out passes; returns pred's last value.
+template <class Pred>
+bool eventually(Pred pred, std::chrono::milliseconds timeout = 8000ms) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (!pred()) {
+        if (std::chrono::steady_clock::now() >= deadline) return pred();
+        std::this_thread::sleep_for(10ms);
+    }
+    return true;
+}
+
+inline std::ptrdiff_t index_of(const std::vector<std::string>& lines, const std::string& needle) {
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        if (lines[i].find(needle) != std::string::npos) return static_cast<std::ptrdiff_t>(i);
+    return -1;
+}
+
+// The window as the supervisor sees it. Its operations run on the test thread, which
+// plays the window thread; set_psx_sender comes from the bridge thread.
+class FakeWindow : public SupervisedWindow {
+public:
+    void set_psx_sender(std::shared_ptr<CduLink> link) override {
+        std::lock_guard lk(m_);
+        sender_calls_.push_back(link != nullptr);
+    }
+    bool is_stopping() const override { return stopping.load(); }
+    BridgeThread& bridge_thread() override { return thread; }
+    void update_title() override { titles.push_back(PFP_DEVICE_LABEL.load()); }
+    void close_settings() override { ++settings_closed; }
+    void redraw() override { ++redraws; }
+
+    // What the window's close does to the bridge.
+    void request_stop() {
+        stopping.store(true);
+        BRIDGE_CONTROL.set();
+    }
+    int withdrawn_links() const {
+        std::lock_guard lk(m_);
+        int n = 0;
+        for (bool given : sender_calls_) n += given ? 0 : 1;
+        return n;
+    }
+
+    std::atomic<bool> stopping{false};
+    std::vector<std::string> titles;
+    int settings_closed = 0;
+    int redraws = 0;
+    BridgeThread thread;
+
+private:
+    mutable std::mutex m_;
+    std::vector<bool> sender_calls_;
+};
+
+// One bridge run as the supervisor sees it. Each run follows the next step of its script
+// (then UntilShutdown) and records the device identity it was started with.
+class FakeRun {
+public:
+    enum class Ending {
+        UntilShutdown,     // relays until a flag is up, then "[END]"
+        LosePanel,         // the panel stops answering: unplugged, flag raised, "[END] Please restart"
+        EndByItself,       // no device found by the run: returns at once
+        Throw,             // the run fails with an error
+        SetAfterShutdown,  // raises the flag once more on its own thread after the close
+    };
+
+    FakeRun(MemoryHidBackend& backend, std::deque<Ending> script = {}) : backend_(backend), script_(std::move(script)) {}
+
+    std::function<void()> fn() {
+        return [this] { run(); };
+    }
+
+    int runs() const {
+        std::lock_guard lk(m_);
+        return static_cast<int>(pids_.size());
+    }
+    std::vector<std::uint16_t> pids() const {
+        std::lock_guard lk(m_);
+        return pids_;
+    }
+    std::vector<std::string> thread_names() const {
+        std::lock_guard lk(m_);
+        return thread_names_;
+    }
+    bool wait_runs(int n, std::chrono::milliseconds timeout = 8000ms) {
+        std::unique_lock lk(m_);
+        return cv_.wait_for(lk, timeout, [&] { return static_cast<int>(pids_.size()) >= n; });
+    }
+
+private:
+    void run() {
+        Ending ending = Ending::UntilShutdown;
+        {
+            std::lock_guard lk(m_);
+            pids_.push_back(PFP_PRODUCT_ID.load());
+            thread_names_.push_back(current_thread_name());
+            if (!script_.empty()) {
+                ending = script_.front();
+                script_.pop_front();
+            }
+        }
+        cv_.notify_all();
+        switch (ending) {
+        case Ending::UntilShutdown:
+            while (!SHUTDOWN_REQUESTED.wait(1.0)) {
+            }
+            log("[END]");
+            break;
+        case Ending::LosePanel:
+            backend_.unplug_all();
+            log("[HID] CDU disconnected");
+            SHUTDOWN_REQUESTED.set();
+            log("[END] Please restart");
+            break;
+        case Ending::EndByItself:
+            break;
+        case Ending::Throw:
+            throw IoError("open failed");
+        case Ending::SetAfterShutdown:
+            while (!SHUTDOWN_REQUESTED.wait(1.0)) {
+            }
+            SHUTDOWN_REQUESTED.set();
+            log("[END]");
+            break;
+        }
+    }
+
+    MemoryHidBackend& backend_;
+    mutable std::mutex m_;
+    std::condition_variable cv_;
+    std::deque<Ending> script_;
+    std::vector<std::uint16_t> pids_;
+    std::vector<std::string> thread_names_;
+};
+
+class SupervisorFixture : public ::testing::Test {
+protected:
+    SupervisorFixture() {
+        static std::atomic<int> counter{0};
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        dir_ = std::filesystem::temp_directory_path() /
+               ("torvane_app_" + std::to_string(std::random_device{}()) + "_" + std::to_string(counter++) + "_" + info->name());
+        std::filesystem::create_directories(dir_);
+        old_config_ = CONFIG_FILE.load();
+        CONFIG_FILE.store(dir_ / "torvane.ini");
+        clear_control();
+        SHUTDOWN_REQUESTED.install(&BRIDGE_CONTROL);
+        STATUS.set_end_line_filter([] { return BRIDGE_CONTROL.restart_pending(); });
+        reset_scan_cache();
+        set_device_identity(0xBB37, DestId{0x33, 0xBB});
+    }
+
+    ~SupervisorFixture() override {
+        // Ends any supervisor a failed test left behind before its window goes away.
+        BRIDGE_CONTROL.shutdown_event.set();
+        window.thread.join();
+        GUI_APP.store(nullptr);
+        STATUS.set_end_line_filter(nullptr);
+        SHUTDOWN_REQUESTED.install(nullptr);
+        clear_control();
+        set_scan_clock(nullptr);
+        reset_scan_cache();
+        CONFIG_FILE.store(old_config_);
+        std::error_code ec;
+        std::filesystem::remove_all(dir_, ec);
+    }
+
+    static void clear_control() {
+        BRIDGE_CONTROL.shutdown_event.clear();
+        BRIDGE_CONTROL.restart_event.clear();
+    }
+
+    void write_config(const std::string& text) {
+        std::ofstream out(CONFIG_FILE.load(), std::ios::binary);
+        out << text;
+    }
+    std::string config_text() const {
+        std::ifstream in(CONFIG_FILE.load(), std::ios::binary);
+        std::ostringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+    std::optional<std::string> config_value(const char* key) const {
+        return read_ini_file(CONFIG_FILE.load()).document.get("FMC", key);
+    }
+    static const DeviceChoice& choice(std::uint16_t pid) { return *device_choice_by_pid(pid); }
+
+    std::filesystem::path dir_;
+    std::filesystem::path old_config_;
+    MemoryHidBackend backend;
+    ScopedHidBackend scoped_backend{backend};
+    LogCapture log_capture{true};
+    FakeWindow window;  // last: its bridge thread is joined before anything above goes
+};
+
+}  // namespace torvane::testing

@@ -1,0 +1,248 @@
+// The supervisor on a real bridge thread: choosing, waiting, running, restarting, ending,
+// and the window's device choice. Runs are fakes; the USB bus is the in-memory one.
+
+#include <gmock/gmock.h>
+
+#include "supervisor_fixture.hpp"
+
+namespace torvane::testing {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using Ending = FakeRun::Ending;
+
+class SupervisorLoopTest : public SupervisorFixture {
+protected:
+    SupervisorLoopTest() { GUI_APP.store(&window); }
+
+    void start(FakeRun& run) { _start_bridge_thread(window, run.fn()); }
+    bool supervisor_ends() {
+        return eventually([&] { return !window.thread.alive(); });
+    }
+    void close_and_join() {
+        window.request_stop();
+        ASSERT_TRUE(supervisor_ends());
+        window.thread.join();
+    }
+};
+
+TEST_F(SupervisorLoopTest, ConfiguredPanelRunsOnTheBridgeThreadUntilTheWindowCloses) {
+    write_config("[FMC]\nPID = BB3E\nDID = 32BB\n");
+    backend.plug(0xBB35);
+    backend.plug(0xBB3E);
+    FakeRun run(backend);
+    start(run);
+    ASSERT_TRUE(run.wait_runs(1));
+    EXPECT_TRUE(window.thread.alive());
+    start(run);  // already running: nothing new
+
+    close_and_join();
+    EXPECT_EQ(run.runs(), 1);
+    EXPECT_THAT(run.pids(), ::testing::ElementsAre(0xBB3E));
+    EXPECT_THAT(run.thread_names(), ::testing::ElementsAre("PSX Bridge"));
+    EXPECT_EQ(log_capture.count("[END]"), 1);  // a shutdown shows its end line
+    EXPECT_FALSE(log_capture.contains("auto-selected"));
+    EXPECT_EQ(window.withdrawn_links(), 1);
+}
+
+TEST_F(SupervisorLoopTest, NothingStartsOnceTheWindowIsStopping) {
+    backend.plug(0xBB37);
+    FakeRun run(backend);
+    window.stopping.store(true);  // closed within the first 100 ms
+    start(run);
+    EXPECT_FALSE(window.thread.started());
+    window.stopping.store(false);
+    BRIDGE_CONTROL.shutdown_event.set();
+    start(run);
+    EXPECT_FALSE(window.thread.started());
+    EXPECT_EQ(run.runs(), 0);
+}
+
+TEST_F(SupervisorLoopTest, WaitsForAPanelRetryingEveryThreeSecondsAndDetectsItWhenPluggedIn) {
+    FakeRun run(backend);
+    start(run);
+    const std::string retry = "[HID] reconnect scan: no supported WINCTRL CDU found; retrying in 3.0 s";
+    ASSERT_TRUE(log_capture.wait_for(retry, 5000ms));
+    const auto first_retry = Clock::now();
+    ASSERT_TRUE(eventually([&] { return log_capture.count(retry) >= 2; }, 8000ms));
+    EXPECT_GE(Clock::now() - first_retry, 2500ms);  // scans are spaced, not spinning
+
+    backend.plug(0xBB3B);
+    const auto plugged = Clock::now();
+    ASSERT_TRUE(log_capture.wait_for("[HID] detected PFP7 Observer", 8000ms));
+    EXPECT_LT(Clock::now() - plugged, 6000ms);  // noticed at the next scan, about 3 s later
+    ASSERT_TRUE(run.wait_runs(1));
+    EXPECT_THAT(run.pids(), ::testing::ElementsAre(0xBB3B));
+
+    const auto lines = log_capture.lines();
+    EXPECT_EQ(log_capture.count("[ERROR] No valid WINCTRL CDU is configured."), 1);
+    EXPECT_LT(index_of(lines, "[HID] auto-selected PFP7 Observer (PID=BB3B DID=33BB)"),
+              index_of(lines, "[HID] detected PFP7 Observer"));
+    EXPECT_EQ(config_value("PID"), "BB3B");
+    close_and_join();
+}
+
+TEST_F(SupervisorLoopTest, ClosingWhileWaitingEndsTheSupervisorAtOnce) {
+    FakeRun run(backend);
+    start(run);
+    ASSERT_TRUE(log_capture.wait_for("[HID] reconnect scan:", 5000ms));
+    const auto closed = Clock::now();
+    window.request_stop();
+    ASSERT_TRUE(supervisor_ends());
+    EXPECT_LT(Clock::now() - closed, 2000ms);  // well inside the 3 s scan interval
+    EXPECT_EQ(run.runs(), 0);
+    EXPECT_FALSE(log_capture.contains("[HID] detected"));
+}
+
+TEST_F(SupervisorLoopTest, LostPanelRestartsWithoutAnEndLineAndWaitsForItAgain) {
+    write_config("[FMC]\nPID = BB37\nDID = 33BB\n");
+    backend.plug(0xBB37);
+    FakeRun run(backend, {Ending::LosePanel});
+    start(run);
+    ASSERT_TRUE(log_capture.wait_for("[HID] Configured device: PFP7 Captain (PID=BB37)", 5000ms));
+    EXPECT_TRUE(log_capture.contains("[HID] CDU disconnected"));
+    EXPECT_TRUE(log_capture.contains("[HID] Waiting for WINCTRL CDU..."));
+    EXPECT_EQ(log_capture.count("[END]"), 0);
+    EXPECT_TRUE(window.thread.alive());
+
+    backend.plug(0xBB37);
+    ASSERT_TRUE(run.wait_runs(2));
+    EXPECT_TRUE(log_capture.contains("[HID] detected PFP7 Captain"));
+    EXPECT_FALSE(log_capture.contains("auto-selected"));
+    EXPECT_FALSE(BRIDGE_CONTROL.restart_event.is_set());  // lowered before the new run
+
+    close_and_join();
+    EXPECT_EQ(run.runs(), 2);
+    EXPECT_EQ(log_capture.count("[END]"), 1);
+    EXPECT_EQ(log_capture.count("[END] Please restart"), 0);
+    EXPECT_EQ(window.withdrawn_links(), 2);
+}
+
+TEST_F(SupervisorLoopTest, PickingAPanelDuringARunRestartsTheBridge) {
+    struct Case {
+        const char* name;
+        std::uint16_t picked;
+        std::uint16_t expected_run;
+        std::string device_set;
+        std::string expected_auto_selection;  // empty: none
+        const char* expected_saved_pid;
+    } cases[] = {
+        {"picked panel connected", 0xBB36, 0xBB36, "[CONFIG] Device set to MCDU Captain (PID=BB36 DID=32BB)", "",
+         "BB36"},
+        {"picked panel not connected", 0xBB37, 0xBB35, "[CONFIG] Device set to PFP7 Captain (PID=BB37 DID=33BB)",
+         "[HID] auto-selected PFP3N Captain (PID=BB35 DID=31BB)", "BB35"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        clear_control();
+        log_capture.clear();
+        backend.unplug_all();
+        write_config("[FMC]\nPID = BB35\nDID = 31BB\n");
+        backend.plug(0xBB35);
+        if (c.picked == 0xBB36) backend.plug(0xBB36);
+        FakeRun run(backend);
+        FakeWindow picker_window;
+        struct EndSupervisorOnExit {  // a failed assertion must not leave the window joining forever
+            ~EndSupervisorOnExit() { BRIDGE_CONTROL.shutdown_event.set(); }
+        } end_supervisor_on_exit;
+        GUI_APP.store(&picker_window);
+        _start_bridge_thread(picker_window, run.fn());
+        ASSERT_TRUE(run.wait_runs(1));
+
+        _select_device(picker_window, choice(c.picked), run.fn());
+        EXPECT_THAT(picker_window.titles, ::testing::ElementsAre(pfp_device_label(c.picked)));
+        EXPECT_EQ(picker_window.settings_closed, 1);
+        EXPECT_EQ(picker_window.redraws, 1);
+        ASSERT_TRUE(run.wait_runs(2));
+        EXPECT_EQ(run.pids()[1], c.expected_run);
+
+        const auto lines = log_capture.lines();
+        const std::string& device_set = c.device_set;
+        ASSERT_GE(index_of(lines, device_set), 0);
+        EXPECT_EQ(index_of(lines, "[HID] switching device..."), index_of(lines, device_set) + 1);
+        if (c.expected_auto_selection.empty())
+            EXPECT_FALSE(log_capture.contains("auto-selected"));
+        else
+            EXPECT_GT(index_of(lines, c.expected_auto_selection), index_of(lines, "[HID] switching device..."));
+        EXPECT_EQ(log_capture.count("[END]"), 0);  // the restarted run's end line is dropped
+        EXPECT_EQ(config_value("PID"), c.expected_saved_pid);
+
+        picker_window.request_stop();
+        ASSERT_TRUE(eventually([&] { return !picker_window.thread.alive(); }));
+        picker_window.thread.join();
+        GUI_APP.store(&window);
+        EXPECT_EQ(run.runs(), 2);
+        EXPECT_EQ(log_capture.count("[END]"), 1);
+    }
+}
+
+TEST_F(SupervisorLoopTest, PickingWhileWaitingLooksForThePickedPanel) {
+    FakeRun run(backend);
+    start(run);
+    ASSERT_TRUE(log_capture.wait_for("[HID] reconnect scan:", 5000ms));
+    _select_device(window, choice(0xBB3B), run.fn());
+    EXPECT_TRUE(log_capture.contains("[HID] switching device..."));
+    EXPECT_EQ(config_value("PID"), "BB3B");
+
+    backend.plug(0xBB35);  // earlier in the table, but not the one picked
+    backend.plug(0xBB3B);
+    ASSERT_TRUE(run.wait_runs(1));
+    EXPECT_THAT(run.pids(), ::testing::ElementsAre(0xBB3B));
+    EXPECT_TRUE(log_capture.contains("[HID] detected PFP7 Observer"));
+    EXPECT_FALSE(log_capture.contains("auto-selected"));
+    EXPECT_FALSE(BRIDGE_CONTROL.restart_event.is_set());  // absorbed by the run
+    close_and_join();
+}
+
+TEST_F(SupervisorLoopTest, PickingAfterTheSupervisorEndedStartsANewBridgeThread) {
+    backend.plug(0xBB37);
+    FakeRun run(backend, {Ending::EndByItself});
+    start(run);
+    ASSERT_TRUE(supervisor_ends());  // a run that ends by itself ends the supervisor
+    EXPECT_EQ(run.runs(), 1);
+    EXPECT_TRUE(window.thread.started());
+
+    _select_device(window, choice(0xBB37), run.fn());
+    EXPECT_FALSE(log_capture.contains("[HID] switching device..."));
+    EXPECT_TRUE(window.thread.alive());
+    ASSERT_TRUE(run.wait_runs(2));
+    close_and_join();
+    EXPECT_EQ(log_capture.count("[END]"), 1);
+}
+
+TEST_F(SupervisorLoopTest, PickingWhileTheWindowIsStoppingStartsNothing) {
+    backend.plug(0xBB37);
+    FakeRun run(backend, {Ending::EndByItself});
+    start(run);
+    ASSERT_TRUE(supervisor_ends());
+    window.stopping.store(true);
+    _select_device(window, choice(0xBB3F), run.fn());
+    EXPECT_FALSE(window.thread.alive());
+    EXPECT_EQ(run.runs(), 1);
+    EXPECT_EQ(config_value("PID"), "BB3F");  // the choice itself is still stored
+    EXPECT_EQ(PFP_DEVICE_LABEL.load(), "PFP7 FO");
+}
+
+TEST_F(SupervisorLoopTest, SetOnTheBridgeThreadAfterTheCloseRaisesNothingNew) {
+    backend.plug(0xBB37);
+    FakeRun run(backend, {Ending::SetAfterShutdown});
+    start(run);
+    ASSERT_TRUE(run.wait_runs(1));
+    close_and_join();
+    EXPECT_FALSE(BRIDGE_CONTROL.restart_event.is_set());
+    EXPECT_EQ(run.runs(), 1);
+    EXPECT_EQ(log_capture.count("[END]"), 1);
+}
+
+TEST_F(SupervisorLoopTest, AFailingRunIsLoggedAndEndsTheSupervisor) {
+    backend.plug(0xBB37);
+    FakeRun run(backend, {Ending::Throw});
+    start(run);
+    ASSERT_TRUE(supervisor_ends());
+    EXPECT_TRUE(log_capture.contains("[ERROR] bridge run failed: IOError: open failed"));
+    EXPECT_EQ(run.runs(), 1);
+    EXPECT_EQ(window.withdrawn_links(), 1);
+}
+
+}  // namespace
+}  // namespace torvane::testing
