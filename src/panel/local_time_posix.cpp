@@ -1,0 +1,18 @@
+#include <sys/time.h>
+
+#include <ctime>
+
+#include "panel/local_time.hpp"
+
+namespace torvane {
+
+LocalTimeOfDay local_time_now() {
+    timeval tv{};
+    gettimeofday(&tv, nullptr);
+    const time_t seconds = tv.tv_sec;
+    tm local{};
+    localtime_r(&seconds, &local);
+    return {local.tm_min, local.tm_sec, static_cast<int>(tv.tv_usec / 1000)};
+}
+
+}  // namespace torvane
