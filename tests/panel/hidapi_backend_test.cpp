@@ -1,0 +1,45 @@
+// The real hidapi backend on this machine (no panel attached) and the backend seam.
+#include <gtest/gtest.h>
+
+#include "core/constants.hpp"
+#include "core/errors.hpp"
+#include "memory_panel.hpp"
+#include "panel/hid_device.hpp"
+
+namespace torvane {
+namespace {
+
+TEST(HidapiBackend, EnumeratingTheVendorSucceeds) {
+    std::vector<HidDeviceInfo> devices;
+    EXPECT_NO_THROW(devices = hid_backend().enumerate(WINCTRL_VENDOR_ID, 0));
+    for (const auto& d : devices) {
+        EXPECT_EQ(d.vendor_id, WINCTRL_VENDOR_ID);
+        EXPECT_FALSE(d.path.empty());
+    }
+}
+
+TEST(HidapiBackend, OpeningABogusPathIsAnIoError) {
+    try {
+        hid_backend().open_path("/dev/torvane-no-such-hidraw");
+        FAIL() << "opened a device that does not exist";
+    } catch (const IoError& e) {
+        EXPECT_NE(std::string(e.what()).find("/dev/torvane-no-such-hidraw"), std::string::npos);
+    }
+}
+
+TEST(HidBackendSeam, InstalledBackendReplacesHidapiUntilRemoved) {
+    testing::MemoryHidBackend memory;
+    auto panel = memory.plug(0xBB37);
+    {
+        testing::ScopedHidBackend scoped(memory);
+        EXPECT_EQ(&hid_backend(), &memory);
+        const auto list = hid_backend().enumerate(WINCTRL_VENDOR_ID, 0xBB37);
+        ASSERT_EQ(list.size(), 1u);
+        EXPECT_EQ(hid_backend().open_path(list[0].path), panel);
+    }
+    EXPECT_NE(&hid_backend(), &memory);
+    EXPECT_THROW(hid_backend().open_path("memory://0"), IoError);
+}
+
+}  // namespace
+}  // namespace torvane
