@@ -1,0 +1,155 @@
+#include "panel/led_controller.hpp"
+
+#include <algorithm>
+#include <cctype>
+
+#include "core/errors.hpp"
+#include "core/runtime_config.hpp"
+#include "core/status_log.hpp"
+
+namespace torvane {
+
+namespace {
+
+constexpr std::uint8_t LIGHT_CONTROL_REPORT_ID = 0x02;
+
+std::string upper(std::string_view name) {
+    std::string out(name);
+    std::transform(out.begin(), out.end(), out.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    return out;
+}
+
+const PfpLed* find_led(std::string_view upper_name) {
+    for (const auto& led : PFP_LEDS)
+        if (led.name == upper_name) return &led;
+    return nullptr;
+}
+
+}  // namespace
+
+int brightness_value_from_step(int step) {
+    const int s = std::clamp(step, 0, PFP_SCREEN_BRIGHTNESS_STEPS - 1);
+    constexpr int range = PFP_SCREEN_BRIGHTNESS_MAX - PFP_SCREEN_BRIGHTNESS_MIN;
+    constexpr int last = PFP_SCREEN_BRIGHTNESS_STEPS - 1;
+    // Rounded to nearest; no step falls on a half.
+    const int value = PFP_SCREEN_BRIGHTNESS_MIN + (2 * range * s + last) / (2 * last);
+    return std::clamp(value, 0, 255);
+}
+
+PfpLedController::PfpLedController(std::shared_ptr<HidDevice> dev, std::mutex* hid_lock, std::optional<DestId> dest)
+    : dev_(std::move(dev)),
+      hid_lock_(hid_lock != nullptr ? *hid_lock : own_hid_lock_),
+      dest_(dest.value_or(PFP_DEST.load())),
+      screen_brightness_step_(RUNTIME_CONFIG.get_brightness_step()) {}
+
+int PfpLedController::_write_light_control_message(int light_type, int value) {
+    const std::array<std::uint8_t, LIGHT_CONTROL_MESSAGE_SIZE> message{
+        LIGHT_CONTROL_REPORT_ID,
+        dest_[0],
+        dest_[1],
+        0x00,
+        0x00,
+        0x03,
+        0x49,
+        static_cast<std::uint8_t>(light_type & 0xFF),
+        static_cast<std::uint8_t>(value & 0xFF),
+        0, 0, 0, 0, 0,
+    };
+    std::lock_guard hid(hid_lock_);
+    return dev_->write(message);
+}
+
+void PfpLedController::_set_screen_brightness_step_unlocked(int step, bool force) {
+    const int clamped = std::clamp(step, 0, PFP_SCREEN_BRIGHTNESS_STEPS - 1);
+    const int value = brightness_value_from_step(clamped);
+    if (!force && clamped == screen_brightness_step_) return;
+    screen_brightness_step_ = clamped;
+    RUNTIME_CONFIG.set_brightness_step(clamped, /*mark_changed=*/!force);
+    _write_light_control_message(PFP_SCREEN_BACKLIGHT_CHANNEL, value);
+    _write_light_control_message(PFP_KEY_BACKLIGHT_CHANNEL, value);
+    log_debug("[PFP BRT] screen/key backlight step " + std::to_string(clamped + 1) + "/" +
+              std::to_string(PFP_SCREEN_BRIGHTNESS_STEPS) + " value=" + std::to_string(value));
+}
+
+void PfpLedController::_set_led_unlocked(std::string_view upper_name, int light_type, bool on, bool force) {
+    const int value = on ? 1 : 0;
+    if (!force) {
+        const auto it = last_states_.find(upper_name);
+        if (it != last_states_.end() && it->second == value) return;
+    }
+    last_states_.insert_or_assign(std::string(upper_name), value);
+    _write_light_control_message(light_type, value);
+    log_debug("[PFP LED] " + std::string(upper_name) + (on ? " ON" : " OFF"));
+}
+
+void PfpLedController::_all_leds_off_unlocked() {
+    for (const auto& led : PFP_LEDS) _set_led_unlocked(led.name, led.light_type, false, /*force=*/true);
+}
+
+void PfpLedController::start() {
+    std::lock_guard lk(lock_);
+    log_debug("[PFP LED] direct HID connected");
+    _set_screen_brightness_step_unlocked(screen_brightness_step_, /*force=*/true);
+    _all_leds_off_unlocked();
+}
+
+void PfpLedController::set_led(std::string_view name, bool on) {
+    std::lock_guard lk(lock_);
+    const std::string upper_name = upper(name);
+    const PfpLed* led = find_led(upper_name);
+    if (led == nullptr) {
+        log_debug("[PFP LED] unknown LED: " + upper_name);
+        return;
+    }
+    _set_led_unlocked(led->name, led->light_type, on);
+}
+
+void PfpLedController::apply_psx_cdu_lights_bitmask(std::int64_t state) {
+    std::lock_guard lk(lock_);
+    const bool all_on = (state & MDT_ALL_LIGHTS_BIT) != 0;
+    for (const auto& row : PSX_LIGHT_BITS_TO_PFP) {
+        const PfpLed* led = find_led(row.led);
+        _set_led_unlocked(led->name, led->light_type, all_on || (state & row.bit) != 0);
+    }
+}
+
+int PfpLedController::change_screen_brightness_step(int delta) {
+    std::lock_guard lk(lock_);
+    _set_screen_brightness_step_unlocked(screen_brightness_step_ + delta);
+    return screen_brightness_step_;
+}
+
+int PfpLedController::get_screen_brightness_step() const {
+    std::lock_guard lk(lock_);
+    return screen_brightness_step_;
+}
+
+void PfpLedController::refresh_screen_brightness_keepalive() {
+    std::lock_guard lk(lock_);
+    const int value = brightness_value_from_step(screen_brightness_step_);
+    // Both lights are written before the check: one failed write must not leave the other stale.
+    const int screen = _write_light_control_message(PFP_SCREEN_BACKLIGHT_CHANNEL, value);
+    const int key = _write_light_control_message(PFP_KEY_BACKLIGHT_CHANNEL, value);
+    if (screen <= 0 || key <= 0) throw IoError("HID brightness keepalive write returned 0 bytes");
+}
+
+void PfpLedController::force_blackout() {
+    std::lock_guard lk(lock_);
+    _write_light_control_message(PFP_KEY_BACKLIGHT_CHANNEL, 0);
+    _write_light_control_message(PFP_SCREEN_BACKLIGHT_CHANNEL, 0);
+    _all_leds_off_unlocked();
+}
+
+void PfpLedController::stop() {
+    try {
+        force_blackout();
+    } catch (const std::exception& e) {
+        if (is_not_open_error(e)) return;  // the run closed the panel first
+        log("[PFP LED] shutdown error: " + describe(e));
+    } catch (...) {
+        log("[PFP LED] shutdown error: Error: unknown error");
+    }
+}
+
+}  // namespace torvane
