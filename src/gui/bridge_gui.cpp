@@ -1,0 +1,322 @@
+// The window shell: construction, log intake, the 150 ms refresh, the stop and close
+// protocol, the switch between full and mini mode, and the saved positions.
+#include "gui/bridge_gui.hpp"
+
+#include <QEventLoop>
+#include <QFontMetrics>
+#include <QPalette>
+#include <charconv>
+#include <exception>
+#include <regex>
+
+#include "core/constants.hpp"
+#include "core/device_identity.hpp"
+#include "core/errors.hpp"
+#include "core/settings.hpp"
+#include "core/status_log.hpp"
+#include "gui/canvas_widget.hpp"
+#include "gui/window_style.hpp"
+
+namespace torvane {
+
+namespace {
+
+std::optional<int> parse_int(std::string_view text) {
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+    if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+    int value = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
+    return value;
+}
+
+int parse_offset(const std::string& sign, const std::string& number) {
+    const auto n = parse_int(number);
+    if (!n) throw InvalidValueError("geometry offset out of range: " + sign + number);
+    return sign == "-" ? -*n : *n;
+}
+
+}  // namespace
+
+Geometry _split_geometry(std::string_view geometry) {
+    static const std::regex pattern(R"(^(\d+)x(\d+)([+-])(-?\d+)([+-])(-?\d+)$)");
+    std::match_results<std::string_view::const_iterator> m;
+    if (!std::regex_match(geometry.begin(), geometry.end(), m, pattern))
+        throw InvalidValueError("not a geometry: " + std::string(geometry));
+    const auto w = parse_int(m[1].str()), h = parse_int(m[2].str());
+    if (!w || !h) throw InvalidValueError("geometry size out of range: " + std::string(geometry));
+    return Geometry{*w, *h, parse_offset(m[3].str(), m[4].str()), parse_offset(m[5].str(), m[6].str())};
+}
+
+std::string geometry_text(int width, int height, int x, int y) {
+    return std::to_string(width) + "x" + std::to_string(height) + "+" + std::to_string(x) + "+" + std::to_string(y);
+}
+
+BridgeGui::BridgeGui(std::function<void()> bridge_run) : bridge_run_(std::move(bridge_run)) {
+    control_click_secondary_ = control_click_is_secondary();
+    root_ = std::make_unique<ShellWindow>([this] { request_stop(); });
+    root_->setWindowTitle(QString::fromStdString(_display_title()));
+
+    const SavedWindowPositions saved = _load_saved_window_positions();
+    state_.full_geometry = std::to_string(FULL_WIDTH) + "x" + std::to_string(FULL_HEIGHT);
+    if (saved.full_x && saved.full_y)
+        state_.full_geometry = geometry_text(FULL_WIDTH, FULL_HEIGHT, *saved.full_x, *saved.full_y);
+    if (saved.mini_x && saved.mini_y)
+        state_.mini_geometry = geometry_text(MINI_WIDTH, MINI_HEIGHT, *saved.mini_x, *saved.mini_y);
+
+    root_->setMinimumSize(FULL_WIDTH, FULL_HEIGHT);
+    QPalette palette = root_->palette();
+    palette.setColor(QPalette::Window, QColor(WINDOW_BG));
+    root_->setPalette(palette);
+    root_->setAutoFillBackground(true);
+
+    if (hide_window_around_restyle()) {
+        root_->hide();
+        apply_borderless_window_style(*root_, QSize(FULL_WIDTH, FULL_HEIGHT), false);
+        _apply_geometry(state_.full_geometry);
+    } else {
+        _apply_geometry(state_.full_geometry);
+        apply_borderless_window_style(*root_, QSize(FULL_WIDTH, FULL_HEIGHT), false);
+    }
+
+    canvas_ = new CanvasWidget(*this, root_.get());
+    root_->canvas = canvas_;
+    canvas_->setGeometry(root_->rect());
+
+    refresh_timer_.setInterval(REFRESH_MS);
+    QObject::connect(&refresh_timer_, &QTimer::timeout, root_.get(), [this] { _refresh(); });
+    refresh_timer_.start();
+    root_->show();
+    _draw();
+}
+
+BridgeGui::~BridgeGui() {
+    refresh_timer_.stop();
+    if (root_) root_->closing_for_good = true;
+}
+
+QWidget& BridgeGui::window() { return *root_; }
+
+int BridgeGui::run() {
+    if (destroyed_) return 0;
+    QEventLoop loop;
+    auto previous = on_destroyed_;
+    on_destroyed_ = [&loop, previous] {
+        if (previous) previous();
+        loop.quit();
+    };
+    loop.exec();
+    on_destroyed_ = previous;
+    return 0;
+}
+
+void BridgeGui::set_psx_sender(std::shared_ptr<CduLink> link) {
+    std::lock_guard lk(sender_lock_);
+    psx_sender_ = std::move(link);
+}
+
+std::shared_ptr<CduLink> BridgeGui::_psx_sender() const {
+    std::lock_guard lk(sender_lock_);
+    return psx_sender_;
+}
+
+std::string BridgeGui::_display_title() const {
+    return std::string(GUI_APPLICATION_TITLE) + " - " + PFP_DEVICE_LABEL.load();
+}
+
+void BridgeGui::update_title() {
+    if (destroyed_) return;
+    const QString title = QString::fromStdString(_display_title());
+    if (root_->windowTitle() != title) root_->setWindowTitle(title);
+}
+
+void BridgeGui::add_log(std::string_view message) {
+    std::lock_guard lk(queue_lock_);
+    log_queue_.emplace_back(message);
+}
+
+void BridgeGui::_append_log(std::string_view message) {
+    // The view keeps its distance from the newest line: the offset is left alone here.
+    log_lines_.append(split_log_message(message));
+}
+
+bool BridgeGui::_bridge_thread_ended() const {
+    return bridge_thread_.started() && !bridge_thread_.alive();
+}
+
+void BridgeGui::_refresh() {
+    if (destroyed_) return;
+    std::deque<std::string> batch;
+    {
+        std::lock_guard lk(queue_lock_);
+        batch.swap(log_queue_);
+    }
+    for (const auto& message : batch) _append_log(message);
+    update_title();
+    // A close asked for before the bridge thread was started must not wait for a thread
+    // that will never run (the start refuses once the window is stopping).
+    const bool bridge_done = _bridge_thread_ended() || !bridge_thread_.started();
+    if (state_.close_when_stopped && bridge_done) {
+        refresh_timer_.stop();
+        QTimer::singleShot(100, root_.get(), [this] { _destroy_window(); });
+        return;
+    }
+    _draw();
+}
+
+void BridgeGui::_destroy_window() {
+    if (destroyed_) return;
+    destroyed_ = true;
+    refresh_timer_.stop();
+    root_->closing_for_good = true;
+    root_->close();
+    if (on_destroyed_) on_destroyed_();
+}
+
+void BridgeGui::request_stop() {
+    if (state_.stopping) {
+        state_.close_when_stopped = true;
+        return;
+    }
+    state_.stopping = true;
+    state_.close_when_stopped = true;
+    try {
+        save_window_positions();
+    } catch (const std::exception& e) {
+        log_debug("[CONFIG] failed to save GUI position: " + describe(e));
+    }
+    // Called on the window thread, so this is the shutdown flag, not a restart.
+    BRIDGE_CONTROL.set();
+    _draw();
+}
+
+SavedWindowPositions BridgeGui::_load_saved_window_positions() const {
+    SavedWindowPositions out;
+    try {
+        const IniParseResult ini = read_ini_file(CONFIG_FILE.load());
+        auto read = [&](std::string_view key) -> std::optional<int> {
+            const auto value = ini.document.get("GUI", key);
+            return value ? parse_int(*value) : std::nullopt;
+        };
+        out.full_x = read("FULL_X");
+        out.full_y = read("FULL_Y");
+        out.mini_x = read("MINI_X");
+        out.mini_y = read("MINI_Y");
+    } catch (const std::exception&) {
+        return SavedWindowPositions{};
+    }
+    return out;
+}
+
+void BridgeGui::save_window_positions() {
+    if (destroyed_) return;
+    const int x = root_->x(), y = root_->y();
+    if (state_.mini_mode)
+        state_.mini_geometry = geometry_text(MINI_WIDTH, MINI_HEIGHT, x, y);
+    else
+        state_.full_geometry = geometry_text(root_->width(), root_->height(), x, y);
+
+    int full_x = x, full_y = y;
+    try {
+        const Geometry g = _split_geometry(state_.full_geometry);
+        full_x = g.x;
+        full_y = g.y;
+    } catch (const InvalidValueError&) {
+    }
+    int mini_x = full_x, mini_y = full_y;
+    if (state_.mini_geometry) {
+        try {
+            const Geometry g = _split_geometry(*state_.mini_geometry);
+            mini_x = g.x;
+            mini_y = g.y;
+        } catch (const InvalidValueError&) {
+        }
+    }
+    save_ini_value("GUI", "FULL_X", full_x);
+    save_ini_value("GUI", "FULL_Y", full_y);
+    save_ini_value("GUI", "MINI_X", mini_x);
+    save_ini_value("GUI", "MINI_Y", mini_y);
+    log_debug("[CONFIG] saved GUI FULL=(" + std::to_string(full_x) + "," + std::to_string(full_y) + ") MINI=(" +
+              std::to_string(mini_x) + "," + std::to_string(mini_y) + ")");
+}
+
+// "WxH" or "WxH+X+Y"; anything else leaves the window as it is.
+void BridgeGui::_apply_geometry(std::string_view geometry) {
+    try {
+        const Geometry g = _split_geometry(geometry);
+        root_->resize(g.width, g.height);
+        root_->move(g.x, g.y);
+        return;
+    } catch (const InvalidValueError&) {
+    }
+    static const std::regex size_only(R"(^(\d+)x(\d+)$)");
+    std::match_results<std::string_view::const_iterator> m;
+    if (std::regex_match(geometry.begin(), geometry.end(), m, size_only)) {
+        const auto w = parse_int(m[1].str()), h = parse_int(m[2].str());
+        if (w && h) root_->resize(*w, *h);
+    }
+}
+
+void BridgeGui::_toggle_mini_mode() {
+    if (destroyed_) return;
+    state_.settings_open = false;
+    state_.device_dropdown_open = false;
+    state_.menu_open = false;
+    state_.about_open = false;
+
+    QWidget& w = *root_;
+    if (!state_.mini_mode) {
+        state_.full_geometry = geometry_text(w.width(), w.height(), w.x(), w.y());
+        int mini_x = w.x(), mini_y = w.y();
+        if (state_.mini_geometry) {
+            try {
+                const Geometry g = _split_geometry(*state_.mini_geometry);
+                mini_x = g.x;
+                mini_y = g.y;
+            } catch (const InvalidValueError&) {
+            }
+        }
+        w.hide();
+        state_.mini_mode = true;
+        if (mini_window_size_fixed()) {
+            w.setFixedSize(MINI_WIDTH, MINI_HEIGHT);
+        } else {
+            w.setMinimumSize(1, 1);
+            w.setMaximumSize(10000, 10000);
+        }
+        apply_borderless_window_style(w, QSize(MINI_WIDTH, MINI_HEIGHT), true);
+        set_windows_toolwindow(w, false);
+        w.setWindowFlag(Qt::WindowStaysOnTopHint, true);
+        w.resize(MINI_WIDTH, MINI_HEIGHT);
+        w.move(mini_x, mini_y);
+        w.show();
+        w.raise();
+        QTimer::singleShot(0, root_.get(), [this] {
+            if (state_.mini_mode) apply_borderless_window_style(*root_, QSize(MINI_WIDTH, MINI_HEIGHT), true);
+        });
+    } else {
+        state_.mini_geometry = geometry_text(MINI_WIDTH, MINI_HEIGHT, w.x(), w.y());
+        w.hide();
+        state_.mini_mode = false;
+        w.setWindowFlag(Qt::WindowStaysOnTopHint, false);
+        apply_borderless_window_style(w, QSize(FULL_WIDTH, FULL_HEIGHT), false);
+        set_windows_toolwindow(w, false);
+        w.setMinimumSize(FULL_WIDTH, FULL_HEIGHT);
+        w.setMaximumSize(10000, 10000);
+        _apply_geometry(state_.full_geometry);
+        w.show();
+        w.raise();
+        QTimer::singleShot(0, root_.get(), [this] {
+            if (!state_.mini_mode) apply_borderless_window_style(*root_, QSize(FULL_WIDTH, FULL_HEIGHT), false);
+        });
+        w.activateWindow();
+    }
+    _draw();
+}
+
+int BridgeGui::measure_log_text(std::string_view text) const {
+    return canvas_->text_width(FontSpec{std::string(LOG_FONT_FAMILY), 10, false}, text);
+}
+
+}  // namespace torvane

@@ -1,0 +1,211 @@
+#pragma once
+// BridgeGui: the status window. One borderless top-level window whose only content is the
+// canvas widget; everything shown is a list of canvas items rebuilt from the state below by
+// each drawing pass, and pointer handling tests the rectangles that pass recorded.
+//
+// Threads: everything runs on the window thread (the program's main thread) except
+// add_log (any thread; log_queue_ under queue_lock_) and set_psx_sender (the bridge
+// thread; psx_sender_ under sender_lock_). All other fields are window-thread only.
+
+#include <QPointF>
+#include <QSize>
+#include <QTimer>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "app/supervisor.hpp"
+#include "core/cdu_link.hpp"
+#include "gui/canvas_items.hpp"
+#include "gui/log_wrap.hpp"
+
+namespace torvane {
+
+class CanvasWidget;
+class ShellWindow;
+
+// Parsed "WxH+X+Y".
+struct Geometry {
+    int width = 0, height = 0, x = 0, y = 0;
+    bool operator==(const Geometry&) const = default;
+};
+
+// Reads WxH followed by exactly two offsets, each "+" or "-" and an optionally negative
+// integer ("+-1200" is -1200). Throws InvalidValueError for any other form.
+Geometry _split_geometry(std::string_view geometry);
+std::string geometry_text(int width, int height, int x, int y);
+
+struct SavedWindowPositions {
+    std::optional<int> full_x, full_y, mini_x, mini_y;
+};
+
+// The device the settings file names (or, failing that, the current runtime device).
+struct ConfiguredDevice {
+    std::string label;
+    std::uint32_t product_id = 0;
+    std::string dest_id;
+};
+
+// State touched on the window thread only.
+struct GuiState {
+    bool stopping = false;
+    bool close_when_stopped = false;
+    bool mini_mode = false;
+    std::string full_geometry;
+    std::optional<std::string> mini_geometry;
+    std::optional<QPointF> mini_drag_anchor;
+    std::optional<QPointF> full_drag_anchor;
+    int log_scroll_offset = 0;
+    int log_content_width = 0;
+    bool log_dragging = false;
+    bool menu_open = false;
+    bool about_open = false;
+    bool settings_open = false;
+    bool device_dropdown_open = false;
+    // Hit areas of the last drawing.
+    std::vector<std::pair<std::string, Rect>> button_bounds;
+    std::optional<Rect> menu_button_bounds, menu_bounds, log_track_bounds, log_thumb_bounds;
+    std::optional<Rect> settings_panel_bounds, device_field_bounds;
+    std::vector<std::pair<const DeviceChoice*, Rect>> device_option_bounds;
+};
+
+class BridgeGui : public SupervisedWindow {
+public:
+    static constexpr const char* WINDOW_BG = "#8A7659";
+    static constexpr const char* PANEL_BG = "#E9E1D4";
+    static constexpr const char* TEXT_FG = "#000000";
+    static constexpr const char* MUTED_FG = "#5A4030";
+    static constexpr const char* BORDER_FG = "#B39C82";
+    static constexpr const char* TITLE_FG = "#FFF8EE";
+    static constexpr const char* BUTTON_BG = "#9A7550";
+    static constexpr const char* BUTTON_ACTIVE_BG = "#2F7D4A";
+    static constexpr const char* BUTTON_ACTIVE_TEXT = "#FFF8EE";
+    static constexpr const char* BUTTON_TEXT = "#FFF8EE";
+    static constexpr const char* MENU_BG = "#E9E1D4";
+    static constexpr const char* MINI_BG = "#8A7659";
+    static constexpr const char* MINI_BUTTON_BG = "#14120F";
+    static constexpr const char* MINI_BUTTON_TEXT = "#FFFFFF";
+    static constexpr const char* MINI_ACTIVE_BAR = "#53DB13";
+    static constexpr int FULL_WIDTH = 460;
+    static constexpr int FULL_HEIGHT = 365;
+    static constexpr int MINI_WIDTH = 160;
+    static constexpr int MINI_HEIGHT = 52;
+    static constexpr int REFRESH_MS = 150;
+    static constexpr int LOG_LINE_HEIGHT = 17;
+
+    // bridge_run is one bridge run, handed to the supervisor whenever the window starts the
+    // bridge thread (bridge_main in the program, a stand-in in tests). Needs a QApplication.
+    explicit BridgeGui(std::function<void()> bridge_run);
+    ~BridgeGui() override;
+    BridgeGui(const BridgeGui&) = delete;
+    BridgeGui& operator=(const BridgeGui&) = delete;
+
+    // Runs the event loop until the window is destroyed; returns 0.
+    int run();
+    // Called once the window has been destroyed (the entry quits its event loop).
+    void set_on_destroyed(std::function<void()> callback) { on_destroyed_ = std::move(callback); }
+    const std::function<void()>& bridge_run() const { return bridge_run_; }
+
+    // SupervisedWindow
+    void set_psx_sender(std::shared_ptr<CduLink> link) override;
+    bool is_stopping() const override { return state_.stopping; }
+    BridgeThread& bridge_thread() override { return bridge_thread_; }
+    void update_title() override;
+    void close_settings() override { _close_settings(); }
+    void redraw() override { _draw(); }
+
+    // Any thread: queues the message for the next refresh. Never waits on the window.
+    void add_log(std::string_view message);
+
+    void request_stop();
+    // Raises IoError when the settings file cannot be written.
+    void save_window_positions();
+    std::string _display_title() const;
+    void _toggle_mini_mode();
+    SavedWindowPositions _load_saved_window_positions() const;
+    void _append_log(std::string_view message);
+    void _refresh();
+
+    // Drawing.
+    void _draw();
+    int _visible_log_line_count() const;
+    const std::vector<std::string>& _wrapped_log_lines();
+    int measure_log_text(std::string_view text) const;
+
+    // Pointer handlers (the canvas widget calls these with canvas coordinates).
+    void _on_click(double x, double y);
+    void _on_double_click(double x, double y);
+    void _on_secondary_click(double x, double y);
+    void _on_release();
+    void _on_drag(double x, double y, QPointF screen_pos);
+    void _on_motion(double x, double y);
+    void _on_mousewheel(int delta);
+    void _scroll_log(int lines);
+
+    // Commands.
+    void _select_cdu(char letter);
+    void _copy_log_to_clipboard();
+    void _toggle_debug();
+    void _show_about();
+    void _close_about();
+    void _show_settings();
+    void _close_settings();
+    ConfiguredDevice _configured_device_choice() const;
+
+    // What the window shows and holds, for tests and the screenshot tour.
+    const CanvasScene& scene() const { return scene_; }
+    const GuiState& state() const { return state_; }
+    std::vector<std::string> log_lines() const { return log_lines_.lines(); }
+    QWidget& window();
+    CanvasWidget& canvas() { return *canvas_; }
+    bool destroyed() const { return destroyed_; }
+    // Which press counts as secondary: a Control-click too (macOS by default).
+    void set_control_click_secondary(bool on) { control_click_secondary_ = on; }
+    bool control_click_secondary() const { return control_click_secondary_; }
+
+private:
+    void _destroy_window();
+    void _apply_geometry(std::string_view geometry);
+    bool _bridge_thread_ended() const;
+    std::shared_ptr<CduLink> _psx_sender() const;
+
+    // Drawing parts (drawing.cpp, settings_panel.cpp).
+    void _panel(double x1, double y1, double x2, double y2);
+    void _draw_button(const std::string& name, double x1, double y1, double x2, double y2,
+                      const std::string& label, bool active = false);
+    void _draw_cdu_buttons(double margin, double top, double bottom, bool include_mode = true);
+    void _draw_header(double right);
+    void _draw_log(double margin, double right, double top, double bottom);
+    void _draw_menu(double right);
+    void _draw_about(double width, double height);
+    void _draw_mini(double width, double height);
+    void _draw_settings(double width, double height);
+    void _settings_click(double x, double y);
+
+    std::function<void()> bridge_run_;
+    std::function<void()> on_destroyed_;
+    std::unique_ptr<ShellWindow> root_;
+    CanvasWidget* canvas_ = nullptr;  // owned by root_
+    QTimer refresh_timer_;
+    GuiState state_;
+    CanvasScene scene_;
+    LogLines log_lines_;
+    BridgeThread bridge_thread_;
+    bool destroyed_ = false;
+    bool control_click_secondary_ = false;
+
+    mutable std::mutex queue_lock_;
+    std::deque<std::string> log_queue_;  // guarded by queue_lock_
+
+    mutable std::mutex sender_lock_;
+    std::shared_ptr<CduLink> psx_sender_;  // guarded by sender_lock_
+};
+
+}  // namespace torvane

@@ -1,0 +1,58 @@
+#pragma once
+// The two widgets of the status window: the top-level shell (turns the window manager's
+// close request into a stop request) and the canvas that fills it, paints the recorded
+// items and hands pointer events to BridgeGui. Window thread only.
+
+#include <QFont>
+#include <QWidget>
+#include <functional>
+#include <map>
+
+#include "gui/canvas_items.hpp"
+
+namespace torvane {
+
+class BridgeGui;
+
+class CanvasWidget : public QWidget {
+public:
+    CanvasWidget(BridgeGui& gui, QWidget* parent);
+
+    // The Qt font of a recorded font; a family the system lacks falls back to a font of the
+    // same kind (sans serif, or monospace for the log font).
+    const QFont& font_for(const FontSpec& spec) const;
+    int text_width(const FontSpec& spec, std::string_view text) const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    enum class Press { Primary, Secondary, Older, Newer, Other };
+    Press classify(const QMouseEvent& event) const;
+
+    BridgeGui& gui_;
+    mutable std::map<FontSpec, QFont> fonts_;
+};
+
+class ShellWindow : public QWidget {
+public:
+    explicit ShellWindow(std::function<void()> on_close_request);
+    CanvasWidget* canvas = nullptr;
+    // Set just before the window is destroyed for good.
+    bool closing_for_good = false;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    std::function<void()> on_close_request_;
+};
+
+}  // namespace torvane

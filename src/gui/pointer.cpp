@@ -1,0 +1,233 @@
+// Pointer handling and the commands behind the buttons and the menu. A click goes to the
+// first part of the window that takes it, tested against the last drawing's rectangles.
+#include <QClipboard>
+#include <QCursor>
+#include <QGuiApplication>
+#include <algorithm>
+#include <cmath>
+#include <exception>
+
+#include "core/errors.hpp"
+#include "core/status_log.hpp"
+#include "gui/bridge_gui.hpp"
+#include "gui/canvas_widget.hpp"
+
+namespace torvane {
+
+namespace {
+
+constexpr double HEADER_BOTTOM = 48;
+
+// Nearest integer, an exact half going to the even neighbour.
+int round_half_even(double v) {
+    const double lower = std::floor(v);
+    const double diff = v - lower;
+    if (diff > 0.5) return static_cast<int>(lower) + 1;
+    if (diff < 0.5) return static_cast<int>(lower);
+    const int l = static_cast<int>(lower);
+    return (l % 2 == 0) ? l : l + 1;
+}
+
+// A call into the simulator link from a pointer handler: whatever it raises is logged
+// here, since nothing above the event loop could handle it.
+template <class F>
+void call_link(F&& f) {
+    try {
+        f();
+    } catch (const std::exception& e) {
+        log_debug("[GUI] " + describe(e));
+    }
+}
+
+}  // namespace
+
+void BridgeGui::_on_click(double x, double y) {
+    if (destroyed_) return;
+    if (state_.mini_mode) {
+        for (const auto& [name, rect] : state_.button_bounds) {
+            if (rect.contains(x, y)) {
+                _select_cdu(name[0]);
+                return;
+            }
+        }
+        state_.mini_drag_anchor = QPointF(x, y);
+        return;
+    }
+
+    if (state_.settings_open) {
+        _settings_click(x, y);
+        return;
+    }
+    if (state_.about_open) {
+        _close_about();
+        return;
+    }
+    if (inside(state_.menu_button_bounds, x, y)) {
+        state_.menu_open = !state_.menu_open;
+        _draw();
+        return;
+    }
+    if (state_.menu_open && inside(state_.menu_bounds, x, y)) {
+        // The bottom edge (index 4) still belongs to "About".
+        switch (static_cast<int>((y - state_.menu_bounds->y1) / 30)) {
+            case 0: _copy_log_to_clipboard(); break;
+            case 1: _toggle_debug(); break;
+            case 2: _show_settings(); break;
+            default: _show_about(); break;
+        }
+        return;
+    }
+    if (state_.menu_open) {
+        state_.menu_open = false;
+        _draw();
+        return;
+    }
+    if (inside(state_.log_thumb_bounds, x, y)) {
+        state_.log_dragging = true;
+        return;
+    }
+    if (inside(state_.log_track_bounds, x, y)) {
+        if (state_.log_thumb_bounds) _scroll_log(y < state_.log_thumb_bounds->y1 ? -3 : 3);
+        return;
+    }
+    for (const auto& [name, rect] : state_.button_bounds) {
+        if (!rect.contains(x, y)) continue;
+        if (name == "QUIT") {
+            if (_bridge_thread_ended()) {
+                try {
+                    save_window_positions();
+                } catch (const std::exception& e) {
+                    log_debug("[CONFIG] failed to save GUI position: " + describe(e));
+                }
+                _destroy_window();
+            } else {
+                request_stop();
+            }
+        } else if (name == "MODE") {
+            _toggle_mini_mode();
+        } else {
+            _select_cdu(name[0]);
+        }
+        return;
+    }
+    if (y <= HEADER_BOTTOM) state_.full_drag_anchor = QPointF(x, y);
+}
+
+void BridgeGui::_on_double_click(double x, double y) {
+    if (destroyed_ || !state_.mini_mode) return;
+    for (const auto& [name, rect] : state_.button_bounds)
+        if (rect.contains(x, y)) return;
+    state_.mini_drag_anchor.reset();
+    _toggle_mini_mode();
+}
+
+void BridgeGui::_on_secondary_click(double, double) {
+    if (destroyed_ || !state_.mini_mode) return;
+    state_.mini_drag_anchor.reset();
+    _toggle_mini_mode();
+}
+
+void BridgeGui::_on_release() {
+    state_.log_dragging = false;
+    state_.mini_drag_anchor.reset();
+    state_.full_drag_anchor.reset();
+}
+
+void BridgeGui::_on_drag(double, double y, QPointF screen_pos) {
+    if (destroyed_) return;
+    const std::optional<QPointF>& anchor = state_.mini_mode ? state_.mini_drag_anchor : state_.full_drag_anchor;
+    if (anchor) {
+        root_->move(static_cast<int>(std::lround(screen_pos.x() - anchor->x())),
+                    static_cast<int>(std::lround(screen_pos.y() - anchor->y())));
+        return;
+    }
+    if (state_.mini_mode || !state_.log_dragging || !state_.log_track_bounds) return;
+
+    const int y1 = static_cast<int>(state_.log_track_bounds->y1), y2 = static_cast<int>(state_.log_track_bounds->y2);
+    const int visible = _visible_log_line_count();
+    const int n = static_cast<int>(_wrapped_log_lines().size());
+    const int max_offset = std::max(0, n - visible);
+    if (max_offset == 0) return;
+    const int h = std::max(1, y2 - y1);
+    const int thumb_height = std::max(20, static_cast<int>(static_cast<double>(h) * visible / n));
+    const int usable = std::max(1, h - thumb_height);
+    int thumb_top = static_cast<int>(std::floor(y)) - thumb_height / 2;
+    thumb_top = std::max(y1, std::min(thumb_top, y2 - thumb_height));
+    const double ratio = static_cast<double>(thumb_top - y1) / usable;
+    state_.log_scroll_offset = round_half_even((1.0 - ratio) * max_offset);
+    _draw();
+}
+
+void BridgeGui::_on_motion(double x, double y) {
+    if (destroyed_) return;
+    bool hand = false;
+    for (const auto& [name, rect] : state_.button_bounds) hand = hand || rect.contains(x, y);
+    if (!state_.mini_mode)
+        hand = hand || inside(state_.menu_button_bounds, x, y) || inside(state_.log_thumb_bounds, x, y);
+    if (hand)
+        canvas_->setCursor(Qt::PointingHandCursor);
+    else
+        canvas_->unsetCursor();
+}
+
+void BridgeGui::_on_mousewheel(int delta) {
+    if (destroyed_ || state_.mini_mode || !state_.log_track_bounds) return;
+    _scroll_log(delta > 0 ? -3 : 3);
+}
+
+void BridgeGui::_scroll_log(int lines) {
+    if (destroyed_ || state_.mini_mode) return;
+    const int visible = _visible_log_line_count();
+    const int max_offset = std::max(0, static_cast<int>(_wrapped_log_lines().size()) - visible);
+    state_.log_scroll_offset = std::clamp(state_.log_scroll_offset - lines, 0, max_offset);
+    _draw();
+}
+
+void BridgeGui::_select_cdu(char letter) {
+    if (state_.stopping) return;
+    const std::shared_ptr<CduLink> link = _psx_sender();
+    if (!link) return;
+    bool accepted = false;
+    call_link([&] { accepted = link->set_active_cdu(std::string_view(&letter, 1)); });
+    if (accepted) _draw();
+}
+
+void BridgeGui::_copy_log_to_clipboard() {
+    std::string text;
+    const std::vector<std::string> lines = log_lines_.lines();
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (i) text += '\n';
+        text += lines[i];
+    }
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    clipboard->clear();
+    clipboard->setText(QString::fromStdString(text));
+    state_.menu_open = false;
+    _draw();
+}
+
+void BridgeGui::_toggle_debug() {
+    const bool on = !DEBUG.load();
+    DEBUG.store(on);
+    log(on ? "[CONFIG] Debug logging enabled" : "[CONFIG] Debug logging disabled");
+    state_.menu_open = false;
+    _draw();
+}
+
+void BridgeGui::_show_about() {
+    state_.settings_open = false;
+    state_.device_dropdown_open = false;
+    state_.menu_open = false;
+    state_.about_open = true;
+    if (const auto link = _psx_sender()) call_link([&] { link->show_about_overlay(); });
+    _draw();
+}
+
+void BridgeGui::_close_about() {
+    if (!state_.about_open) return;
+    state_.about_open = false;
+    if (const auto link = _psx_sender()) call_link([&] { link->hide_about_overlay(); });
+    _draw();
+}
+
+}  // namespace torvane

@@ -1,0 +1,127 @@
+// The settings panel: the configured device in a field, and a list of the twelve
+// supported panels with the connected ones marked. Choosing a row hands the device to the
+// supervisor's _select_device.
+#include <charconv>
+#include <exception>
+#include <set>
+
+#include "core/device_identity.hpp"
+#include "core/settings.hpp"
+#include "gui/bridge_gui.hpp"
+
+namespace torvane {
+
+namespace {
+
+FontSpec helvetica(int size, bool bold = false) { return FontSpec{"Helvetica", size, bold}; }
+
+constexpr const char* FIELD_BG = "#FFFFFF";
+constexpr const char* CONNECTED_FG = "#2F7D4A";
+constexpr const char* CONFIGURED_ROW_BG = "#E3D8C9";
+constexpr int ROW_HEIGHT = 17;
+constexpr int LIST_TOP = 125;
+
+// A hexadecimal product id as a person may write it: blanks around, an optional 0x.
+std::optional<std::uint32_t> parse_hex_pid(std::string_view text) {
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+    if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) text.remove_prefix(2);
+    std::uint32_t value = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value, 16);
+    if (text.empty() || ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
+    return value;
+}
+
+}  // namespace
+
+ConfiguredDevice BridgeGui::_configured_device_choice() const {
+    std::uint32_t pid = PFP_PRODUCT_ID.load();
+    try {
+        const IniParseResult ini = read_ini_file(CONFIG_FILE.load());
+        if (const auto value = ini.document.get("FMC", "PID"))
+            if (const auto parsed = parse_hex_pid(*value)) pid = *parsed;
+    } catch (const std::exception&) {
+        // An unreadable file: the runtime device stands.
+    }
+    const std::string dest = dest_id_text(PFP_DEST.load());
+    if (const DeviceChoice* row = device_choice_by_pid(pid))
+        return ConfiguredDevice{std::string(row->label), row->product_id, std::string(row->dest_id)};
+    return ConfiguredDevice{pfp_device_label(pid), pid, dest};
+}
+
+void BridgeGui::_show_settings() {
+    state_.menu_open = false;
+    state_.about_open = false;
+    state_.settings_open = true;
+    state_.device_dropdown_open = false;
+    _scan_connected_pids(true);
+    _draw();
+}
+
+void BridgeGui::_close_settings() {
+    state_.settings_open = false;
+    state_.device_dropdown_open = false;
+    _draw();
+}
+
+void BridgeGui::_draw_settings(double W, double H) {
+    state_.settings_panel_bounds.reset();
+    state_.device_field_bounds.reset();
+    state_.device_option_bounds.clear();
+    if (state_.mini_mode || !state_.settings_open) return;
+
+    const Rect panel{52, 55, W - 52, H - 30};
+    scene_.rect(panel, PANEL_BG, BORDER_FG, 1);
+    state_.settings_panel_bounds = panel;
+    scene_.text(W / 2, 79, "Settings", Anchor::Center, TEXT_FG, helvetica(14, true));
+    scene_.text(70, 112, "Device", Anchor::West, TEXT_FG, helvetica(11, true));
+
+    const Rect field{140, 97, W - 70, 125};
+    const double mid = 111;
+    const ConfiguredDevice configured = _configured_device_choice();
+    const std::set<std::uint16_t> connected = _scan_connected_pids(false);
+
+    scene_.rect(field, FIELD_BG, BORDER_FG, 1);
+    scene_.text(149, mid, configured.label, Anchor::West, TEXT_FG, helvetica(10));
+    if (configured.product_id <= 0xFFFF && connected.count(static_cast<std::uint16_t>(configured.product_id)))
+        scene_.text(field.x2 - 28, mid, "Connected", Anchor::East, CONNECTED_FG, helvetica(9, true));
+    scene_.text(field.x2 - 10, mid, "\u25BC", Anchor::Center, MUTED_FG, helvetica(9));
+    state_.device_field_bounds = field;
+
+    if (state_.device_dropdown_open) {
+        scene_.rect(Rect{140, LIST_TOP, field.x2, LIST_TOP + 12.0 * ROW_HEIGHT}, FIELD_BG, BORDER_FG, 1);
+        for (std::size_t i = 0; i < DEVICE_CHOICES.size(); ++i) {
+            const DeviceChoice& choice = DEVICE_CHOICES[i];
+            const double top = LIST_TOP + ROW_HEIGHT * static_cast<double>(i), bottom = top + ROW_HEIGHT;
+            const double row_mid = (top + bottom) / 2;
+            if (choice.label == configured.label)
+                scene_.rect(Rect{141, top, field.x2 - 1, bottom}, CONFIGURED_ROW_BG, "", 0);
+            scene_.text(149, row_mid, std::string(choice.label), Anchor::West, TEXT_FG, helvetica(9));
+            if (connected.count(choice.product_id))
+                scene_.text(field.x2 - 8, row_mid, "Connected", Anchor::East, CONNECTED_FG, helvetica(9, true));
+            state_.device_option_bounds.emplace_back(&choice, Rect{140, top, field.x2, bottom});
+        }
+    } else {
+        scene_.text(W / 2, H - 48, "Click outside to close", Anchor::Center, MUTED_FG, helvetica(10));
+    }
+}
+
+void BridgeGui::_settings_click(double x, double y) {
+    if (state_.device_dropdown_open) {
+        for (const auto& [choice, rect] : state_.device_option_bounds) {
+            if (rect.contains(x, y)) {
+                _select_device(*this, *choice, bridge_run_);
+                return;
+            }
+        }
+    }
+    if (inside(state_.device_field_bounds, x, y)) {
+        state_.device_dropdown_open = !state_.device_dropdown_open;
+        _draw();
+        return;
+    }
+    if (inside(state_.settings_panel_bounds, x, y)) return;
+    _close_settings();
+}
+
+}  // namespace torvane

@@ -1,0 +1,34 @@
+#pragma once
+// What differs between platforms for the borderless window; one file per platform
+// (window_style_linux.cpp, window_style_macos.cpp, window_style_win32.cpp). Window thread only.
+
+#include <optional>
+#include <string_view>
+
+#include <QSize>
+
+class QWidget;
+
+namespace torvane {
+
+// "Menlo" on macOS, "Consolas" elsewhere.
+extern const std::string_view LOG_FONT_FAMILY;
+
+// macOS restyles a hidden window and shows it again afterwards.
+bool hide_window_around_restyle();
+
+// On macOS a Control-click is a secondary press.
+bool control_click_is_secondary();
+
+// The mini window keeps its size on its own (Windows) or is fixed to 160x52 (elsewhere).
+bool mini_window_size_fixed();
+
+// Makes the window borderless for the given client size (both or none). Elsewhere than
+// Windows this is the frameless flag; Windows keeps a managed window and strips its frame
+// styles. Failures are logged at debug level, never raised.
+void apply_borderless_window_style(QWidget& window, std::optional<QSize> client, bool mini_mode);
+
+// Windows only: the tool-window attribute; a failure is ignored. No-op elsewhere.
+void set_windows_toolwindow(QWidget& window, bool on);
+
+}  // namespace torvane
