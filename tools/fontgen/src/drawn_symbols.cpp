@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <vector>
 
 namespace torvane::fontgen {
@@ -45,14 +46,9 @@ struct Frame {
 };
 
 Frame frame_of(const CellMetrics& cell) {
-    const bool large = cell.cap_top_row < 6;
-    Frame f{};
-    f.left = cell.side_margin;
-    f.right = GLYPH_WIDTH - cell.side_margin;
-    f.top = cell.cap_top_row;
-    f.bottom = cell.baseline_row + 1;
-    f.stroke = large ? 2.0 : 2.0;
-    return f;
+    return Frame{static_cast<double>(cell.side_margin), static_cast<double>(GLYPH_WIDTH - cell.side_margin),
+                 static_cast<double>(cell.cap_top_row), static_cast<double>(cell.baseline_row + 1),
+                 2.0};  // thinner than a letter's stem, as the panel's own box prompts are
 }
 
 // A square box of `side` pixels centred on the frame's middle.
@@ -61,8 +57,6 @@ Contour centred_square(const Frame& f, double side) {
     const double y0 = std::round(f.mid_y() - side / 2);
     return rect(x0, y0, x0 + side, y0 + side);
 }
-
-double square_side(const CellMetrics& cell) { return cell.cap_top_row < 6 ? 17 : 13; }
 
 }  // namespace
 
@@ -89,15 +83,15 @@ std::optional<GlyphBitmap> draw_symbol(char32_t code, const CellMetrics& cell) {
             return fill({rect(f.left, f.top, f.right, f.bottom), rect(f.left + s, f.top + s, f.right - s, f.bottom - s)});
         }
         case U'\u25A0':
-            return fill({centred_square(f, square_side(cell))});
+            return fill({centred_square(f, cell.symbol_side)});
         case U'\u25A1': {
-            const double side = square_side(cell);
+            const double side = cell.symbol_side;
             const Contour outer = centred_square(f, side);
             return fill({outer, rect(outer[0].x + s, outer[0].y + s, outer[2].x - s, outer[2].y - s)});
         }
         case U'\u25B2':
         case U'\u25BC': {
-            const double side = square_side(cell) + 2;  // odd width keeps the apex on one column
+            const double side = cell.symbol_side + 2;  // odd width keeps the apex on one column
             const double h = std::round(side * 0.9);
             const double x0 = std::round(f.mid_x() - side / 2), y0 = std::round(f.mid_y() - h / 2);
             if (code == U'\u25B2') return fill({{{x0, y0 + h}, {x0 + side, y0 + h}, {x0 + side / 2, y0}}});
@@ -105,7 +99,7 @@ std::optional<GlyphBitmap> draw_symbol(char32_t code, const CellMetrics& cell) {
         }
         case U'\u25C0':
         case U'\u25B6': {
-            const double h = square_side(cell) + 2;
+            const double h = cell.symbol_side + 2;
             const double w = std::round(h * 0.8);
             const double x0 = std::round(f.mid_x() - w / 2), y0 = std::round(f.mid_y() - h / 2);
             if (code == U'\u25B6') return fill({{{x0, y0}, {x0, y0 + h}, {x0 + w, y0 + h / 2}}});
@@ -114,10 +108,10 @@ std::optional<GlyphBitmap> draw_symbol(char32_t code, const CellMetrics& cell) {
         case U'\u2B21': {  // white hexagon, point up
             // As tall as a capital unless that would make it wider than the frame.
             const double radius = std::min((f.bottom - f.top) / 2, (f.right - f.left) / std::sqrt(3.0));
-            const double inner = radius - s / std::cos(M_PI / 6);
+            const double inner = radius - s / std::cos(std::numbers::pi / 6);
             Contour outer_c, inner_c;
             for (int k = 0; k < 6; ++k) {
-                const double a = M_PI / 2 + k * M_PI / 3;
+                const double a = std::numbers::pi / 2 + k * std::numbers::pi / 3;
                 outer_c.push_back({f.mid_x() + radius * std::cos(a), f.mid_y() - radius * std::sin(a)});
                 inner_c.push_back({f.mid_x() + inner * std::cos(a), f.mid_y() - inner * std::sin(a)});
             }
