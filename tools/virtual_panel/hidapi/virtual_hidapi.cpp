@@ -161,8 +161,6 @@ const hid_api_version VERSION = {HID_API_VERSION_MAJOR, HID_API_VERSION_MINOR, H
 
 }  // namespace
 
-// Only the hidapi functions leave the library; the helpers above stay private to it.
-#pragma GCC visibility push(default)
 extern "C" {
 
 int HID_API_EXPORT HID_API_CALL hid_init(void) { return 0; }
@@ -343,4 +341,3 @@ HID_API_EXPORT const struct hid_api_version* HID_API_CALL hid_version(void) { re
 HID_API_EXPORT const char* HID_API_CALL hid_version_str(void) { return HID_API_VERSION_STR; }
 
 }  // extern "C"
-#pragma GCC visibility pop
