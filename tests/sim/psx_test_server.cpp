@@ -3,8 +3,10 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -89,6 +91,13 @@ void PsxTestServer::run() {
             const int c = ::accept(listener_, nullptr, nullptr);
             if (c >= 0) {
                 close_client();
+                const int one = 1;
+                ::setsockopt(c, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+#if defined(SO_TIMESTAMPNS)
+                // Arrival times from the kernel, so a late wake-up of this thread does not
+                // shorten the measured gap between two lines.
+                ::setsockopt(c, SOL_SOCKET, SO_TIMESTAMPNS, &one, sizeof one);
+#endif
                 client_ = c;
                 std::lock_guard lk(m_);
                 ++connections_;
@@ -97,8 +106,29 @@ void PsxTestServer::run() {
             }
         }
         if (client_ >= 0 && client_index < n && (fds[client_index].revents & (POLLIN | POLLHUP | POLLERR))) {
-            const ssize_t got = ::recv(client_, buf, sizeof buf, 0);
-            const auto now = std::chrono::steady_clock::now();
+            iovec io{buf, sizeof buf};
+            alignas(cmsghdr) char control[256];
+            msghdr msg{};
+            msg.msg_iov = &io;
+            msg.msg_iovlen = 1;
+            msg.msg_control = control;
+            msg.msg_controllen = sizeof control;
+            const ssize_t got = ::recvmsg(client_, &msg, 0);
+            auto now = std::chrono::steady_clock::now();
+#if defined(SO_TIMESTAMPNS)
+            for (cmsghdr* c = CMSG_FIRSTHDR(&msg); c != nullptr; c = CMSG_NXTHDR(&msg, c)) {
+                if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_TIMESTAMPNS) {
+                    timespec ts{};
+                    std::memcpy(&ts, CMSG_DATA(c), sizeof ts);
+                    const auto kernel = std::chrono::system_clock::time_point(
+                        std::chrono::duration_cast<std::chrono::system_clock::duration>(
+                            std::chrono::seconds(ts.tv_sec) + std::chrono::nanoseconds(ts.tv_nsec)));
+                    const auto age = std::chrono::system_clock::now() - kernel;
+                    if (age > std::chrono::system_clock::duration::zero() && age < std::chrono::seconds(1))
+                        now -= std::chrono::duration_cast<std::chrono::steady_clock::duration>(age);
+                }
+            }
+#endif
             if (got <= 0) {
                 close_client();
                 continue;
