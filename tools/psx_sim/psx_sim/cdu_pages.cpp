@@ -176,7 +176,7 @@ void erase_modification(CduState& state) {
 
 std::string route_title(const CduState& state) {
     if (state.mod) return "MOD RTE 1";
-    if (!state.route.origin.empty()) return "ACT RTE 1";
+    if (state.route != RouteData{}) return "ACT RTE 1";
     return "RTE 1";
 }
 
