@@ -75,6 +75,15 @@ TEST(AppDir, IsTheFolderOfTheRunningTest) {
     EXPECT_TRUE(fs::exists(dir / "core_settings_test")) << dir;
 }
 
+TEST(ConfigurePath, ProgramFolderFileOnThisSystem) {
+    const fs::path before = CONFIG_FILE.load();
+    configure_config_path();
+    const fs::path chosen = CONFIG_FILE.load();
+    CONFIG_FILE.store(before);
+    if (user_settings_folder()) GTEST_SKIP() << "this system keeps settings in a user folder";
+    EXPECT_EQ(chosen, get_app_dir() / "torvane.ini");
+}
+
 TEST(Console, ClearWritesNothingWhenOutputIsNotATerminal) {
     // Under the test runner standard output is a pipe or a file: nothing may reach it.
     std::fflush(stdout);
