@@ -347,3 +347,68 @@ TEST_F(DisplayStartup, FontErrorsFailBeforeAnythingIsSent) {
 
 }  // namespace
 }  // namespace torvane
+
+namespace torvane {
+namespace {
+
+TEST(EmbeddedFont, PayloadLoadsWithTheLayoutOfBothFonts) {
+    ASSERT_FALSE(EMBEDDED_PFP_FONT_PAYLOAD_B64.empty()) << "the build embedded no font payload";
+    const auto fonts = load_embedded_font_commands(PFP3N);
+    // Sizes as sent: the 2-byte destination plus the stored body.
+    const std::vector<std::size_t> data_sizes = [] {
+        std::vector<std::size_t> s(22, 2 + 539);
+        s.push_back(2 + 363);
+        return s;
+    }();
+    auto sizes = [&](const char* section) {
+        std::vector<std::size_t> out;
+        for (const Bytes& c : fonts.at(section)) out.push_back(c.size());
+        return out;
+    };
+    EXPECT_EQ(sizes("large_head"), std::vector<std::size_t>{42});
+    EXPECT_EQ(sizes("small_head"), std::vector<std::size_t>{42});
+    EXPECT_EQ(sizes("large_data"), data_sizes);
+    EXPECT_EQ(sizes("small_data"), data_sizes);
+
+    for (std::uint8_t font : {1, 2}) {
+        const Bytes& head = fonts.at(font == 1 ? "large_head" : "small_head")[0];
+        Bytes expected = hex("31 BB 00 00 06 01 00 00 00 00 00 00 00 19 00 00 00");
+        expected.insert(expected.end(), {font, 0, 0, 0});
+        const Bytes rest = hex("17 00 20 00 64 00 00 00 74 00 00 00 00 00 00 00 69 2D 00 00 00");
+        expected.insert(expected.end(), rest.begin(), rest.end());
+        EXPECT_EQ(head, expected) << "font " << int(font);
+
+        // The data chunks follow one another through the 11,600-byte glyph table.
+        const auto& data = fonts.at(font == 1 ? "large_data" : "small_data");
+        Bytes table;
+        for (std::size_t i = 0; i < data.size(); ++i) {
+            const Bytes& c = data[i];
+            const std::uint32_t chunk = i < 22 ? 512 : 336;
+            EXPECT_EQ(Bytes(c.begin(), c.begin() + 6), hex("31 BB 00 00 07 01"));
+            EXPECT_EQ(c[13] | (c[14] << 8), static_cast<int>(12 + chunk));
+            EXPECT_EQ(c[17], font);
+            EXPECT_EQ(c[21] | (c[22] << 8), static_cast<int>(i * 512));
+            EXPECT_EQ(c[25] | (c[26] << 8), static_cast<int>(chunk));
+            table.insert(table.end(), c.begin() + 29, c.end());
+        }
+        ASSERT_EQ(table.size(), 11600u);
+        // Record 33 is "A" (U+0041), record 95 the degree sign, 110 onwards code 0.
+        EXPECT_EQ(Bytes(table.begin() + 33 * 100, table.begin() + 33 * 100 + 4), hex("41 00 00 00"));
+        EXPECT_EQ(Bytes(table.begin() + 95 * 100, table.begin() + 95 * 100 + 4), hex("B0 00 00 00"));
+        EXPECT_EQ(Bytes(table.begin() + 110 * 100, table.end()), Bytes(600, 0));
+    }
+}
+
+TEST(EmbeddedFont, StartUpWithTheEmbeddedPayload) {
+    auto panel = std::make_shared<MemoryPanel>();
+    std::mutex hid_lock;
+    DirectHidDisplaySender sender(panel, hid_lock, PFP3N);
+    sender.set_sleep([](double) {});
+    LogCapture logs(false);
+    sender.start();
+    EXPECT_EQ(panel->written_count(), 462u);
+    EXPECT_TRUE(sender.started());
+}
+
+}  // namespace
+}  // namespace torvane
