@@ -1,0 +1,197 @@
+// Simulator state: light words, the FMC configuration word Qi248, the ATC key mode and
+// the scratchpad commands (with their clearing lines over a real connection).
+#include <fstream>
+
+#include "psx_test_server.hpp"
+#include "sim_test_fixture.hpp"
+
+namespace torvane::testing {
+namespace {
+
+using SimStateTest = SimLinkTest;
+
+TEST_F(SimStateTest, LightWordsReachTheLedsOncePerChange) {
+    SenderProbe sender("127.0.0.1", 1, &screen, &lights);
+    sender.feed("Qi86=8192\nQi86=9\nQi86=1\nQi86=1\nQi86=abc\nQi86=\n");
+    EXPECT_EQ(lights.words(), (std::vector<std::int64_t>{8192, 9, 1}));
+    EXPECT_TRUE(logs.contains("[CDU LIGHTS] Qi86=1 / 0x0001"));
+    EXPECT_TRUE(logs.contains("[CDU LIGHTS] Qi86=8192 / 0x2000"));
+
+    // After a switch the new CDU's first word is applied even when it equals the old one's,
+    // and so is the old CDU's word after switching back.
+    sender.set_active_cdu("R");
+    sender.feed("Qi88=1\nQi86=4\n");
+    sender.set_active_cdu("L");
+    sender.feed("Qi86=1\n");
+    EXPECT_EQ(lights.words(), (std::vector<std::int64_t>{8192, 9, 1, 1, 1}));
+}
+
+TEST_F(SimStateTest, Qi248SetsColourAndEffectiveAtcModePerActiveCdu) {
+    struct Case {
+        std::int64_t word;
+        const char* cdu;
+        char colour;
+        int effective_atc_altn;
+    };
+    const Case cases[] = {
+        {0x80000 | 0x2000, "L", 'w', 1}, {0x2000, "L", 'g', 1},         {0x80000, "L", 'w', 0},
+        {0, "L", 'g', 0},                {0x200000 | 0x2000, "C", 'w', 1}, {0x80000 | 0x2000, "C", 'g', 1},
+        {0x100000, "R", 'w', 0},         {0x200000, "R", 'g', 0},
+    };
+    for (const auto& c : cases) {
+        RUNTIME_CONFIG.reset();
+        RUNTIME_CONFIG.set_active_cdu(c.cdu);
+        SenderProbe sender("127.0.0.1", 1, &screen, &lights);
+        screen.clear();
+        sender.feed("Qi248=" + std::to_string(c.word) + "\n");
+        EXPECT_EQ(RUNTIME_CONFIG.get_cdu_color(), c.colour) << c.word << " " << c.cdu;
+        EXPECT_EQ(RUNTIME_CONFIG.get_cdu_atc_altn(), c.effective_atc_altn) << c.word << " " << c.cdu;
+        EXPECT_EQ(screen.frame_count(), 1u) << "a new word sends a frame at once";
+        EXPECT_EQ(screen.last_frame().colors.has_value(), c.colour == 'w');
+        sender.feed("Qi248=" + std::to_string(c.word) + "\nQi248=x\n");
+        EXPECT_EQ(screen.frame_count(), 1u) << "the same word again changes nothing";
+        EXPECT_EQ(sender.qi248_state(), c.word);
+    }
+}
+
+TEST_F(SimStateTest, Qi248IsAppliedAgainForANewlyActiveCdu) {
+    SenderProbe sender("127.0.0.1", 1, &screen, &lights);
+    sender.feed("Qi248=532480\n");
+    EXPECT_TRUE(logs.contains("[CONFIG] Qi248=532480 / 0x00082000 -> CDU Left, CDU_COLOR=w, CDU_ATC_ALTN=1"));
+    sender.set_active_cdu("C");
+    EXPECT_EQ(RUNTIME_CONFIG.get_cdu_color(), 'g');
+    EXPECT_FALSE(screen.last_frame().colors.has_value());
+    EXPECT_TRUE(logs.contains("[CONFIG] Qi248=532480 / 0x00082000 -> CDU Center, CDU_COLOR=g, CDU_ATC_ALTN=1"));
+}
+
+TEST_F(SimStateTest, AtcKeyModeIsSetSavedAndFollowsTheFmcType) {
+    SenderProbe sender("127.0.0.1", 1, &screen, &lights);
+    EXPECT_FALSE(sender.set_atc_key_mode("ALT"));
+    EXPECT_TRUE(sender.set_atc_key_mode(" atc "));
+    EXPECT_EQ(RUNTIME_CONFIG.get_cdu_atc_altn(), 0);
+    EXPECT_EQ(read_ini_file(CONFIG_FILE.load()).document.get("FMC", "ATC_KEY"), "ATC");
+    EXPECT_TRUE(logs.contains("[CONFIG] FMC ATC_KEY=ATC saved to torvane.ini"));
+
+    sender.feed("Qi248=524288\n");  // legacy FMC: the user's choice is kept but not in force
+    EXPECT_TRUE(sender.set_atc_key_mode("ALTN"));
+    EXPECT_EQ(RUNTIME_CONFIG.get_cdu_atc_altn(), 0);
+    EXPECT_EQ(RUNTIME_CONFIG.get_cdu_atc_altn_user(), 1);
+    EXPECT_EQ(read_ini_file(CONFIG_FILE.load()).document.get("FMC", "ATC_KEY"), "ALTN");
+    sender.feed("Qi248=532480\n");
+    EXPECT_EQ(RUNTIME_CONFIG.get_cdu_atc_altn(), 1);
+}
+
+class ScratchpadCommandTest : public SimLinkTest {
+protected:
+    void SetUp() override {
+        SimLinkTest::SetUp();
+        sender_ = make_sender(server_.port());
+        sender_->start();
+        ASSERT_TRUE(server_.wait_for_lines(1, 3s));
+        ASSERT_TRUE(eventually([&] { return sender_->is_connected(); }));
+    }
+    void TearDown() override {
+        sender_->stop();
+        SimLinkTest::TearDown();
+    }
+    // Sends the lines and waits until the receive thread has taken them all.
+    void simulator_sends(const std::string& lines) {
+        server_.send(lines + "Qs541=" + std::to_string(++marker_) + "\n");
+        ASSERT_TRUE(eventually([&] { return sender_->fmc_color_line(541) == std::to_string(marker_); }));
+    }
+    std::vector<std::string> key_lines() const {
+        auto t = server_.texts();
+        t.erase(t.begin());
+        return t;
+    }
+
+    PsxTestServer server_;
+    std::unique_ptr<SenderProbe> sender_;
+    int marker_ = 0;
+};
+
+TEST_F(ScratchpadCommandTest, CduCommandSwitchesAndClearsTheSourceScratchpad) {
+    simulator_sends("Qs75=OLD PAD\nQs90=RIGHT TOP\n");
+    screen.clear();
+    simulator_sends("Qs75=  cdu-r \n");
+    EXPECT_EQ(RUNTIME_CONFIG.get_active_cdu(), 'R');
+    ASSERT_GE(screen.frame_count(), 1u);
+    EXPECT_EQ(screen.frames()[0].lines[0], "RIGHT TOP");
+    EXPECT_EQ(sender_->fmc_line(75), "OLD PAD");  // the command row is not stored
+    ASSERT_TRUE(server_.wait_for_lines(3, 3s));
+    const auto lines = server_.lines();
+    EXPECT_EQ(lines[1].text, "Qh401=39");
+    EXPECT_EQ(lines[2].text, "Qh401=-1");
+    EXPECT_GE(seconds_between(lines[1].at, lines[2].at), 0.95);
+}
+
+TEST_F(ScratchpadCommandTest, CommandsOnlyCountInTheActiveScratchpadAndMatchWhole) {
+    simulator_sends("Qs89=CDU-R\nQs75=CDU-ATCX\n");
+    EXPECT_EQ(RUNTIME_CONFIG.get_active_cdu(), 'L');
+    EXPECT_EQ(sender_->fmc_line(89), "CDU-R");
+    EXPECT_EQ(sender_->fmc_line(75), "CDU-ATCX");
+    simulator_sends("Qs75=CDU- ATC\n");
+    EXPECT_EQ(sender_->fmc_line(75), "CDU- ATC");
+    std::this_thread::sleep_for(100ms);
+    EXPECT_TRUE(key_lines().empty());
+    EXPECT_FALSE(logs.contains("ATC_KEY"));
+}
+
+TEST_F(ScratchpadCommandTest, ReselectingTheActiveCduRefreshesItsState) {
+    simulator_sends("Qi86=1\nQi248=532480\nQs75=PAD\n");
+    ASSERT_EQ(lights.words(), (std::vector<std::int64_t>{1}));
+    const int qi248_logs = logs.count("[CONFIG] Qi248=");
+    const auto frames = screen.frame_count();
+    simulator_sends("Qs75=CDU-L\n");
+    EXPECT_EQ(RUNTIME_CONFIG.get_active_cdu(), 'L');
+    EXPECT_EQ(logs.count("[CONFIG] Qi248="), qi248_logs + 1);
+    EXPECT_GT(screen.frame_count(), frames);
+    simulator_sends("Qi86=1\n");  // the lights memory was emptied
+    EXPECT_EQ(lights.words(), (std::vector<std::int64_t>{1, 1}));
+    ASSERT_TRUE(server_.wait_for_lines(3, 3s));
+    EXPECT_EQ(key_lines(), (std::vector<std::string>{"Qh401=39", "Qh401=-1"}));
+}
+
+TEST_F(ScratchpadCommandTest, AtcModeCommandSavesTheModeAndEmptiesTheScratchpadAtOnce) {
+    RUNTIME_CONFIG.set_cdu_atc_altn(0);
+    simulator_sends("Qs75=SOMETHING\n");
+    ASSERT_TRUE(eventually([&] { return screen.frame_count() > 0 && screen.last_frame().lines[13] == "SOMETHING"; }));
+    const auto frames = screen.frame_count();
+    simulator_sends("Qs75=cdu altn\n");
+    ASSERT_GT(screen.frame_count(), frames);  // sent at once, not after the debounce
+    EXPECT_EQ(screen.last_frame().lines[13], "");
+    EXPECT_EQ(sender_->fmc_line(75), "");
+    EXPECT_EQ(RUNTIME_CONFIG.get_cdu_atc_altn(), 1);
+    EXPECT_EQ(read_ini_file(CONFIG_FILE.load()).document.get("FMC", "ATC_KEY"), "ALTN");
+    EXPECT_TRUE(logs.contains("[CONFIG] FMC ATC_KEY=ALTN saved to torvane.ini"));
+    ASSERT_TRUE(server_.wait_for_lines(3, 3s));
+    EXPECT_EQ(key_lines(), (std::vector<std::string>{"Qh401=39", "Qh401=-1"}));
+}
+
+TEST_F(ScratchpadCommandTest, FailedAtcKeySaveKeepsTheModeAndTheConnection) {
+    // A settings path below a plain file can be neither read nor created.
+    const auto blocker = dir_ / "blocker";
+    std::ofstream(blocker) << "x";
+    CONFIG_FILE.store(blocker / "torvane.ini");
+    simulator_sends("Qs75=CDU-ATC\n");
+    EXPECT_EQ(RUNTIME_CONFIG.get_cdu_atc_altn(), 0);
+    EXPECT_TRUE(logs.contains("[CONFIG] failed to save ATC_KEY: "));
+    EXPECT_FALSE(logs.contains("saved to torvane.ini"));
+    EXPECT_FALSE(logs.contains("[PSX RX] connection lost"));
+    simulator_sends("Qs62=STILL HERE\n");
+    EXPECT_EQ(server_.connections(), 1);
+    EXPECT_TRUE(sender_->is_connected());
+}
+
+TEST_F(ScratchpadCommandTest, StopReleasesAHeldClearKey) {
+    simulator_sends("Qs75=CDU-C\n");
+    ASSERT_TRUE(server_.wait_for_lines(2, 3s));
+    const auto t0 = std::chrono::steady_clock::now();
+    sender_->stop();
+    EXPECT_LT(seconds_between(t0, std::chrono::steady_clock::now()), 1.5);
+    ASSERT_TRUE(server_.wait_for_lines(3, 1s));
+    EXPECT_EQ(key_lines(), (std::vector<std::string>{"Qh401=39", "Qh401=-1"}));
+}
+
+}  // namespace
+}  // namespace torvane::testing
