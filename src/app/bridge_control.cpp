@@ -1,3 +1,6 @@
+// The control object. Any thread raises, lowers, tests and waits on it; each flag is an
+// event with its own lock, and no other lock is involved.
+
 #include "core/constants.hpp"
 #include "core/platform/thread_name.hpp"
 #include "app/supervisor.hpp"
