@@ -149,7 +149,9 @@ void lose_panel_during_startup(RunOutputs& run, const std::exception& e) {
 
 }  // namespace
 
-void bridge_main() {
+void bridge_main() { bridge_main(BridgeRunOptions{}); }
+
+void bridge_main(const BridgeRunOptions& options) {
     STATUS.start();
     if (DEBUG.load()) log("[CONFIG] Debug logging enabled");
 
@@ -189,6 +191,8 @@ void bridge_main() {
     const DestId dest = PFP_DEST.load();
     run->leds = std::make_unique<PfpLedController>(run->device, &run->hid_lock, dest);
     run->display = std::make_unique<DirectHidDisplaySender>(run->device, run->hid_lock, dest);
+    if (options.display_sleep) run->display->set_sleep(options.display_sleep);
+    if (options.font_payload) run->display->use_font_payload(*options.font_payload);
     try {
         run->leds->start();
     } catch (const std::exception& e) {
@@ -198,15 +202,16 @@ void bridge_main() {
     try {
         run->display->start();
     } catch (const FontError& e) {
-        log("");
-        log(std::string("[ERROR] ") + e.what());
-        log("");
-        // Nothing is left lit or open: the LEDs go dark and the handle is released.
+        // Nothing is left lit or open: the LEDs go dark and the handle is released, so the
+        // error block stays the last thing the user reads.
         run->leds->stop();
         try {
             run->device->close();
         } catch (...) {
         }
+        log("");
+        log(std::string("[ERROR] ") + e.what());
+        log("");
         return;
     } catch (const std::exception& e) {
         lose_panel_during_startup(*run, e);
@@ -220,6 +225,7 @@ void bridge_main() {
     }
 
     run->psx = std::make_unique<PsxSender>(cfg.host, cfg.port, run->display.get(), run->leds.get(), MIN_SEND_INTERVAL);
+    run->psx->set_connect_retry_delay(options.psx_connect_retry_delay);
     run->psx->start();
     if (WindowPort* window = GUI_APP.load()) window->set_psx_sender(std::shared_ptr<CduLink>(run, run->psx.get()));
 

@@ -2,9 +2,24 @@
 // One bridge run: open the panel, start its LEDs, display and the simulator link, relay
 // keys until the shutdown flag is raised, then shut everything down in order.
 
+#include <functional>
+#include <optional>
+#include <string>
+
 namespace torvane {
+
+// Timing the run hands to what it starts; tests and the benchmark shorten the pauses.
+struct BridgeRunOptions {
+    // Pauses of the display start-up and of the welcome screen (default: real sleeps).
+    std::function<void(double seconds)> display_sleep;
+    // Wait between two attempts to reach the simulator.
+    double psx_connect_retry_delay = 5.0;
+    // A font payload (base64) to upload instead of the embedded one.
+    std::optional<std::string> font_payload;
+};
 
 // Performs one run on the calling thread (the bridge thread) and returns when it ended.
 void bridge_main();
+void bridge_main(const BridgeRunOptions& options);
 
 }  // namespace torvane

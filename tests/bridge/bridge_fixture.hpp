@@ -1,0 +1,170 @@
+#pragma once
+// The real bridge run on a thread of its own, with the in-memory panel behind the HID seam
+// and a real TCP server on 127.0.0.1 playing the simulator. The panel's output is decoded
+// the way the panel would (the virtual panel's decoder), so frames are checked as cells.
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <fstream>
+#include <unistd.h>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+#include "core/bridge_run.hpp"
+#include "core/runtime_config.hpp"
+#include "core/settings.hpp"
+#include "core/shutdown_flag.hpp"
+#include "core/device_identity.hpp"
+#include "core/panel_decoder.hpp"
+#include "line_server.hpp"
+#include "log_capture.hpp"
+#include "memory_panel.hpp"
+
+namespace torvane::testing {
+
+using namespace std::chrono_literals;
+
+class BridgeFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = std::filesystem::temp_directory_path() /
+               ("torvane-bridge-" + std::to_string(::getpid()) + "-" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::remove_all(dir_);
+        std::filesystem::create_directories(dir_);
+        old_config_ = CONFIG_FILE.load();
+        CONFIG_FILE.store(dir_ / "torvane.ini");
+        write_settings("");
+        RUNTIME_CONFIG.reset();
+        set_device_identity(0xBB37, DestId{0x33, 0xBB});
+        SHUTDOWN_REQUESTED.install(nullptr);
+        SHUTDOWN_REQUESTED.fallback().clear();
+    }
+
+    void TearDown() override {
+        stop_run();
+        CONFIG_FILE.store(old_config_);
+        SHUTDOWN_REQUESTED.fallback().clear();
+        std::filesystem::remove_all(dir_);
+    }
+
+    // Settings with the test server's port; extra lines go into [FMC].
+    void write_settings(const std::string& fmc_lines) {
+        std::ofstream(CONFIG_FILE.load()) << "[PSX]\nhost = 127.0.0.1\nport = " << server.port() << "\n\n[FMC]\n"
+                                          << fmc_lines;
+    }
+
+    std::string settings_text() const {
+        std::ifstream in(CONFIG_FILE.load());
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+
+    void start_run(bool wait_for_link = true) {
+        panel = backend.plug(0xBB37);
+        options.display_sleep = [](double) {};
+        options.psx_connect_retry_delay = 0.2;
+        run_done_ = false;
+        bridge_ = std::thread([this] {
+            bridge_main(options);
+            run_done_ = true;
+        });
+        if (wait_for_link) {
+            ASSERT_TRUE(logs.wait_for("│ CDU-ALTN  ALTN page mode    │", 10s)) << "the run did not reach its key loop";
+            ASSERT_TRUE(server.wait_for_lines(1, 10s)) << "no client-name line";
+        }
+    }
+
+    void stop_run() {
+        if (!bridge_.joinable()) return;
+        SHUTDOWN_REQUESTED.set();
+        bridge_.join();
+    }
+
+    bool wait_run_ended(std::chrono::milliseconds timeout) {
+        const auto until = std::chrono::steady_clock::now() + timeout;
+        while (!run_done_ && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(5ms);
+        if (run_done_ && bridge_.joinable()) bridge_.join();
+        return run_done_;
+    }
+
+    // Lines received by the server that start with a prefix.
+    std::vector<std::string> received(const std::string& prefix = "Qh") const {
+        std::vector<std::string> out;
+        for (const auto& t : server.texts())
+            if (t.rfind(prefix, 0) == 0) out.push_back(t);
+        return out;
+    }
+
+    bool wait_received(std::size_t n, const std::string& prefix = "Qh", std::chrono::milliseconds timeout = 3s) {
+        return server.wait_for(
+            [&](const std::vector<LineServer::Line>& lines) {
+                std::size_t k = 0;
+                for (const auto& l : lines)
+                    if (l.text.rfind(prefix, 0) == 0) ++k;
+                return k >= n;
+            },
+            timeout);
+    }
+
+    // A key held for two reports, then released (what the panel's firmware sends).
+    void tap(std::pair<int, int> key) {
+        panel->push_report(MemoryPanel::key_report({key}));
+        panel->push_report(MemoryPanel::key_report({key}));
+        panel->push_report(MemoryPanel::key_report({}));
+    }
+
+    // Everything the run wrote so far, decoded as the panel would.
+    vpanel::PanelDecoder decode() const {
+        vpanel::PanelDecoder decoder(vpanel::DestId{0x33, 0xBB});
+        decoder.begin_session();
+        for (const auto& w : panel->written()) decoder.accept(w.bytes);
+        return decoder;
+    }
+
+    static std::string row_text(const vpanel::Display& d, int row) {
+        std::string out;
+        for (int c = 0; c < 24; ++c) {
+            const char32_t ch = d[static_cast<std::size_t>(row * 24 + c)].ch;
+            if (ch < 0x80) {
+                out += static_cast<char>(ch);
+            } else if (ch < 0x800) {
+                out += static_cast<char>(0xC0 | (ch >> 6));
+                out += static_cast<char>(0x80 | (ch & 0x3F));
+            } else {
+                out += static_cast<char>(0xE0 | (ch >> 12));
+                out += static_cast<char>(0x80 | ((ch >> 6) & 0x3F));
+                out += static_cast<char>(0x80 | (ch & 0x3F));
+            }
+        }
+        return out;
+    }
+
+    std::size_t frame_count() const { return decode().stats().frames; }
+
+    bool wait_frames(std::size_t n, std::chrono::milliseconds timeout = 3s) {
+        const auto until = std::chrono::steady_clock::now() + timeout;
+        while (std::chrono::steady_clock::now() < until) {
+            if (frame_count() >= n) return true;
+            std::this_thread::sleep_for(10ms);
+        }
+        return frame_count() >= n;
+    }
+
+    LineServer server;
+    MemoryHidBackend backend;
+    ScopedHidBackend scoped_backend{backend};
+    std::shared_ptr<MemoryPanel> panel;
+    LogCapture logs{true};
+    BridgeRunOptions options;
+
+private:
+    std::filesystem::path dir_;
+    std::filesystem::path old_config_;
+    std::thread bridge_;
+    std::atomic<bool> run_done_{false};
+};
+
+}  // namespace torvane::testing

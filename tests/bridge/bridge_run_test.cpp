@@ -1,0 +1,295 @@
+// The whole bridge run: keys from the in-memory panel to a real TCP server, the run's
+// start-up and end steps, a lost panel and a missing one.
+#include "bridge_fixture.hpp"
+
+#include <gmock/gmock.h>
+
+namespace torvane::testing {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+
+constexpr std::pair<int, int> LSKL1{1, 0}, LSKL2{1, 1}, LSKL3{1, 2}, LSKL4{1, 3}, LSKL5{1, 4}, LSKL6{1, 5},
+    EXEC{4, 0}, CLR{9, 6}, ATC{2, 7}, KEY_A{6, 1}, KEY_B{6, 2}, BRT_PLUS{3, 2};
+
+class BridgeRunTest : public BridgeFixture {};
+
+TEST_F(BridgeRunTest, KeysReachTheSimulatorAsKeyEventsOfTheActiveCdu) {
+    start_run();
+    EXPECT_EQ(server.texts().front(), "clientName=Torvane Bridge - PFP7 CPT");
+
+    // EXEC down in one report only: nothing. Down in two consecutive reports: one press.
+    panel->push_report(MemoryPanel::key_report({EXEC}));
+    panel->push_report(MemoryPanel::key_report({}));
+    std::this_thread::sleep_for(150ms);
+    EXPECT_TRUE(received().empty());
+    tap(EXEC);
+    ASSERT_TRUE(wait_received(1));
+    EXPECT_THAT(received(), ElementsAre("Qh401=40"));
+
+    // A line-select key counts from its first report.
+    panel->push_report(MemoryPanel::key_report({LSKL1}));
+    panel->push_report(MemoryPanel::key_report({}));
+    ASSERT_TRUE(wait_received(2));
+    EXPECT_EQ(received().back(), "Qh401=41");
+
+    // CLR sends -1 on release.
+    tap(CLR);
+    ASSERT_TRUE(wait_received(4));
+    const auto after_lsk = received();
+    EXPECT_THAT(std::vector<std::string>(after_lsk.begin() + 2, after_lsk.end()), ElementsAre("Qh401=39", "Qh401=-1"));
+
+    // Report id 2 is not a key report.
+    auto other = MemoryPanel::key_report({KEY_A});
+    other[0] = 2;
+    panel->push_report(other);
+    panel->push_report(other);
+    panel->push_report(MemoryPanel::key_report({}));
+    // Two keys in one report: both go out.
+    tap(KEY_B);
+    std::this_thread::sleep_for(150ms);  // past B's cooldown
+    panel->push_report(MemoryPanel::key_report({KEY_A, KEY_B}));
+    panel->push_report(MemoryPanel::key_report({KEY_A, KEY_B}));
+    panel->push_report(MemoryPanel::key_report({}));
+    ASSERT_TRUE(wait_received(7));
+    std::this_thread::sleep_for(100ms);
+    auto all = received();
+    ASSERT_EQ(all.size(), 7u) << "the report with id 2 must not have produced a key";
+    EXPECT_EQ(all[4], "Qh401=11");
+    EXPECT_THAT((std::vector<std::string>{all[5], all[6]}),
+                ::testing::UnorderedElementsAre("Qh401=10", "Qh401=11"));
+}
+
+TEST_F(BridgeRunTest, AtcKeyFollowsTheEffectiveAltnValue) {
+    start_run();  // ATC_KEY defaults to ALTN and a next-generation FMC is assumed
+    tap(ATC);
+    ASSERT_TRUE(wait_received(3));
+    EXPECT_THAT(received(), ElementsAre("Qh401=65", "Qh401=42", "Qh401=-1"));
+
+    // The simulator reports a legacy FMC: the ATC key is plain ATC again.
+    server.send("Qi248=0\n");
+    const auto until = std::chrono::steady_clock::now() + 3s;
+    while (RUNTIME_CONFIG.get_nextgen_fmc() && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(5ms);
+    ASSERT_FALSE(RUNTIME_CONFIG.get_nextgen_fmc());
+    std::this_thread::sleep_for(120ms);  // past the ATC key's cooldown
+    tap(ATC);
+    ASSERT_TRUE(wait_received(5));
+    const auto legacy = received();
+    EXPECT_THAT(std::vector<std::string>(legacy.begin() + 3, legacy.end()), ElementsAre("Qh401=60", "Qh401=-1"));
+}
+
+TEST_F(BridgeRunTest, BurstOfKeysLeavesPacedAtLeastTwentyMillisecondsApart) {
+    start_run();
+    for (auto key : {LSKL1, LSKL2, LSKL3, LSKL4, LSKL5, LSKL6}) panel->push_report(MemoryPanel::key_report({key}));
+    panel->push_report(MemoryPanel::key_report({}));
+    ASSERT_TRUE(wait_received(6));
+    std::vector<LineServer::Line> keys;
+    for (const auto& l : server.lines())
+        if (l.text.rfind("Qh", 0) == 0) keys.push_back(l);
+    ASSERT_EQ(keys.size(), 6u);
+    for (std::size_t i = 0; i < keys.size(); ++i) EXPECT_EQ(keys[i].text, "Qh401=" + std::to_string(41 + i));
+    for (std::size_t i = 1; i < keys.size(); ++i) {
+        const auto gap = std::chrono::duration<double, std::milli>(keys[i].at - keys[i - 1].at).count();
+        EXPECT_GE(gap, 19.0) << "between key " << i - 1 << " and " << i;
+    }
+}
+
+TEST_F(BridgeRunTest, KeysQueuedWhileTheSimulatorIsDownArriveInOrderAfterItComesUp) {
+    server.go_down();
+    start_run(false);
+    ASSERT_TRUE(logs.wait_for("│ CDU-ALTN  ALTN page mode    │", 10s));
+    for (auto key : {LSKL3, LSKL1, LSKL2}) panel->push_report(MemoryPanel::key_report({key}));
+    panel->push_report(MemoryPanel::key_report({}));
+    std::this_thread::sleep_for(300ms);
+    server.resume();
+    ASSERT_TRUE(wait_received(3, "Qh", 5s));
+    EXPECT_THAT(server.texts(),
+                ElementsAre("clientName=Torvane Bridge - PFP7 CPT", "Qh401=43", "Qh401=41", "Qh401=42"));
+
+    // A reconnect announces itself first again.
+    server.drop_connection();
+    ASSERT_TRUE(server.wait_for_connections(2, 5s));
+    panel->push_report(MemoryPanel::key_report({LSKL6}));
+    panel->push_report(MemoryPanel::key_report({}));
+    ASSERT_TRUE(wait_received(4, "Qh", 5s));
+    std::vector<std::string> second;
+    for (const auto& l : server.lines())
+        if (l.connection == 2) second.push_back(l.text);
+    EXPECT_THAT(second, ElementsAre("clientName=Torvane Bridge - PFP7 CPT", "Qh401=46"));
+}
+
+TEST_F(BridgeRunTest, StartUpUploadsFontsShowsWelcomeAndEndSavesDarkensAndBlanks) {
+    write_settings("ACTIVE_CDU = R\nBRIGHTNESS = 7\n");
+    start_run();
+    {
+        const auto d = decode();
+        EXPECT_TRUE(d.ready()) << "fonts, initialisation and clear all arrived";
+        EXPECT_EQ(d.violations().count(), 0u);
+        EXPECT_EQ(d.stats().command_reports, 462u);
+        EXPECT_THAT(row_text(d.display(), 3), HasSubstr("Torvane"));
+        EXPECT_THAT(row_text(d.display(), 5), HasSubstr("BRIDGE v1.59"));
+        EXPECT_EQ(d.lights().screen_backlight, 85) << "step 7 from the settings file";
+    }
+    stop_run();
+    EXPECT_TRUE(panel->is_closed());
+    const auto lines = logs.lines();
+    EXPECT_EQ(lines.back(), "[END]");
+    EXPECT_TRUE(logs.contains("[CONFIG] saved ACTIVE_CDU=R BRIGHTNESS=7"));
+    const std::string ini = settings_text();
+    EXPECT_THAT(ini, HasSubstr("ACTIVE_CDU = R"));
+    EXPECT_THAT(ini, HasSubstr("BRIGHTNESS = 7"));
+    const auto d = decode();
+    EXPECT_EQ(d.lights().screen_backlight, 0);
+    EXPECT_EQ(d.lights().key_backlight, 0);
+    for (int led : d.lights().leds) EXPECT_EQ(led, 0);
+    for (int r = 0; r < 14; ++r) EXPECT_EQ(row_text(d.display(), r), std::string(24, ' ')) << "row " << r;
+    EXPECT_EQ(d.violations().count(), 0u);
+}
+
+TEST_F(BridgeRunTest, LostPanelEndsTheRunAsADisconnect) {
+    start_run();
+    panel->unplug();
+    ASSERT_TRUE(wait_run_ended(5s));
+    EXPECT_TRUE(logs.contains("[HID] CDU disconnected"));
+    EXPECT_EQ(logs.lines().back(), "[END] Please restart");
+    EXPECT_TRUE(SHUTDOWN_REQUESTED.is_set());
+    EXPECT_TRUE(panel->is_closed());
+}
+
+TEST_F(BridgeRunTest, NoPanelGivesTheSevenLineErrorBlockAndOpensNothing) {
+    bridge_main(options);
+    const auto lines = logs.lines();
+    ASSERT_GE(lines.size(), 7u);
+    std::vector<std::string> tail(lines.end() - 7, lines.end());
+    EXPECT_THAT(tail, ElementsAre("", "[ERROR] WINCTRL CDU not found.", "[ERROR] Expected VID=4098 PID=BB37", "",
+                                  "[ERROR] Check the [FMC] pid setting in torvane.ini.",
+                                  "[ERROR] Also check that the CDU is connected and visible in Windows.", ""));
+    EXPECT_FALSE(logs.contains("[END]"));
+    EXPECT_EQ(server.connections(), 0);
+}
+
+TEST_F(BridgeRunTest, DamagedFontEndsTheRunWithItsErrorAndLeavesNothingOpenOrLit) {
+    panel = backend.plug(0xBB37);
+    options.display_sleep = [](double) {};
+    options.font_payload = "UEZQRjE=";  // "PFPF1" and nothing after it
+    bridge_main(options);
+    const auto lines = logs.lines();
+    ASSERT_GE(lines.size(), 3u);
+    EXPECT_EQ(lines[lines.size() - 3], "");
+    EXPECT_THAT(lines[lines.size() - 2], HasSubstr("[ERROR] Embedded MCDU font could not be loaded: "));
+    EXPECT_EQ(lines.back(), "");
+    EXPECT_FALSE(logs.contains("[END]"));
+    EXPECT_TRUE(panel->is_closed());
+    const auto d = decode();
+    EXPECT_EQ(d.stats().command_reports, 0u) << "nothing reaches the display";
+    EXPECT_EQ(d.lights().screen_backlight, 0);
+    for (int led : d.lights().leds) EXPECT_EQ(led, 0);
+    EXPECT_EQ(server.connections(), 0);
+}
+
+TEST_F(BridgeRunTest, PanelRefusingWritesDuringStartUpCountsAsGone) {
+    panel = backend.plug(0xBB37);
+    panel->set_write_result(0);  // the font upload's first report "writes" 0 bytes
+    options.display_sleep = [](double) {};
+    bridge_main(options);
+    EXPECT_TRUE(logs.contains("[HID] CDU disconnected"));
+    EXPECT_EQ(logs.lines().back(), "[END] Please restart");
+    EXPECT_TRUE(SHUTDOWN_REQUESTED.is_set());
+    EXPECT_TRUE(panel->is_closed());
+}
+
+TEST_F(BridgeRunTest, ScreenRowsArriveOnThePanelAsCells) {
+    start_run();
+    const std::size_t before = frame_count();
+    std::string burst;
+    for (int r = 0; r < 14; ++r) {
+        std::string text = "ROW " + std::to_string(r);
+        burst += "Qs" + std::to_string(62 + r) + "=" + text + "\n";
+    }
+    burst += "Qs76=CENTER ONLY\n";
+    server.send(burst);
+    ASSERT_TRUE(wait_frames(before + 1));
+    std::this_thread::sleep_for(150ms);
+    const auto d = decode();
+    EXPECT_EQ(d.stats().frames, before + 1) << "one burst, one frame";
+    for (int r = 0; r < 14; ++r) {
+        std::string expected = "ROW " + std::to_string(r);
+        expected.resize(24, ' ');
+        EXPECT_EQ(row_text(d.display(), r), expected);
+    }
+    EXPECT_EQ(d.violations().count(), 0u);
+}
+
+TEST_F(BridgeRunTest, BacklightKeyStepsTheLightsAndShowsTheBar) {
+    start_run();
+    tap(BRT_PLUS);
+    ASSERT_TRUE(logs.wait_for("[PFP BRT] screen/key backlight step 18/24 value=191", 3s));
+    ASSERT_TRUE(wait_frames(2));
+    const auto d = decode();
+    EXPECT_EQ(d.lights().screen_backlight, 191);
+    EXPECT_EQ(d.lights().key_backlight, 191);
+    std::string bar;
+    for (int i = 0; i < 18; ++i) bar += "\xE2\x96\x88";  // step 17: 18 blocks
+    EXPECT_EQ(row_text(d.display(), 13), bar + std::string(5, ' ') + "+");
+    EXPECT_TRUE(received().empty()) << "backlight keys are the panel's own";
+    stop_run();
+    EXPECT_THAT(settings_text(), HasSubstr("BRIGHTNESS = 17"));
+}
+
+TEST_F(BridgeRunTest, LightWordsAndScratchpadCommandsWork) {
+    start_run();
+    server.send("Qi86=9\n");
+    const auto until = std::chrono::steady_clock::now() + 3s;
+    while (std::chrono::steady_clock::now() < until) {
+        const auto lights = decode().lights();
+        if (lights.leds[0] == 1 && lights.leds[3] == 1) break;
+        std::this_thread::sleep_for(10ms);
+    }
+    const auto lights = decode().lights();
+    EXPECT_EQ(lights.leds, (std::array<int, 5>{1, 0, 0, 1, 0})) << "EXEC and MSG";
+
+    server.send("Qs103=RIGHT PAD\nQs75=  cdu-r \n");
+    ASSERT_TRUE(wait_received(2, "Qh401", 4s));
+    EXPECT_EQ(RUNTIME_CONFIG.get_active_cdu(), 'R');
+    std::vector<LineServer::Line> clear;
+    for (const auto& l : server.lines())
+        if (l.text.rfind("Qh401", 0) == 0) clear.push_back(l);
+    ASSERT_EQ(clear.size(), 2u);
+    EXPECT_EQ(clear[0].text, "Qh401=39");
+    EXPECT_EQ(clear[1].text, "Qh401=-1");
+    EXPECT_GE(std::chrono::duration<double>(clear[1].at - clear[0].at).count(), 0.95);
+    EXPECT_EQ(row_text(decode().display(), 13).substr(0, 9), "RIGHT PAD");
+
+    // Keys now go to the Right CDU.
+    panel->push_report(MemoryPanel::key_report({LSKL1}));
+    panel->push_report(MemoryPanel::key_report({}));
+    ASSERT_TRUE(wait_received(1, "Qh403"));
+    EXPECT_EQ(received("Qh403").front(), "Qh403=41");
+}
+
+TEST_F(BridgeRunTest, ShutdownWhileFramesFlowSendsNothingAfterTheStop) {
+    start_run();
+    std::atomic<bool> spamming{true};
+    std::thread spammer([&] {
+        int i = 0;
+        while (spamming) {
+            server.send("Qs62=TICK " + std::to_string(i++) + "\n");
+            std::this_thread::sleep_for(5ms);
+        }
+    });
+    std::this_thread::sleep_for(600ms);
+    const auto t0 = std::chrono::steady_clock::now();
+    stop_run();
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, 5s) << "the run ended without a deadlock";
+    spamming = false;
+    spammer.join();
+    EXPECT_TRUE(panel->is_closed());
+    const auto d = decode();
+    EXPECT_EQ(d.violations().count(), 0u) << "no frame interleaved with another";
+    for (int r = 0; r < 14; ++r) EXPECT_EQ(row_text(d.display(), r), std::string(24, ' '));
+    EXPECT_EQ(logs.lines().back(), "[END]");
+}
+
+}  // namespace
+}  // namespace torvane::testing
