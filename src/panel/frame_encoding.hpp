@@ -54,7 +54,7 @@ struct CharMapRow {
     char32_t from;
     char32_t to;
 };
-// The simulator writes its special symbols as lower-case letters.
+// The simulator writes its screen symbols as lower-case letters.
 inline constexpr std::array<CharMapRow, 4> PSX_CHAR_MAP{{
     {U'o', U'\u00B0'},  // degree sign
     {U'b', U'\u2610'},  // entry box
