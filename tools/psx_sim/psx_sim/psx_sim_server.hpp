@@ -64,7 +64,9 @@ public:
     // Binds and starts accepting. Throws IoError when the address cannot be listened on.
     void start();
     // Stops accepting, closes every connection and joins every thread. Idempotent; returns
-    // within about the send time-out (2 s) even while a client is not reading.
+    // promptly, also while a send to a client that stopped reading is blocked (the socket
+    // is shut down under it). Such a client is otherwise dropped once its send stalls
+    // (2 s per send call without progress).
     void stop();
 
     std::uint16_t port() const { return port_; }

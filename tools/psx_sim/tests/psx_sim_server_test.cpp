@@ -296,6 +296,28 @@ TEST_F(PsxSimServerTest, StopWhileDownReturns) {
     EXPECT_FALSE(server->is_listening());
 }
 
+TEST_F(PsxSimServerTest, AClientThatDoesNotReadIsDroppedAndTheOthersGoOn) {
+    auto stuck = connect();  // never reads again
+    auto reader = connect();
+    bool found = false;
+    std::thread drain([&] { found = reader->wait_for_value("Qs62", "AFTER", 60s); });
+    // Far more than the loopback buffers hold: the send to the stuck client times out.
+    server->send_raw(std::string(12 * 1024 * 1024, 'x') + "\n");
+    server->send_lines({"Qs62=AFTER"});
+    drain.join();
+    EXPECT_TRUE(found);
+    EXPECT_TRUE(server->wait_for_client_count(1, 10s));
+    const auto log = log_lines();
+    EXPECT_TRUE(std::any_of(log.begin(), log.end(), [](const std::string& l) { return l.find("c1 ! send failed") != std::string::npos; }));
+}
+
+TEST_F(PsxSimServerTest, APortInUseIsAnIoError) {
+    PsxSimOptions options;
+    options.port = server->port();
+    PsxSimServer second(options);
+    EXPECT_THROW(second.start(), IoError);
+}
+
 TEST_F(PsxSimServerTest, PressKeyActsLikeAClientKey) {
     auto c = connect();
     EXPECT_TRUE(server->press_key('r', 24));

@@ -59,13 +59,16 @@ bool TcpTestClient::read_once(std::chrono::milliseconds timeout) {
         closed_ = true;
         return false;
     }
+    // Only the new bytes are searched, so a huge line costs no more than its length.
+    std::size_t search_from = pending_.size();
     pending_.append(buffer, static_cast<std::size_t>(n));
-    for (std::size_t lf; (lf = pending_.find('\n')) != std::string::npos;) {
-        std::string line = pending_.substr(0, lf);
-        pending_.erase(0, lf + 1);
+    std::size_t start = 0;
+    for (std::size_t lf; (lf = pending_.find('\n', search_from)) != std::string::npos; start = search_from = lf + 1) {
+        std::string line = pending_.substr(start, lf - start);
         if (const auto eq = line.find('='); eq != std::string::npos) values_[line.substr(0, eq)] = line.substr(eq + 1);
         lines_.push_back(std::move(line));
     }
+    pending_.erase(0, start);
     return true;
 }
 
