@@ -24,7 +24,7 @@ constexpr const char* LED_BAR_FILL = "#214F12";
 constexpr int MARGIN = 16;
 constexpr int LOG_TOP = 49;
 
-constexpr const char* ABOUT_FONT_CREDIT = "Display font by the DejaVu and Bitstream Vera makers";
+constexpr const char* ABOUT_FONT_CREDIT = "Font: DejaVu fonts team, Bitstream Vera";
 
 }  // namespace
 

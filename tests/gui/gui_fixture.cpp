@@ -1,0 +1,151 @@
+#include "gui_fixture.hpp"
+
+#include <QGuiApplication>
+#include <QWindow>
+#include <random>
+#include <sstream>
+
+#include "log_capture.hpp"
+
+namespace torvane::testing {
+
+QApplication& gui_app() {
+    static int argc = 1;
+    static char name[] = "gui_tests";
+    static char* argv[] = {name, nullptr};
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    static QApplication* app = [] {
+        auto* a = new QApplication(argc, argv);
+        QApplication::setQuitOnLastWindowClosed(false);
+        return a;
+    }();
+    return *app;
+}
+
+void GuiFixture::SetUp() {
+    gui_app();
+    std::random_device rd;
+    dir_ = std::filesystem::temp_directory_path() / ("torvane_gui_" + std::to_string(rd()));
+    std::filesystem::create_directories(dir_);
+    CONFIG_FILE.store(dir_ / "torvane.ini");
+    BRIDGE_CONTROL.shutdown_event.clear();
+    BRIDGE_CONTROL.restart_event.clear();
+    SHUTDOWN_REQUESTED.install(&BRIDGE_CONTROL);
+    RUNTIME_CONFIG.reset();
+    set_device_identity(0xBB37, DestId{0x33, 0xBB});
+    DEBUG.store(false);
+    hid_guard_ = std::make_unique<ScopedHidBackend>(hid_);
+    reset_scan_cache();
+    fake_run_ = [this] {
+        ++runs_;
+        if (run_returns_at_once_) return;
+        while (!BRIDGE_CONTROL.wait(0.05)) {
+        }
+        if (hold_run_end_) release_run_.wait(10.0);
+    };
+}
+
+void GuiFixture::make_gui() {
+    gui_ = std::make_unique<BridgeGui>(fake_run_);
+    GUI_APP.store(gui_.get());
+    STATUS.set_sink([this](const std::string& m) {
+        if (gui_) gui_->add_log(m);
+    });
+}
+
+void GuiFixture::TearDown() {
+    release_run_.set();
+    if (gui_) {
+        if (gui_->bridge_thread().alive()) BRIDGE_CONTROL.shutdown_event.set();
+        gui_->bridge_thread().join();
+    }
+    STATUS.set_sink(nullptr);
+    GUI_APP.store(nullptr);
+    gui_.reset();
+    hid_guard_.reset();
+    BRIDGE_CONTROL.shutdown_event.clear();
+    BRIDGE_CONTROL.restart_event.clear();
+    SHUTDOWN_REQUESTED.install(nullptr);
+    RUNTIME_CONFIG.reset();
+    DEBUG.store(false);
+    std::error_code ec;
+    std::filesystem::remove_all(dir_, ec);
+}
+
+void GuiFixture::write_ini(const std::string& text) {
+    std::ofstream out(dir_ / "torvane.ini", std::ios::binary);
+    out << text;
+}
+
+std::string GuiFixture::read_ini() const {
+    std::ifstream in(dir_ / "torvane.ini", std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+void GuiFixture::press(double x, double y, Qt::MouseButton button, Qt::KeyboardModifiers mods) {
+    QTest::mousePress(&canvas(), button, mods, QPoint(int(x), int(y)));
+}
+
+void GuiFixture::release(double x, double y, Qt::MouseButton button) {
+    QTest::mouseRelease(&canvas(), button, {}, QPoint(int(x), int(y)));
+}
+
+void GuiFixture::click(double x, double y, Qt::MouseButton button, Qt::KeyboardModifiers mods) {
+    press(x, y, button, mods);
+    release(x, y, button);
+}
+
+void GuiFixture::double_click(double x, double y) {
+    QWindow* window = gui_->window().windowHandle();
+    ASSERT_NE(window, nullptr);
+    const QPoint at{int(x), int(y)};
+    QTest::mouseDClick(window, Qt::LeftButton, {}, at);
+    QTest::mouseRelease(window, Qt::LeftButton, {}, at);
+    QCoreApplication::processEvents();
+}
+
+void GuiFixture::move_to(double x, double y) { QTest::mouseMove(&canvas(), QPoint(int(x), int(y))); }
+
+void GuiFixture::wheel(int delta, double x, double y) {
+    const QPointF at(x, y);
+    QWheelEvent event(at, canvas().mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(&canvas(), &event);
+}
+
+void GuiFixture::add_messages(int count, const std::string& prefix) {
+    for (int i = 0; i < count; ++i) gui_->add_log(prefix + std::to_string(i));
+    refresh();
+}
+
+bool GuiFixture::pump_until(const std::function<bool()>& pred, std::chrono::milliseconds timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (!pred()) {
+        if (std::chrono::steady_clock::now() > deadline) return pred();
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QTest::qWait(5);
+    }
+    return true;
+}
+
+std::vector<std::string> GuiFixture::shown_log_lines() {
+    std::vector<std::string> out;
+    for (const TextItem& t : scene().texts())
+        if (t.anchor == Anchor::NorthWest && t.font.family != "Helvetica") out.push_back(t.text);
+    return out;
+}
+
+std::optional<RectItem> GuiFixture::thumb_item() {
+    for (const RectItem& r : scene().rects())
+        if (r.fill == "#9B8975") return r;
+    return std::nullopt;
+}
+
+void GuiFixture::resize_window(int w, int h) {
+    gui_->window().resize(w, h);
+    gui_->_draw();
+}
+
+}  // namespace torvane::testing

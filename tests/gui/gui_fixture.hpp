@@ -1,0 +1,99 @@
+#pragma once
+// A real status window on Qt's offscreen platform, with a temporary settings file, an
+// in-memory USB bus and a stand-in bridge run, plus helpers that drive it with real
+// pointer events.
+
+#include <QApplication>
+#include <QPointF>
+#include <QWheelEvent>
+#include <QtTest/QTest>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/supervisor.hpp"
+#include "core/device_identity.hpp"
+#include "core/runtime_config.hpp"
+#include "core/settings.hpp"
+#include "core/status_log.hpp"
+#include "gui/bridge_gui.hpp"
+#include "gui/canvas_widget.hpp"
+#include "memory_panel.hpp"
+
+namespace torvane::testing {
+
+QApplication& gui_app();
+
+// Records what the window asks of the simulator link.
+class RecordingLink : public CduLink {
+public:
+    bool set_active_cdu(std::string_view cdu) override {
+        calls.push_back("set_active_cdu " + std::string(cdu));
+        const bool ok = RUNTIME_CONFIG.set_active_cdu(cdu);
+        return ok && accept;
+    }
+    void show_about_overlay() override { calls.push_back("show_about_overlay"); }
+    void hide_about_overlay() override { calls.push_back("hide_about_overlay"); }
+    std::vector<std::string> calls;
+    bool accept = true;
+};
+
+class GuiFixture : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // The stand-in bridge run: counts itself and lasts until a flag of the control object
+    // is raised, or returns at once when run_returns_at_once is set.
+    void make_gui();
+    BridgeGui& gui() { return *gui_; }
+    const CanvasScene& scene() { return gui_->scene(); }
+    const GuiState& state() { return gui_->state(); }
+    CanvasWidget& canvas() { return gui_->canvas(); }
+
+    void write_ini(const std::string& text);
+    std::string read_ini() const;
+
+    // Pointer events on the canvas, in canvas coordinates.
+    void press(double x, double y, Qt::MouseButton button = Qt::LeftButton, Qt::KeyboardModifiers mods = {});
+    void release(double x, double y, Qt::MouseButton button = Qt::LeftButton);
+    void click(double x, double y, Qt::MouseButton button = Qt::LeftButton, Qt::KeyboardModifiers mods = {});
+    // A quick pair of presses through the window system, so Qt itself makes the double press.
+    void double_click(double x, double y);
+    void move_to(double x, double y);
+    void wheel(int delta, double x = 200, double y = 200);
+
+    // Messages into the window as the status log delivers them, then one refresh.
+    void add_messages(int count, const std::string& prefix = "message ");
+    void refresh() { gui_->_refresh(); }
+    // Processes events until pred holds or the time-out passes; returns pred().
+    bool pump_until(const std::function<bool()>& pred, std::chrono::milliseconds timeout = std::chrono::seconds(5));
+
+    std::vector<std::string> shown_log_lines();
+    std::optional<RectItem> thumb_item();
+    void resize_window(int w, int h);
+
+    std::filesystem::path dir_;
+    MemoryHidBackend hid_;
+    std::unique_ptr<ScopedHidBackend> hid_guard_;
+    std::shared_ptr<RecordingLink> link_ = std::make_shared<RecordingLink>();
+    std::atomic<int> runs_{0};
+    std::atomic<bool> run_returns_at_once_{false};
+    // While set, a run that saw its flag keeps going until release_run_ is raised, as a
+    // real run does while it shuts the panel and the simulator link down.
+    std::atomic<bool> hold_run_end_{false};
+    Event release_run_;
+    std::function<void()> fake_run_;
+    std::unique_ptr<BridgeGui> gui_;
+    std::vector<std::string> logged_;
+};
+
+}  // namespace torvane::testing

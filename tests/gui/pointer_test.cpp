@@ -1,0 +1,244 @@
+// Pointer handling with real mouse events on the canvas: the click order, double and
+// secondary presses, the wheel, the scroll bar, window dragging and the pointer shape.
+#include <QClipboard>
+#include <QGuiApplication>
+
+#include "gui_fixture.hpp"
+
+namespace torvane::testing {
+namespace {
+
+class PointerTest : public GuiFixture {
+protected:
+    void SetUp() override {
+        GuiFixture::SetUp();
+        make_gui();
+        gui().set_psx_sender(link_);
+    }
+    void enter_mini() {
+        click(303, 334);  // "Mini"
+        ASSERT_TRUE(state().mini_mode);
+    }
+};
+
+TEST_F(PointerTest, MiniDoublePressOnAButtonSelectsOnceAndStaysMini) {
+    enter_mini();
+    double_click(80, 26);  // CDU C
+    EXPECT_EQ(link_->calls, (std::vector<std::string>{"set_active_cdu C"}));
+    EXPECT_TRUE(state().mini_mode);
+    EXPECT_EQ(RUNTIME_CONFIG.get_active_cdu(), 'C');
+}
+
+TEST_F(PointerTest, MiniDoublePressOnTheBackgroundReturnsToFullMode) {
+    enter_mini();
+    double_click(56, 50);  // between and below the buttons
+    EXPECT_FALSE(state().mini_mode);
+    EXPECT_FALSE(state().mini_drag_anchor);
+    EXPECT_TRUE(link_->calls.empty());
+}
+
+TEST_F(PointerTest, SecondaryPressesLeaveMiniModeWithoutSelecting) {
+    struct Case {
+        Qt::MouseButton button;
+        Qt::KeyboardModifiers mods;
+        bool control_click_secondary;
+        bool leaves_mini;
+    };
+    const Case cases[] = {
+        {Qt::RightButton, {}, false, true},
+        {Qt::MiddleButton, {}, false, true},
+        {Qt::LeftButton, Qt::MetaModifier, true, true},      // Control-click on macOS (Qt's Meta)
+        {Qt::LeftButton, Qt::ControlModifier, false, false},  // elsewhere: an ordinary press
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << int(c.button) << " " << int(c.mods));
+        link_->calls.clear();
+        if (!state().mini_mode) enter_mini();
+        gui().set_control_click_secondary(c.control_click_secondary);
+        click(32, 26, c.button, c.mods);  // on CDU L
+        EXPECT_EQ(state().mini_mode, !c.leaves_mini);
+        EXPECT_EQ(link_->calls.empty(), c.leaves_mini);
+    }
+}
+
+TEST_F(PointerTest, SecondaryPressInFullModeDoesNothing) {
+    click(50, 334, Qt::RightButton);
+    EXPECT_FALSE(state().mini_mode);
+    EXPECT_TRUE(link_->calls.empty());
+}
+
+TEST_F(PointerTest, OpenMenuTakesTheNextPressOnly) {
+    click(436, 25);
+    ASSERT_TRUE(state().menu_open);
+    click(200, 334);  // CDU R
+    EXPECT_FALSE(state().menu_open);
+    EXPECT_TRUE(link_->calls.empty());
+    EXPECT_EQ(RUNTIME_CONFIG.get_active_cdu(), 'L');
+    click(200, 334);
+    EXPECT_EQ(link_->calls, (std::vector<std::string>{"set_active_cdu R"}));
+    EXPECT_EQ(scene().rects()[0].rect.x1, 16);  // redrawn: R is now the filled button
+    for (const RectItem& r : scene().rects())
+        if (r.rect == Rect{172, 319, 242, 349}) {
+            EXPECT_EQ(r.fill, BridgeGui::BUTTON_ACTIVE_BG);
+        }
+}
+
+TEST_F(PointerTest, MenuBottomEdgeOpensAboutAndAnyPressClosesIt) {
+    click(436, 25);
+    click(300, 162);
+    EXPECT_TRUE(state().about_open);
+    EXPECT_FALSE(state().menu_open);
+    EXPECT_EQ(link_->calls, (std::vector<std::string>{"show_about_overlay"}));
+    click(50, 334);  // on CDU L: only closes the box
+    EXPECT_FALSE(state().about_open);
+    EXPECT_EQ(link_->calls, (std::vector<std::string>{"show_about_overlay", "hide_about_overlay"}));
+}
+
+TEST_F(PointerTest, MenuCopiesTheKeptLinesToTheClipboard) {
+    QGuiApplication::clipboard()->setText("old");
+    click(436, 25);
+    click(300, 50);  // "Copy log" with an empty log
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "");
+    EXPECT_FALSE(state().menu_open);
+
+    const std::string long_line = "a long line " + std::string(120, 'x');
+    gui().add_log("first\n" + long_line + "\n\u2502 boxed  \u2502");
+    refresh();
+    click(436, 25);
+    click(300, 57);
+    EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), "first\n" + long_line + "\n\u2502 boxed  \u2502");
+}
+
+TEST_F(PointerTest, MenuTogglesDebugLoggingAndSaysSo) {
+    click(436, 25);
+    click(300, 87);
+    EXPECT_TRUE(DEBUG.load());
+    click(436, 25);
+    click(300, 100);
+    EXPECT_FALSE(DEBUG.load());
+    refresh();
+    EXPECT_EQ(gui().log_lines(), (std::vector<std::string>{"[CONFIG] Debug logging enabled",
+                                                           "[CONFIG] Debug logging disabled"}));
+}
+
+TEST_F(PointerTest, WheelScrollsByThreeLinesAndStopsAtTheNewest) {
+    add_messages(40);
+    wheel(-120);  // toward the user, already at the newest line
+    EXPECT_EQ(state().log_scroll_offset, 0);
+    wheel(120);
+    EXPECT_EQ(state().log_scroll_offset, 3);
+    EXPECT_EQ(shown_log_lines().back(), "message 36");
+    wheel(-120);
+    EXPECT_EQ(state().log_scroll_offset, 0);
+    // The wheel still scrolls the log behind an open about box.
+    gui()._show_about();
+    wheel(240);
+    EXPECT_EQ(state().log_scroll_offset, 3);
+}
+
+TEST_F(PointerTest, SideButtonsScrollOneLine) {
+    add_messages(40);
+    click(200, 200, Qt::BackButton);
+    EXPECT_EQ(state().log_scroll_offset, 1);
+    click(200, 200, Qt::ForwardButton);
+    EXPECT_EQ(state().log_scroll_offset, 0);
+}
+
+TEST_F(PointerTest, PressOnTheTrackPagesTowardThePress) {
+    add_messages(40);
+    gui()._scroll_log(-12);  // thumb in the middle
+    const Rect before = *state().log_thumb_bounds;
+    click(431, before.y1 - 5);
+    EXPECT_EQ(state().log_scroll_offset, 15);
+    EXPECT_LT(state().log_thumb_bounds->y1, before.y1);
+    click(431, state().log_thumb_bounds->y2 + 5);
+    EXPECT_EQ(state().log_scroll_offset, 12);
+    EXPECT_FALSE(state().log_dragging);
+}
+
+TEST_F(PointerTest, ThumbDragToTheTopShowsTheOldestAndTheViewKeepsItsDistance) {
+    add_messages(100);
+    const Rect thumb = *state().log_thumb_bounds;
+    press(431, (thumb.y1 + thumb.y2) / 2);
+    EXPECT_TRUE(state().log_dragging);
+    move_to(431, 60);
+    release(431, 60);
+    EXPECT_FALSE(state().log_dragging);
+    EXPECT_EQ(state().log_scroll_offset, 87);
+    EXPECT_EQ(shown_log_lines().front(), "message 0");
+    add_messages(5, "new ");
+    EXPECT_EQ(state().log_scroll_offset, 87);
+    EXPECT_EQ(shown_log_lines().front(), "message 5");
+}
+
+TEST_F(PointerTest, ThumbDragRoundsHalvesToEven) {
+    // 26 lines: thumb 115 high, 116 usable; a thumb top at the track's middle gives 6.5.
+    add_messages(26);
+    const Rect thumb = *state().log_thumb_bounds;
+    EXPECT_EQ(thumb, (Rect{426, 183, 436, 298}));
+    press(431, 240);
+    move_to(431, 182);
+    EXPECT_EQ(state().log_scroll_offset, 6);
+    move_to(431, 183);
+    EXPECT_EQ(state().log_scroll_offset, 6);  // 6.39
+    move_to(431, 180);
+    EXPECT_EQ(state().log_scroll_offset, 7);  // 6.72
+    release(431, 180);
+}
+
+TEST_F(PointerTest, HeaderStripMovesTheWindowDownToY48) {
+    gui().window().move(300, 200);
+    press(100, 48);
+    EXPECT_TRUE(state().full_drag_anchor);
+    move_to(150, 68);
+    release(150, 68);
+    EXPECT_EQ(gui().window().pos(), QPoint(350, 220));
+    EXPECT_FALSE(state().full_drag_anchor);
+
+    press(100, 49);  // the log panel's top edge
+    EXPECT_FALSE(state().full_drag_anchor);
+    move_to(150, 69);
+    release(150, 69);
+    EXPECT_EQ(gui().window().pos(), QPoint(350, 220));
+}
+
+TEST_F(PointerTest, MiniWindowMovesWhenGrabbedOutsideTheButtons) {
+    enter_mini();
+    const QPoint start = gui().window().pos();
+    press(56, 50);
+    move_to(66, 45);
+    release(66, 45);
+    EXPECT_EQ(gui().window().pos(), start + QPoint(10, -5));
+}
+
+TEST_F(PointerTest, PointingHandOverButtonsTheMenuGlyphAndTheThumb) {
+    add_messages(40);
+    const Rect thumb = *state().log_thumb_bounds;
+    struct Case {
+        double x, y;
+        bool hand;
+    };
+    const Case cases[] = {{50, 334, true},   {436, 25, true},  {431, (thumb.y1 + thumb.y2) / 2, true},
+                          {431, 70, false},  {200, 200, false}, {200, 25, false}};
+    for (const Case& c : cases) {
+        move_to(c.x, c.y);
+        EXPECT_EQ(canvas().cursor().shape() == Qt::PointingHandCursor, c.hand) << c.x << "," << c.y;
+    }
+    click(436, 25);  // menu items give the default cursor
+    move_to(300, 57);
+    EXPECT_NE(canvas().cursor().shape(), Qt::PointingHandCursor);
+}
+
+TEST_F(PointerTest, CduButtonsDoNothingWithoutALinkOrWhileStopping) {
+    gui().set_psx_sender(nullptr);
+    click(120, 334);
+    EXPECT_TRUE(link_->calls.empty());
+    gui().set_psx_sender(link_);
+    gui().request_stop();
+    click(120, 334);
+    EXPECT_TRUE(link_->calls.empty());
+    EXPECT_EQ(RUNTIME_CONFIG.get_active_cdu(), 'L');
+}
+
+}  // namespace
+}  // namespace torvane::testing

@@ -1,0 +1,101 @@
+// The real program under Qt's offscreen platform: it starts, waits for a panel (none is
+// connected here), and on a stop request closes in order and exits with 0.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <thread>
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+class ProgramRun {
+public:
+    explicit ProgramRun(const fs::path& dir, std::vector<std::string> args = {}) {
+        // The settings file lives next to the executable: a copy in a folder of our own.
+        exe_ = dir / "torvane";
+        fs::copy_file(TORVANE_EXE, exe_, fs::copy_options::overwrite_existing);
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+            const std::string out = (dir / "stdout.txt").string();
+            std::freopen(out.c_str(), "w", stdout);
+            std::freopen(out.c_str(), "a", stderr);
+            std::vector<char*> argv{const_cast<char*>(exe_.c_str())};
+            for (auto& a : args) argv.push_back(a.data());
+            argv.push_back(nullptr);
+            ::execv(exe_.c_str(), argv.data());
+            ::_exit(127);
+        }
+    }
+    ~ProgramRun() {
+        if (pid_ > 0 && !status_) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+    }
+    // The exit status once the process has ended within the time-out.
+    std::optional<int> wait_exit(std::chrono::milliseconds timeout) {
+        const auto deadline = std::chrono::steady_clock::now() + timeout;
+        while (std::chrono::steady_clock::now() < deadline) {
+            int status = 0;
+            if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+                status_ = status;
+                return status;
+            }
+            std::this_thread::sleep_for(10ms);
+        }
+        return std::nullopt;
+    }
+    pid_t pid() const { return pid_; }
+
+private:
+    fs::path exe_;
+    pid_t pid_ = -1;
+    std::optional<int> status_;
+};
+
+std::string read_file(const fs::path& p) {
+    std::ifstream in(p);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+TEST(ProgramClose, WaitsForAPanelAndExitsCleanlyOnAStopRequest) {
+    std::random_device rd;
+    const fs::path dir = fs::temp_directory_path() / ("torvane_program_" + std::to_string(rd()));
+    fs::create_directories(dir);
+    {
+        ProgramRun program(dir, {"--DEBUG"});
+        ASSERT_GT(program.pid(), 0);
+        // Still running well after the bridge thread has started: it waits for a panel.
+        EXPECT_FALSE(program.wait_exit(1500ms)) << read_file(dir / "stdout.txt");
+
+        ASSERT_EQ(::kill(program.pid(), SIGTERM), 0);
+        const auto asked = std::chrono::steady_clock::now();
+        const auto status = program.wait_exit(10s);
+        ASSERT_TRUE(status) << "did not exit after the stop request";
+        const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - asked);
+        RecordProperty("exit_ms", int(took.count()));
+        ASSERT_TRUE(WIFEXITED(*status)) << "ended by signal " << WTERMSIG(*status);
+        EXPECT_EQ(WEXITSTATUS(*status), 0) << read_file(dir / "stdout.txt");
+        // The window saved its place while closing.
+        const std::string ini = read_file(dir / "torvane.ini");
+        EXPECT_NE(ini.find("[GUI]"), std::string::npos) << ini;
+        EXPECT_NE(ini.find("MINI_Y"), std::string::npos) << ini;
+    }
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+}
+
+}  // namespace

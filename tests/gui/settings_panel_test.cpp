@@ -1,0 +1,198 @@
+// The settings panel: its layout, the "Connected" marks from the USB scan, its click
+// rules, and the hand-off of a chosen panel to the supervisor.
+#include "gui_fixture.hpp"
+
+namespace torvane::testing {
+namespace {
+
+class SettingsPanelTest : public GuiFixture {
+protected:
+    void SetUp() override {
+        GuiFixture::SetUp();
+        write_ini("[FMC]\nPID = BB37\nDID = 33BB\n");
+        make_gui();
+    }
+    void open_settings() {
+        click(436, 25);
+        click(300, 117);
+        ASSERT_TRUE(state().settings_open);
+    }
+    void open_list() {
+        open_settings();
+        click(200, 111);
+        ASSERT_TRUE(state().device_dropdown_open);
+    }
+    std::vector<TextItem> connected_marks() {
+        std::vector<TextItem> out;
+        for (const TextItem& t : scene().texts())
+            if (t.text == "Connected") out.push_back(t);
+        return out;
+    }
+};
+
+TEST_F(SettingsPanelTest, OpeningAlwaysScansAfresh) {
+    _scan_connected_pids(true);
+    const int before = hid_.enumerate_calls();
+    open_settings();
+    EXPECT_EQ(hid_.enumerate_calls(), before + 1);  // the cache was young, the scan ran anyway
+    EXPECT_FALSE(state().menu_open);
+    EXPECT_FALSE(state().device_dropdown_open);
+}
+
+TEST_F(SettingsPanelTest, PanelAndFieldLayout) {
+    hid_.plug(0xBB37);
+    open_settings();
+    EXPECT_EQ(*state().settings_panel_bounds, (Rect{52, 55, 408, 335}));
+    EXPECT_EQ(*state().device_field_bounds, (Rect{140, 97, 390, 125}));
+    const auto heading = scene().find_text("Settings");
+    ASSERT_TRUE(heading);
+    EXPECT_EQ(heading->x, 230);
+    EXPECT_EQ(heading->y, 79);
+    EXPECT_EQ(heading->font, (FontSpec{"Helvetica", 14, true}));
+    const auto caption = scene().find_text("Device");
+    ASSERT_TRUE(caption);
+    EXPECT_EQ(caption->x, 70);
+    EXPECT_EQ(caption->y, 112);
+    const auto label = scene().find_text("PFP7 Captain");
+    ASSERT_TRUE(label);
+    EXPECT_EQ(label->x, 149);
+    EXPECT_EQ(label->y, 111);
+    const auto marks = connected_marks();
+    ASSERT_EQ(marks.size(), 1u);
+    EXPECT_EQ(marks[0].x, 362);
+    EXPECT_EQ(marks[0].anchor, Anchor::East);
+    EXPECT_EQ(marks[0].fill, "#2F7D4A");
+    const auto arrow = scene().find_text("\u25BC");
+    ASSERT_TRUE(arrow);
+    EXPECT_EQ(arrow->x, 380);
+    const auto hint = scene().find_text("Click outside to close");
+    ASSERT_TRUE(hint);
+    EXPECT_EQ(hint->x, 230);
+    EXPECT_EQ(hint->y, 317);
+}
+
+TEST_F(SettingsPanelTest, ListRowsMarkConnectedPanelsAndTheConfiguredOne) {
+    // The configured PFP7 Captain is not connected; two others are.
+    hid_.plug(0xBB36);
+    hid_.plug(0xBB40);
+    hid_.plug(0x1234);  // not one of ours
+    open_list();
+    EXPECT_FALSE(scene().find_text("Click outside to close"));
+    ASSERT_EQ(state().device_option_bounds.size(), 12u);
+    for (std::size_t i = 0; i < 12; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(state().device_option_bounds[i].first, &DEVICE_CHOICES[i]);
+        EXPECT_EQ(state().device_option_bounds[i].second, (Rect{140, 125 + 17.0 * i, 390, 142 + 17.0 * i}));
+        int labels = 0;
+        for (const TextItem& t : scene().texts()) {
+            if (t.text != DEVICE_CHOICES[i].label || t.font.size != 9) continue;
+            ++labels;
+            EXPECT_EQ(t.x, 149);
+            EXPECT_EQ(t.y, 133.5 + 17 * i);
+            EXPECT_EQ(t.anchor, Anchor::West);
+        }
+        EXPECT_EQ(labels, 1);
+    }
+    const auto marks = connected_marks();
+    ASSERT_EQ(marks.size(), 2u);  // none in the field: the configured panel is absent
+    EXPECT_EQ(marks[0].x, 382);
+    EXPECT_EQ(marks[0].y, 125 + 17 * 3 + 8.5);   // MCDU Captain
+    EXPECT_EQ(marks[1].y, 125 + 17 * 11 + 8.5);  // PFP4 First Officer
+    int highlighted = 0;
+    for (const RectItem& r : scene().rects())
+        if (r.fill == "#E3D8C9") {
+            ++highlighted;
+            EXPECT_EQ(r.rect, (Rect{141, 227, 389, 244}));  // row 6, PFP7 Captain
+        }
+    EXPECT_EQ(highlighted, 1);
+}
+
+TEST_F(SettingsPanelTest, RowsAreTestedBeforeTheFieldAndSharedEdgesBelongToTheUpperRow) {
+    for (double y : {125.0, 142.0}) {
+        SCOPED_TRACE(y);
+        write_ini("[FMC]\nPID = BB37\nDID = 33BB\n");
+        open_list();
+        click(200, y);
+        EXPECT_FALSE(state().settings_open);
+        EXPECT_EQ(PFP_PRODUCT_ID.load(), 0xBB35);
+        EXPECT_NE(read_ini().find("BB35"), std::string::npos);
+        refresh();
+        EXPECT_EQ(gui().window().windowTitle().toStdString(), "Torvane Bridge - " + pfp_device_label(0xBB35));
+        // No panel is connected: the new bridge thread waits for one.
+        ASSERT_TRUE(gui().bridge_thread().alive());
+        BRIDGE_CONTROL.shutdown_event.set();
+        gui().bridge_thread().join();
+        BRIDGE_CONTROL.shutdown_event.clear();
+        set_device_identity(0xBB37, DestId{0x33, 0xBB});
+    }
+}
+
+TEST_F(SettingsPanelTest, PressesInsideThePanelStayAndBelowItCloseOnly) {
+    open_settings();
+    click(100, 200);  // inside, away from the field
+    EXPECT_TRUE(state().settings_open);
+    click(300, 340);  // the Mini button below the panel's bottom edge
+    EXPECT_FALSE(state().settings_open);
+    EXPECT_FALSE(state().mini_mode);
+    click(200, 111);  // the field is gone with the panel: nothing opens
+    EXPECT_FALSE(state().device_dropdown_open);
+}
+
+TEST_F(SettingsPanelTest, FieldPressTogglesTheList) {
+    open_list();
+    click(380, 111);
+    EXPECT_FALSE(state().device_dropdown_open);
+    EXPECT_TRUE(scene().find_text("Click outside to close"));
+}
+
+TEST_F(SettingsPanelTest, ChoosingTheConfiguredPanelAgainRestartsTheBridge) {
+    hid_.plug(0xBB37);
+    _start_bridge_thread(gui(), fake_run_);
+    ASSERT_TRUE(pump_until([&] { return runs_ == 1; }));
+    open_list();
+    click(200, 235);  // row 6: PFP7 Captain, the configured panel
+    EXPECT_FALSE(state().settings_open);
+    ASSERT_TRUE(pump_until([&] { return runs_ == 2; }));
+    EXPECT_TRUE(gui().bridge_thread().alive());
+    refresh();
+    const auto lines = gui().log_lines();
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "[HID] switching device..."), lines.end());
+}
+
+TEST_F(SettingsPanelTest, FieldFallsBackToTheRuntimeDevice) {
+    struct Case {
+        const char* ini;
+        const char* label;
+    };
+    const Case cases[] = {
+        {"", "PFP7 Captain"},                             // no file contents: runtime device
+        {"[FMC]\nPID = zz\n", "PFP7 Captain"},            // not hexadecimal
+        {"[FMC]\nPID = 0xBB3c\n", "PFP4 Observer"},       // written with 0x and small letters
+        {"[FMC]\nPID = 00FF\n", nullptr},                 // not one of the twelve
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.ini);
+        write_ini(c.ini);
+        const ConfiguredDevice device = gui()._configured_device_choice();
+        if (c.label) {
+            EXPECT_EQ(device.label, c.label);
+        } else {
+            EXPECT_EQ(device.label, pfp_device_label(0x00FF));
+            EXPECT_EQ(device.product_id, 0x00FFu);
+            EXPECT_EQ(device.dest_id, "33BB");
+            open_list();
+            for (const RectItem& r : scene().rects()) EXPECT_NE(r.fill, "#E3D8C9");
+        }
+    }
+}
+
+TEST_F(SettingsPanelTest, TallerWindowStretchesThePanelAndMovesTheHint) {
+    open_settings();
+    resize_window(460, 465);
+    EXPECT_EQ(*state().settings_panel_bounds, (Rect{52, 55, 408, 435}));
+    EXPECT_EQ(*state().device_field_bounds, (Rect{140, 97, 390, 125}));
+    EXPECT_EQ(scene().find_text("Click outside to close")->y, 417);
+}
+
+}  // namespace
+}  // namespace torvane::testing

@@ -1,0 +1,181 @@
+// The window shell: saved positions, the mode switch, the title, and the close protocol
+// with the bridge thread.
+#include <chrono>
+
+#include "core/errors.hpp"
+
+#include "gui_fixture.hpp"
+
+namespace torvane::testing {
+namespace {
+
+using namespace std::chrono_literals;
+
+TEST(SplitGeometry, ReadsSizeAndTwoSignedOffsets) {
+    EXPECT_EQ(_split_geometry("460x365+10+20"), (Geometry{460, 365, 10, 20}));
+    EXPECT_EQ(_split_geometry("160x52+-1200+40"), (Geometry{160, 52, -1200, 40}));
+    EXPECT_EQ(_split_geometry("160x52-5+3"), (Geometry{160, 52, -5, 3}));
+    for (const char* bad : {"460x365", "460x365+1", "460x365+1+2+3", "x365+1+2", "460*365+1+2", "", "460x365+a+2"})
+        EXPECT_THROW(_split_geometry(bad), InvalidValueError) << bad;
+}
+
+class WindowShellTest : public GuiFixture {};
+
+TEST_F(WindowShellTest, SavedPositionsAreUsedOnlyWhenBothHalvesAreThere) {
+    struct Case {
+        const char* ini;
+        std::string full;
+        std::optional<std::string> mini;
+    };
+    const Case cases[] = {
+        {"", "460x365", std::nullopt},
+        {"[GUI]\nFULL_X = 300\n", "460x365", std::nullopt},
+        {"[GUI]\nFULL_X = 300\nFULL_Y = 120\nMINI_X = -1200\nMINI_Y = 40\n", "460x365+300+120", "160x52+-1200+40"},
+        {"[GUI]\nFULL_X = 3.5\nFULL_Y = 1\nMINI_X = x\nMINI_Y = 4\n", "460x365", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.ini);
+        write_ini(c.ini);
+        gui_.reset();
+        make_gui();
+        EXPECT_EQ(state().full_geometry, c.full);
+        EXPECT_EQ(state().mini_geometry, c.mini);
+        EXPECT_EQ(gui().window().size(), QSize(460, 365));
+    }
+}
+
+TEST_F(WindowShellTest, MiniWindowOpensAtItsSavedPlace) {
+    write_ini("[GUI]\nFULL_X = 300\nFULL_Y = 120\nMINI_X = -1200\nMINI_Y = 40\n");
+    make_gui();
+    EXPECT_EQ(gui().window().pos(), QPoint(300, 120));
+    gui()._toggle_mini_mode();
+    EXPECT_TRUE(state().mini_mode);
+    EXPECT_EQ(gui().window().pos(), QPoint(-1200, 40));
+    EXPECT_EQ(gui().window().size(), QSize(160, 52));
+    EXPECT_TRUE(gui().window().windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    EXPECT_TRUE(gui().window().windowFlags().testFlag(Qt::FramelessWindowHint));
+}
+
+TEST_F(WindowShellTest, ModeSwitchesReturnToTheSamePlaces) {
+    make_gui();
+    gui().window().move(210, 130);
+    gui()._toggle_mini_mode();
+    EXPECT_EQ(gui().window().pos(), QPoint(210, 130));  // no saved mini place: the full window's corner
+    gui().window().move(700, 20);
+    gui()._toggle_mini_mode();
+    EXPECT_FALSE(state().mini_mode);
+    EXPECT_EQ(gui().window().geometry(), QRect(210, 130, 460, 365));
+    EXPECT_FALSE(gui().window().windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    gui()._toggle_mini_mode();
+    EXPECT_EQ(gui().window().pos(), QPoint(700, 20));
+    gui()._toggle_mini_mode();
+    EXPECT_EQ(gui().window().geometry(), QRect(210, 130, 460, 365));
+    EXPECT_EQ(gui().window().minimumSize(), QSize(460, 365));
+}
+
+TEST_F(WindowShellTest, ModeSwitchClosesTheOverlays) {
+    make_gui();
+    gui()._show_about();
+    gui()._toggle_mini_mode();
+    EXPECT_FALSE(state().about_open);
+    gui()._toggle_mini_mode();
+    gui()._show_settings();
+    gui()._toggle_mini_mode();
+    gui()._toggle_mini_mode();
+    EXPECT_FALSE(state().settings_open);
+    EXPECT_FALSE(state().menu_open);
+}
+
+TEST_F(WindowShellTest, TitleFollowsTheDevice) {
+    make_gui();
+    EXPECT_EQ(gui().window().windowTitle().toStdString(), "Torvane Bridge - PFP7 CPT");
+    set_device_identity(0xBB36, DestId{0x32, 0xBB});
+    refresh();
+    EXPECT_EQ(gui().window().windowTitle().toStdString(), "Torvane Bridge - " + pfp_device_label(0xBB36));
+    EXPECT_TRUE(scene().find_text("Torvane Bridge - " + pfp_device_label(0xBB36)));
+}
+
+TEST_F(WindowShellTest, QuitWaitsForTheBridgeThreadThenCloses) {
+    hid_.plug(0xBB37);
+    hold_run_end_ = true;
+    make_gui();
+    gui().window().move(123, 45);
+    _start_bridge_thread(gui(), fake_run_);
+    ASSERT_TRUE(pump_until([&] { return runs_ == 1; }));
+
+    click(400, 334);  // Quit
+    EXPECT_TRUE(state().stopping);
+    EXPECT_TRUE(BRIDGE_CONTROL.shutdown_event.is_set());
+    EXPECT_FALSE(BRIDGE_CONTROL.restart_event.is_set());
+    EXPECT_NE(read_ini().find("FULL_X = 123"), std::string::npos);
+    EXPECT_NE(read_ini().find("FULL_Y = 45"), std::string::npos);
+    click(400, 334);  // a second Quit only confirms
+    EXPECT_TRUE(state().close_when_stopped);
+    // The run is still shutting down: the window stays, and still says "Quit".
+    QTest::qWait(400);
+    EXPECT_FALSE(gui().destroyed());
+    EXPECT_TRUE(scene().find_text("Quit"));
+
+    release_run_.set();
+    ASSERT_TRUE(pump_until([&] { return !gui().bridge_thread().alive(); }));
+    const auto ended = std::chrono::steady_clock::now();
+    ASSERT_TRUE(pump_until([&] { return gui().destroyed(); }));
+    // Destroyed 100 ms after the refresh that saw the thread end (that refresh may come
+    // up to one pump step after the end was seen here).
+    EXPECT_GE(std::chrono::steady_clock::now() - ended, 60ms);
+    EXPECT_FALSE(gui().window().isVisible());
+    EXPECT_EQ(gui().run(), 0);  // the event loop of a destroyed window returns at once
+}
+
+TEST_F(WindowShellTest, WindowManagerCloseIsAStopRequest) {
+    hid_.plug(0xBB37);
+    make_gui();
+    _start_bridge_thread(gui(), fake_run_);
+    ASSERT_TRUE(pump_until([&] { return runs_ == 1; }));
+    EXPECT_FALSE(gui().window().close());  // refused: the bridge is still running
+    EXPECT_TRUE(state().stopping);
+    EXPECT_TRUE(gui().window().isVisible());
+    ASSERT_TRUE(pump_until([&] { return gui().destroyed(); }));
+}
+
+TEST_F(WindowShellTest, CloseBeforeTheBridgeThreadStartsDoesNotWaitForIt) {
+    make_gui();
+    gui().request_stop();
+    _start_bridge_thread(gui(), fake_run_);  // the entry's delayed start comes too late
+    EXPECT_FALSE(gui().bridge_thread().started());
+    ASSERT_TRUE(pump_until([&] { return gui().destroyed(); }));
+    EXPECT_EQ(runs_, 0);
+}
+
+TEST_F(WindowShellTest, CloseButtonAfterTheBridgeEndedClosesAtOnce) {
+    hid_.plug(0xBB37);
+    run_returns_at_once_ = true;
+    make_gui();
+    _start_bridge_thread(gui(), fake_run_);
+    ASSERT_TRUE(pump_until([&] { return gui().bridge_thread().started() && !gui().bridge_thread().alive(); }));
+    // The window stays open when the bridge ends by itself.
+    QTest::qWait(400);
+    EXPECT_FALSE(gui().destroyed());
+    gui().window().move(77, 66);
+    gui().redraw();
+    ASSERT_TRUE(scene().find_text("Close"));
+    click(400, 334);
+    EXPECT_TRUE(gui().destroyed());
+    EXPECT_NE(read_ini().find("FULL_X = 77"), std::string::npos);
+    EXPECT_FALSE(BRIDGE_CONTROL.shutdown_event.is_set());
+}
+
+TEST_F(WindowShellTest, StopWithAnUnwritableSettingsFileStillStops) {
+    make_gui();
+    CONFIG_FILE.store(dir_ / "missing_folder" / "torvane.ini");
+    DEBUG.store(true);
+    gui().request_stop();
+    EXPECT_TRUE(BRIDGE_CONTROL.shutdown_event.is_set());
+    refresh();  // before destruction the refresh takes the queued debug line
+    const auto lines = gui().log_lines();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_TRUE(lines.back().starts_with("[CONFIG] failed to save GUI position: ")) << lines.back();
+}
+
+}  // namespace
+}  // namespace torvane::testing
