@@ -316,7 +316,7 @@ void BridgeGui::_toggle_mini_mode() {
 }
 
 int BridgeGui::measure_log_text(std::string_view text) const {
-    return canvas_->text_width(FontSpec{std::string(LOG_FONT_FAMILY), 10, false}, text);
+    return canvas_->text_width(CanvasFont{std::string(LOG_FONT_FAMILY), 10, false}, text);
 }
 
 }  // namespace torvane

@@ -23,12 +23,12 @@ inline bool inside(const std::optional<Rect>& r, double x, double y) { return r 
 // west / east: that edge at the point, centred vertically; nw: top-left corner at the point.
 enum class Anchor { West, East, Center, NorthWest };
 
-struct FontSpec {
+struct CanvasFont {
     std::string family;
     int size = 10;  // points
     bool bold = false;
-    bool operator==(const FontSpec&) const = default;
-    auto operator<=>(const FontSpec&) const = default;
+    bool operator==(const CanvasFont&) const = default;
+    auto operator<=>(const CanvasFont&) const = default;
 };
 
 struct RectItem {
@@ -51,7 +51,7 @@ struct TextItem {
     std::string text;
     Anchor anchor = Anchor::West;
     std::string fill;
-    FontSpec font;
+    CanvasFont font;
     bool operator==(const TextItem&) const = default;
 };
 
@@ -68,7 +68,7 @@ struct CanvasScene {
     void line(double x1, double y1, double x2, double y2, std::string colour) {
         items.emplace_back(LineItem{x1, y1, x2, y2, std::move(colour), 1});
     }
-    void text(double x, double y, std::string text, Anchor anchor, std::string fill, FontSpec font) {
+    void text(double x, double y, std::string text, Anchor anchor, std::string fill, CanvasFont font) {
         items.emplace_back(TextItem{x, y, std::move(text), anchor, std::move(fill), std::move(font)});
     }
 

@@ -25,18 +25,18 @@ CanvasWidget::CanvasWidget(BridgeGui& gui, QWidget* parent) : QWidget(parent), g
     setFocusPolicy(Qt::NoFocus);
 }
 
-const QFont& CanvasWidget::font_for(const FontSpec& spec) const {
-    auto it = fonts_.find(spec);
+const QFont& CanvasWidget::font_for(const CanvasFont& wanted) const {
+    auto it = fonts_.find(wanted);
     if (it != fonts_.end()) return it->second;
-    QFont font(QString::fromStdString(spec.family));
-    font.setStyleHint(spec.family == LOG_FONT_FAMILY ? QFont::TypeWriter : QFont::SansSerif);
-    font.setPointSize(spec.size);
-    font.setBold(spec.bold);
-    return fonts_.emplace(spec, font).first->second;
+    QFont font(QString::fromStdString(wanted.family));
+    font.setStyleHint(wanted.family == LOG_FONT_FAMILY ? QFont::TypeWriter : QFont::SansSerif);
+    font.setPointSize(wanted.size);
+    font.setBold(wanted.bold);
+    return fonts_.emplace(wanted, font).first->second;
 }
 
-int CanvasWidget::text_width(const FontSpec& spec, std::string_view text) const {
-    const QFontMetrics metrics(font_for(spec), const_cast<CanvasWidget*>(this));
+int CanvasWidget::text_width(const CanvasFont& wanted, std::string_view text) const {
+    const QFontMetrics metrics(font_for(wanted), const_cast<CanvasWidget*>(this));
     return metrics.horizontalAdvance(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
 }
 

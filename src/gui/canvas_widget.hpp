@@ -20,8 +20,8 @@ public:
 
     // The Qt font of a recorded font; a family the system lacks falls back to a font of the
     // same kind (sans serif, or monospace for the log font).
-    const QFont& font_for(const FontSpec& spec) const;
-    int text_width(const FontSpec& spec, std::string_view text) const;
+    const QFont& font_for(const CanvasFont& wanted) const;
+    int text_width(const CanvasFont& wanted, std::string_view text) const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -37,7 +37,7 @@ private:
     Press classify(const QMouseEvent& event) const;
 
     BridgeGui& gui_;
-    mutable std::map<FontSpec, QFont> fonts_;
+    mutable std::map<CanvasFont, QFont> fonts_;
 };
 
 class ShellWindow : public QWidget {

@@ -14,7 +14,7 @@ namespace torvane {
 
 namespace {
 
-FontSpec helvetica(int size, bool bold = false) { return FontSpec{"Helvetica", size, bold}; }
+CanvasFont helvetica(int size, bool bold = false) { return CanvasFont{"Helvetica", size, bold}; }
 
 constexpr const char* TRACK_FILL = "#D7CABB";
 constexpr const char* THUMB_FILL = "#9B8975";
@@ -124,7 +124,7 @@ void BridgeGui::_draw_log(double m, double r, double top, double bottom) {
     const int first = std::max(0, n - visible - offset);
     const int last = std::min(n, first + visible);
 
-    const FontSpec log_font{std::string(LOG_FONT_FAMILY), 10, false};
+    const CanvasFont log_font{std::string(LOG_FONT_FAMILY), 10, false};
     if (first < last) {
         for (int i = first; i < last; ++i)
             scene_.text(text_left, text_top + LOG_LINE_HEIGHT * (i - first), lines[i], Anchor::NorthWest, TEXT_FG,

@@ -13,7 +13,7 @@ namespace torvane {
 
 namespace {
 
-FontSpec helvetica(int size, bool bold = false) { return FontSpec{"Helvetica", size, bold}; }
+CanvasFont helvetica(int size, bool bold = false) { return CanvasFont{"Helvetica", size, bold}; }
 
 constexpr const char* FIELD_BG = "#FFFFFF";
 constexpr const char* CONNECTED_FG = "#2F7D4A";

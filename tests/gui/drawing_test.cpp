@@ -34,7 +34,7 @@ TEST_F(DrawingTest, EmptyLogShowsThePlaceholderAndAnEmptyTrack) {
     EXPECT_EQ(placeholder->y, 67);
     EXPECT_EQ(placeholder->anchor, Anchor::NorthWest);
     EXPECT_EQ(placeholder->fill, BridgeGui::MUTED_FG);
-    EXPECT_EQ(placeholder->font, (FontSpec{"Helvetica", 11, false}));
+    EXPECT_EQ(placeholder->font, (CanvasFont{"Helvetica", 11, false}));
     ASSERT_TRUE(state().log_track_bounds);
     EXPECT_EQ(*state().log_track_bounds, (Rect{426, 67, 436, 298}));
     const auto rects = scene().rects();
@@ -52,7 +52,7 @@ TEST_F(DrawingTest, HeaderAndButtonsAtTheDefaultSize) {
     EXPECT_EQ(title->x, 16);
     EXPECT_EQ(title->y, 25);
     EXPECT_EQ(title->anchor, Anchor::West);
-    EXPECT_EQ(title->font, (FontSpec{"Helvetica", 15, true}));
+    EXPECT_EQ(title->font, (CanvasFont{"Helvetica", 15, true}));
     const auto version = scene().find_text("v1.59");
     ASSERT_TRUE(version);
     EXPECT_EQ(version->x, 416);
@@ -60,7 +60,7 @@ TEST_F(DrawingTest, HeaderAndButtonsAtTheDefaultSize) {
     const auto glyph = scene().find_text("\u22EF");
     ASSERT_TRUE(glyph);
     EXPECT_EQ(glyph->x, 444);
-    EXPECT_EQ(glyph->font, (FontSpec{"Helvetica", 18, true}));
+    EXPECT_EQ(glyph->font, (CanvasFont{"Helvetica", 18, true}));
     EXPECT_EQ(*state().menu_button_bounds, (Rect{422, 10, 446, 40}));
 
     struct Case {
@@ -82,8 +82,8 @@ TEST_F(DrawingTest, HeaderAndButtonsAtTheDefaultSize) {
         EXPECT_EQ(label->y, 334);
     }
     // The active CDU (L at start) is the filled one, with a bold label.
-    EXPECT_EQ(scene().find_text("CDU L")->font, (FontSpec{"Helvetica", 12, true}));
-    EXPECT_EQ(scene().find_text("CDU C")->font, (FontSpec{"Helvetica", 12, false}));
+    EXPECT_EQ(scene().find_text("CDU L")->font, (CanvasFont{"Helvetica", 12, true}));
+    EXPECT_EQ(scene().find_text("CDU C")->font, (CanvasFont{"Helvetica", 12, false}));
     const auto rects = scene().rects();
     EXPECT_TRUE(std::any_of(rects.begin(), rects.end(), [](const RectItem& r) {
         return r.rect == Rect{16, 319, 86, 349} && r.fill == BridgeGui::BUTTON_ACTIVE_BG;

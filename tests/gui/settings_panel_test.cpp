@@ -48,7 +48,7 @@ TEST_F(SettingsPanelTest, PanelAndFieldLayout) {
     ASSERT_TRUE(heading);
     EXPECT_EQ(heading->x, 230);
     EXPECT_EQ(heading->y, 79);
-    EXPECT_EQ(heading->font, (FontSpec{"Helvetica", 14, true}));
+    EXPECT_EQ(heading->font, (CanvasFont{"Helvetica", 14, true}));
     const auto caption = scene().find_text("Device");
     ASSERT_TRUE(caption);
     EXPECT_EQ(caption->x, 70);
