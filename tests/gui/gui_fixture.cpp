@@ -5,7 +5,6 @@
 #include <random>
 #include <sstream>
 
-#include "log_capture.hpp"
 
 namespace torvane::testing {
 
