@@ -6,6 +6,7 @@
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <sys/uio.h>
 #include <unistd.h>
 
@@ -93,10 +94,10 @@ void PsxTestServer::run() {
                 close_client();
                 const int one = 1;
                 ::setsockopt(c, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-#if defined(SO_TIMESTAMPNS)
+#if defined(SO_TIMESTAMP)
                 // Arrival times from the kernel, so a late wake-up of this thread does not
                 // shorten the measured gap between two lines.
-                ::setsockopt(c, SOL_SOCKET, SO_TIMESTAMPNS, &one, sizeof one);
+                ::setsockopt(c, SOL_SOCKET, SO_TIMESTAMP, &one, sizeof one);
 #endif
                 client_ = c;
                 std::lock_guard lk(m_);
@@ -115,14 +116,14 @@ void PsxTestServer::run() {
             msg.msg_controllen = sizeof control;
             const ssize_t got = ::recvmsg(client_, &msg, 0);
             auto now = std::chrono::steady_clock::now();
-#if defined(SO_TIMESTAMPNS)
+#if defined(SO_TIMESTAMP)
             for (cmsghdr* c = CMSG_FIRSTHDR(&msg); c != nullptr; c = CMSG_NXTHDR(&msg, c)) {
-                if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_TIMESTAMPNS) {
-                    timespec ts{};
-                    std::memcpy(&ts, CMSG_DATA(c), sizeof ts);
+                if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_TIMESTAMP) {
+                    timeval tv{};
+                    std::memcpy(&tv, CMSG_DATA(c), sizeof tv);
                     const auto kernel = std::chrono::system_clock::time_point(
                         std::chrono::duration_cast<std::chrono::system_clock::duration>(
-                            std::chrono::seconds(ts.tv_sec) + std::chrono::nanoseconds(ts.tv_nsec)));
+                            std::chrono::seconds(tv.tv_sec) + std::chrono::microseconds(tv.tv_usec)));
                     const auto age = std::chrono::system_clock::now() - kernel;
                     if (age > std::chrono::system_clock::duration::zero() && age < std::chrono::seconds(1))
                         now -= std::chrono::duration_cast<std::chrono::steady_clock::duration>(age);
