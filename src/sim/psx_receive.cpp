@@ -29,7 +29,7 @@ void PsxSender::_rx_drain() {
             const auto received = sock->receive(chunk.data(), chunk.size());
             if (!received) continue;
             if (*received == 0) {
-                log_debug("[PSX RX] disconnected");
+                if (!stop_evt_.is_set()) log_debug("[PSX RX] disconnected");
                 _close_if_current(sock);
                 continue;
             }

@@ -43,14 +43,14 @@ void PsxSender::stop() {
         brightness_overlay_timer_.reset();
     }
     q_.put_end();
-    if (started_) {
-        tx_done_.wait(1.0);
-        rx_done_.wait(1.0);
-    }
+    if (started_) tx_done_.wait(1.0);
     // Cancelled timers end at once; clearing threads are woken by the stop flag and release
     // the key they hold while the connection still exists.
     tasks_.wait_idle(1.0);
+    // Closing wakes a receive blocked on the connection, so the receive thread ends now
+    // rather than at its next 1 s time-out.
     _close();
+    if (started_) rx_done_.wait(1.0);
     if (tx_done_.is_set() && tx_thread_.joinable()) tx_thread_.join();
     if (rx_done_.is_set() && rx_thread_.joinable()) rx_thread_.join();
     // A frame already on its way to the panel finishes before stop returns; none starts later.
