@@ -1,0 +1,48 @@
+#pragma once
+// A program started for an end-to-end test: its own environment, its output in a file,
+// and an end that always comes: a polite SIGTERM first, SIGKILL once the grace time is
+// over. The child also gets SIGKILL when the thread that started it dies, so a crashed
+// test leaves no programs behind.
+// Called from the test's thread only.
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace torvane::e2e {
+
+class ChildProcess {
+public:
+    // argv[0] is the executable's path. `env` adds to or replaces variables of this
+    // process's environment. stdout and stderr both go to `output`.
+    ChildProcess(std::vector<std::string> argv, const std::map<std::string, std::string>& env,
+                 const std::filesystem::path& output, const std::filesystem::path& working_dir);
+    ~ChildProcess();  // stop(5 s) if still running
+    ChildProcess(const ChildProcess&) = delete;
+    ChildProcess& operator=(const ChildProcess&) = delete;
+
+    pid_t pid() const { return pid_; }
+    // True while the process has not ended.
+    bool running();
+    // The wait status once the process has ended within the time-out.
+    std::optional<int> wait_exit(std::chrono::milliseconds timeout);
+    // SIGTERM, then SIGKILL after `grace`; returns the wait status. Safe to call again.
+    int stop(std::chrono::milliseconds grace);
+    // True when stop() had to use SIGKILL.
+    bool was_killed() const { return killed_; }
+
+private:
+    pid_t pid_ = -1;
+    std::optional<int> status_;
+    bool killed_ = false;
+};
+
+// "exit 0", "exit 3" or "signal 9" for a wait status, for messages.
+std::string describe_wait_status(int status);
+
+}  // namespace torvane::e2e
