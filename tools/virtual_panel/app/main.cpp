@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <unistd.h>
 
 #include "app/display_renderer.hpp"
 #include "app/panel_window.hpp"
@@ -108,7 +109,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "virtual_panel: %s\n", error.c_str());
         return 1;
     }
-    if (options.read_stdin) control.start_stdin();
+    // A panel started in the background of a terminal must not read it: the terminal
+    // would stop the whole process.
+    bool background = ::isatty(STDIN_FILENO) && ::tcgetpgrp(STDIN_FILENO) != ::getpgrp();
+    if (options.read_stdin && !background) control.start_stdin();
     std::fprintf(stderr, "[virtual panel] %s (PID %04X) at %s, control at %s\n", product_label(options.pid).c_str(),
                  options.pid, options.socket.c_str(), options.control.c_str());
 
