@@ -2,5 +2,5 @@
 # Configures and builds everything into build/ (Release with debug info).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTORVANE_WITH_GUI=ON >/dev/null
 cmake --build build -j "$(nproc)"
