@@ -5,23 +5,27 @@
 # virtual panel: the lines the simulator receives are printed here, and its screen comes
 # back onto the panel.
 #
-#   bash scripts/demo.sh [--for SECONDS] [--no-build]
+#   bash scripts/demo.sh [--for SECONDS] [--build DIR]
+#
+# --build DIR uses the programs of an existing build folder and skips set-up and build.
 #
 # Without a display (no $DISPLAY) it starts Xvfb on a free display number. After start-up
 # it types a few keys on the panel (through its command input) and saves pictures in
 # build/demo/: virtual_panel.png (the panel's display) and, on the Xvfb display it started,
-# desktop.png (the whole screen, when ImageMagick's `import` is installed). It runs until Ctrl+C, or for SECONDS with --for.
+# desktop.png (the whole screen, when ImageMagick's `import` is installed). It runs until
+# Ctrl+C, or for SECONDS with --for.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT=$(pwd)
 
 RUN_FOR=""
 BUILD=1
+BUILD_DIR=$ROOT/build
 while (($#)); do
   case "$1" in
     --for) RUN_FOR=${2:?--for needs a number of seconds}; shift 2 ;;
-    --no-build) BUILD=0; shift ;;
-    -h|--help) sed -n '2,14p' "$0"; exit 0 ;;
+    --build) BUILD_DIR=$(cd "${2:?--build needs a folder}" && pwd); BUILD=0; shift 2 ;;
+    -h|--help) sed -n '2,16p' "$0"; exit 0 ;;
     *) echo "demo: unknown argument $1 (try --help)" >&2; exit 2 ;;
   esac
 done
@@ -30,7 +34,6 @@ if [[ -n $RUN_FOR && ! $RUN_FOR =~ ^[0-9]+$ ]]; then
 fi
 
 PORT=10747
-BUILD_DIR=$ROOT/build
 DEMO_DIR=$BUILD_DIR/demo
 say() { printf '\033[1mdemo:\033[0m %s\n' "$*"; }
 
@@ -42,7 +45,7 @@ if ((BUILD)); then
 fi
 for f in src/app/torvane tools/virtual_panel/virtual_panel tools/psx_sim/psx_sim virtual-hid/libhidapi-hidraw.so.0; do
   if [[ ! -e $BUILD_DIR/$f ]]; then
-    echo "demo: $BUILD_DIR/$f is missing; run without --no-build" >&2; exit 1
+    echo "demo: $BUILD_DIR/$f is missing; build first (bash scripts/build.sh)" >&2; exit 1
   fi
 done
 
@@ -56,10 +59,13 @@ rm -f "$DEMO_DIR"/*.log "$DEMO_DIR"/*.png
 # The program keeps torvane.ini next to itself: a copy in the demo folder keeps the build clean.
 cp -f "$BUILD_DIR/src/app/torvane" "$DEMO_DIR/torvane"
 cat > "$DEMO_DIR/torvane.ini" <<EOF
-# Demo settings: the simulator emulator on this computer.
+# Demo settings: the simulator emulator on this computer; the window beside the panel's.
 [PSX]
 host = 127.0.0.1
 port = $PORT
+[GUI]
+FULL_X = 720
+FULL_Y = 40
 EOF
 
 RUNTIME=$(mktemp -d "${TMPDIR:-/tmp}/torvane-demo.XXXXXX")
@@ -93,7 +99,7 @@ if [[ -z ${DISPLAY:-} ]]; then
   fi
   n=99
   while [[ -e /tmp/.X$n-lock || -e /tmp/.X11-unix/X$n ]]; do n=$((n + 1)); done
-  Xvfb ":$n" -screen 0 1280x800x24 -nolisten tcp >"$DEMO_DIR/xvfb.log" 2>&1 &
+  Xvfb ":$n" -screen 0 1280x1100x24 -nolisten tcp >"$DEMO_DIR/xvfb.log" 2>&1 &
   PIDS+=($!)
   export DISPLAY=":$n"
   OWN_DISPLAY=1
@@ -107,11 +113,11 @@ say "starting the simulator emulator on 127.0.0.1:$PORT"
 "$BUILD_DIR/tools/psx_sim/psx_sim" --port "$PORT" --log "$DEMO_DIR/psx_sim.log" </dev/null 2>&1 \
   > >(grep --line-buffered -E ' > ' | sed -u 's/^/  simulator received: /') &
 PIDS+=($!)
-for _ in $(seq 100); do (exec 3<>"/dev/tcp/127.0.0.1/$PORT") 2>/dev/null && break; sleep 0.1; done
+for _ in $(seq 100); do grep -q 'listening on' "$DEMO_DIR/psx_sim.log" 2>/dev/null && break; sleep 0.1; done
 
 say "starting the virtual panel"
 mkfifo "$PANEL_INPUT"
-TORVANE_VIRTUAL_PANEL=$PANEL_SOCKET "$BUILD_DIR/tools/virtual_panel/virtual_panel" --socket "$PANEL_SOCKET" --scale 2 \
+TORVANE_VIRTUAL_PANEL=$PANEL_SOCKET "$BUILD_DIR/tools/virtual_panel/virtual_panel" --socket "$PANEL_SOCKET" \
   <"$PANEL_INPUT" >"$DEMO_DIR/virtual_panel.log" 2>&1 &
 PIDS+=($!)
 exec 3>"$PANEL_INPUT"  # the panel's command input, kept open for the whole demo
@@ -133,11 +139,13 @@ if ((!connected)); then
   echo "demo: torvane did not reach the simulator within 60 s; see $DEMO_DIR/torvane.log" >&2
   exit 1
 fi
-say "torvane is connected; typing a few demo keys on the panel"
+say "torvane is connected; typing a route on the panel: RTE, KSFO into L1, EGLL into R1"
 sleep 1
-panel press "INIT REF"
-panel type KLAX
-panel press LSKL2
+panel press ROUTE
+panel type KSFO
+panel press LSKL1
+panel type EGLL
+panel press LSKR1
 sleep 1.5
 panel png "$DEMO_DIR/virtual_panel.png" 3
 for _ in $(seq 50); do [[ -s $DEMO_DIR/virtual_panel.png ]] && break; sleep 0.1; done
