@@ -53,6 +53,9 @@ struct ProblemCase {
     std::vector<std::tuple<std::string, std::string, std::optional<std::string>>> values;
 };
 
+// Names the case in test listings (the default would print the struct's bytes).
+void PrintTo(const ProblemCase& c, std::ostream* os) { *os << c.name; }
+
 class IniProblems : public ::testing::TestWithParam<ProblemCase> {};
 
 TEST_P(IniProblems, EachProblemNamesItsLineAndTheRestIsRead) {

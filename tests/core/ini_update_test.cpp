@@ -16,6 +16,9 @@ struct UpdateCase {
     std::string after;
 };
 
+// Names the case in test listings (the default would print the struct's bytes).
+void PrintTo(const UpdateCase& c, std::ostream* os) { *os << c.name; }
+
 class IniUpdate : public ::testing::TestWithParam<UpdateCase> {};
 
 TEST_P(IniUpdate, RewritesOnlyWhatItMust) {

@@ -30,6 +30,9 @@ struct LoadCase {
     std::vector<std::string> messages;  // every line logged with debug logging off
 };
 
+// Names the case in test listings (the default would print the struct's bytes).
+void PrintTo(const LoadCase& c, std::ostream* os) { *os << c.name; }
+
 class LoadConfig : public SettingsFileTest, public ::testing::WithParamInterface<LoadCase> {};
 
 TEST_P(LoadConfig, ValuesAndMessages) {

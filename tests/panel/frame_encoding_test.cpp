@@ -28,6 +28,9 @@ struct CellCase {
     const char* bytes;
 };
 
+// Names the case in test listings (the default would print the struct's bytes).
+void PrintTo(const CellCase& c, std::ostream* os) { *os << c.what; }
+
 class CellEncoding : public ::testing::TestWithParam<CellCase> {};
 
 TEST_P(CellEncoding, EncodesFormatValueMarkersAndUtf8) {
@@ -114,6 +117,9 @@ struct ColorCase {
     char expected_format;
     bool expected_inverse;
 };
+
+// Names the case in test listings (the default would print the struct's bytes).
+void PrintTo(const ColorCase& c, std::ostream* os) { *os << c.what; }
 
 class ColorLines : public ::testing::TestWithParam<ColorCase> {};
 
