@@ -96,7 +96,8 @@ TEST_F(BridgeRunTest, BurstOfKeysLeavesPacedAtLeastTwentyMillisecondsApart) {
         const auto gap = std::chrono::duration<double, std::milli>(keys[i].at - keys[i - 1].at).count();
         EXPECT_GE(gap, 10.0) << "between key " << i - 1 << " and " << i;
     }
-    EXPECT_GE(std::chrono::duration<double, std::milli>(keys.back().at - keys.front().at).count(), 5 * 19.0);
+    const double span_ms = std::chrono::duration<double, std::milli>(keys.back().at - keys.front().at).count();
+    EXPECT_GE(span_ms, 5 * 19.0);
 }
 
 TEST_F(BridgeRunTest, KeysQueuedWhileTheSimulatorIsDownArriveInOrderAfterItComesUp) {
