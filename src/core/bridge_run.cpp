@@ -265,7 +265,10 @@ void bridge_main(const BridgeRunOptions& options) {
             }
         }
         if (n == 0) {
-            if (SHUTDOWN_REQUESTED.wait(IDLE_WAIT_SECONDS)) break;
+            // Sleep, then test the flag: a flag raised meanwhile is seen within the 1 ms, as
+            // with a wait on it, at a lower cost per wake-up.
+            precise_sleep(IDLE_WAIT_SECONDS);
+            if (SHUTDOWN_REQUESTED.is_set()) break;
             continue;
         }
         try {

@@ -7,14 +7,15 @@ namespace torvane {
 std::shared_ptr<OneshotTimer> OneshotTimer::start(TaskGroup& group, std::string name, double delay_s,
                                                   std::function<void()> callback) {
     std::shared_ptr<OneshotTimer> timer(new OneshotTimer());
-    group.spawn(std::move(name), [timer, delay_s, callback = std::move(callback)] { timer->run(delay_s, callback); });
-    return timer;
-}
-
-void OneshotTimer::run(double delay_s, const std::function<void()>& callback) {
+    // The delay counts from now, not from whenever the new thread gets to run.
     const auto due = std::chrono::steady_clock::now() +
                      std::chrono::duration_cast<std::chrono::steady_clock::duration>(
                          std::chrono::duration<double>(delay_s > 0 ? delay_s : 0.0));
+    group.spawn(std::move(name), [timer, due, callback = std::move(callback)] { timer->run(due, callback); });
+    return timer;
+}
+
+void OneshotTimer::run(std::chrono::steady_clock::time_point due, const std::function<void()>& callback) {
     {
         std::unique_lock lk(m_);
         cv_.wait_until(lk, due, [this] { return cancelled_; });

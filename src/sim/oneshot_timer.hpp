@@ -3,6 +3,7 @@
 // until the delay has passed or cancel() wakes it; only an uncancelled timer calls back.
 // Threads: start and cancel from any thread; m_ guards cancelled_.
 
+#include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <memory>
@@ -25,7 +26,7 @@ public:
 
 private:
     OneshotTimer() = default;
-    void run(double delay_s, const std::function<void()>& callback);
+    void run(std::chrono::steady_clock::time_point due, const std::function<void()>& callback);
 
     mutable std::mutex m_;
     std::condition_variable cv_;
