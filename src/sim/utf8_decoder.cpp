@@ -47,7 +47,7 @@ std::string Utf8Decoder::decode(std::string_view bytes) {
             continue;
         }
         if (info.length == 0) {
-            out.append(REPLACEMENT_CHARACTER);
+            out.append(REPLACEMENT_CHARACTER_UTF8);
             ++i;
             continue;
         }
@@ -68,7 +68,7 @@ std::string Utf8Decoder::decode(std::string_view bytes) {
             out.append(data.substr(i, good));
             i += good;
         } else if (broken) {
-            out.append(REPLACEMENT_CHARACTER);
+            out.append(REPLACEMENT_CHARACTER_UTF8);
             i += good;
         } else {
             pending_.assign(data.substr(i));  // the rest of this character is still on its way

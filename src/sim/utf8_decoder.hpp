@@ -22,6 +22,6 @@ private:
     std::string pending_;
 };
 
-inline constexpr std::string_view REPLACEMENT_CHARACTER = "\xEF\xBF\xBD";
+inline constexpr std::string_view REPLACEMENT_CHARACTER_UTF8 = "\xEF\xBF\xBD";
 
 }  // namespace torvane
