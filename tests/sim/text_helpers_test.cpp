@@ -12,7 +12,7 @@
 namespace torvane {
 namespace {
 
-const std::string FFFD(REPLACEMENT_CHARACTER);
+const std::string FFFD(REPLACEMENT_CHARACTER_UTF8);
 
 TEST(Utf8Decoder, CharacterSplitAtEveryPointArrivesWhole) {
     // "é" (2 bytes), "€" (3 bytes), "𝄞" (4 bytes) split after each of their bytes.
