@@ -34,6 +34,9 @@ function(torvane_add_test name)
     list(APPEND _props ENVIRONMENT "${T_ENV}")
   endif()
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 DISCOVERY_MODE PRE_TEST PROPERTIES TIMEOUT 120 ${_props})
+  if("threaded" IN_LIST T_LABELS)
+    set_property(GLOBAL APPEND PROPERTY TORVANE_THREADED_TESTS ${name})
+  endif()
 endfunction()
 
 # A static library of the given sources, or an interface library while a folder has none yet.
