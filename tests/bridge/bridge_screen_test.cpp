@@ -45,8 +45,12 @@ TEST_P(ScreenCases, LinesBecomeFramesOrNot) {
     if (!c.setup.empty()) frames_caused_by(c.setup);
     EXPECT_EQ(frames_caused_by(c.lines), c.frames);
     const auto d = decode();
-    if (c.row >= 0) EXPECT_EQ(row_text(d.display(), c.row), padded(c.row_text));
-    if (c.cell_letter) EXPECT_EQ(d.display()[static_cast<std::size_t>(c.row * 24)].letter, c.cell_letter);
+    if (c.row >= 0) {
+        EXPECT_EQ(row_text(d.display(), c.row), padded(c.row_text));
+    }
+    if (c.cell_letter) {
+        EXPECT_EQ(d.display()[static_cast<std::size_t>(c.row * 24)].letter, c.cell_letter);
+    }
     EXPECT_EQ(d.violations().count(), 0u);
 }
 
