@@ -174,6 +174,19 @@ TEST_F(BridgeRunTest, NoPanelGivesTheSevenLineErrorBlockAndOpensNothing) {
     EXPECT_EQ(server.connections(), 0);
 }
 
+TEST_F(BridgeRunTest, PanelThatCannotBeOpenedIsRetriedAfterAPauseNotInATightLoop) {
+    panel = backend.plug(0xBB37);
+    backend.set_open_fails(true);
+    const auto t0 = std::chrono::steady_clock::now();
+    bridge_main(options);
+    const auto took = std::chrono::steady_clock::now() - t0;
+    EXPECT_TRUE(logs.contains("[HID] could not open the CDU: IOError: open failed: permission denied (errno 13)"));
+    EXPECT_GE(took, 2900ms) << "the supervisor must not spin on a panel it cannot open";
+    EXPECT_TRUE(SHUTDOWN_REQUESTED.is_set()) << "a restart is asked for, so the supervisor scans again";
+    EXPECT_FALSE(logs.contains("[END]"));
+    EXPECT_EQ(panel->written_count(), 0u);
+}
+
 TEST_F(BridgeRunTest, DamagedFontEndsTheRunWithItsErrorAndLeavesNothingOpenOrLit) {
     panel = backend.plug(0xBB37);
     options.display_sleep = [](double) {};

@@ -136,6 +136,7 @@ std::vector<HidDeviceInfo> MemoryHidBackend::enumerate(std::uint16_t vendor_id, 
 
 std::shared_ptr<HidDevice> MemoryHidBackend::open_path(const std::string& path) {
     std::lock_guard lk(m_);
+    if (open_fails_) throw IoError("open failed: permission denied (errno 13)");
     for (const auto& e : entries_)
         if (e.info.path == path) return e.panel;
     throw IoError("open failed: no device at " + path);
@@ -144,6 +145,11 @@ std::shared_ptr<HidDevice> MemoryHidBackend::open_path(const std::string& path) 
 void MemoryHidBackend::set_enumerate_fails(bool fails) {
     std::lock_guard lk(m_);
     enumerate_fails_ = fails;
+}
+
+void MemoryHidBackend::set_open_fails(bool fails) {
+    std::lock_guard lk(m_);
+    open_fails_ = fails;
 }
 
 int MemoryHidBackend::enumerate_calls() const {

@@ -70,6 +70,8 @@ public:
     std::vector<HidDeviceInfo> enumerate(std::uint16_t vendor_id, std::uint16_t product_id) override;
     std::shared_ptr<HidDevice> open_path(const std::string& path) override;
     void set_enumerate_fails(bool fails);
+    // open_path refuses every device (as when access rights are missing).
+    void set_open_fails(bool fails);
     int enumerate_calls() const;
 
 private:
@@ -80,6 +82,7 @@ private:
     mutable std::mutex m_;
     std::vector<Entry> entries_;
     bool enumerate_fails_ = false;
+    bool open_fails_ = false;
     int enumerate_calls_ = 0;
     int next_id_ = 0;
 };
