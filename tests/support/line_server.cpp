@@ -59,6 +59,18 @@ void LineServer::accept_loop() {
         {
             std::lock_guard lk(m_);
             if (stopping_) return;
+            if (down_ && listen_fd_ >= 0) {
+                close(listen_fd_);
+                listen_fd_ = -1;
+                cv_.notify_all();
+            } else if (!down_ && listen_fd_ < 0) {
+                try {
+                    listen_now();
+                    cv_.notify_all();
+                } catch (const std::exception&) {
+                    // The port is briefly taken by someone else: try again on the next pass.
+                }
+            }
             lfd = listen_fd_;
             cfd = client_fd_;
         }
@@ -124,40 +136,32 @@ void LineServer::set_greeting(std::string text) {
     greeting_ = std::move(text);
 }
 
-void LineServer::drop_connection() {
-    std::lock_guard lk(m_);
-    if (client_fd_ >= 0) {
-        shutdown(client_fd_, SHUT_RDWR);
-        close(client_fd_);
-        client_fd_ = -1;
-    }
+// Only the server's own thread closes descriptors, so no call here can race a poll or a
+// receive on a descriptor number that the system has already handed out again.
+void LineServer::wake() {
     const char c = 'x';
     (void)!write(wake_pipe_[1], &c, 1);
+}
+
+void LineServer::drop_connection() {
+    std::lock_guard lk(m_);
+    if (client_fd_ >= 0) shutdown(client_fd_, SHUT_RDWR);
+    wake();
 }
 
 void LineServer::go_down() {
-    std::lock_guard lk(m_);
+    std::unique_lock lk(m_);
     down_ = true;
-    if (listen_fd_ >= 0) {
-        close(listen_fd_);
-        listen_fd_ = -1;
-    }
-    if (client_fd_ >= 0) {
-        shutdown(client_fd_, SHUT_RDWR);
-        close(client_fd_);
-        client_fd_ = -1;
-    }
-    const char c = 'x';
-    (void)!write(wake_pipe_[1], &c, 1);
+    if (client_fd_ >= 0) shutdown(client_fd_, SHUT_RDWR);
+    wake();
+    cv_.wait(lk, [this] { return listen_fd_ < 0; });
 }
 
 void LineServer::resume() {
-    std::lock_guard lk(m_);
-    if (!down_) return;
+    std::unique_lock lk(m_);
     down_ = false;
-    listen_now();
-    const char c = 'x';
-    (void)!write(wake_pipe_[1], &c, 1);
+    wake();
+    cv_.wait(lk, [this] { return listen_fd_ >= 0; });
 }
 
 std::vector<LineServer::Line> LineServer::lines() const {

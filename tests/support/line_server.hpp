@@ -48,6 +48,7 @@ public:
 
 private:
     void listen_now();
+    void wake();
     void accept_loop();
 
     std::uint16_t port_ = 0;
