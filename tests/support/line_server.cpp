@@ -88,17 +88,12 @@ void LineServer::accept_loop() {
             if (fd >= 0) {
                 int one = 1;
                 setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-                std::string greeting;
-                {
-                    std::lock_guard lk(m_);
-                    if (client_fd_ >= 0) close(client_fd_);
-                    client_fd_ = fd;
-                    ++connection_count_;
-                    greeting = greeting_;
-                    pending.clear();
-                    cv_.notify_all();
-                }
-                if (!greeting.empty()) (void)!::send(fd, greeting.data(), greeting.size(), MSG_NOSIGNAL);
+                std::lock_guard lk(m_);
+                if (client_fd_ >= 0) close(client_fd_);
+                client_fd_ = fd;
+                ++connection_count_;
+                pending.clear();
+                cv_.notify_all();
             }
             continue;
         }
@@ -129,11 +124,6 @@ bool LineServer::send(const std::string& text) {
     std::lock_guard lk(m_);
     if (client_fd_ < 0) return false;
     return ::send(client_fd_, text.data(), text.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(text.size());
-}
-
-void LineServer::set_greeting(std::string text) {
-    std::lock_guard lk(m_);
-    greeting_ = std::move(text);
 }
 
 // Only the server's own thread closes descriptors, so no call here can race a poll or a

@@ -32,8 +32,6 @@ public:
 
     // Sends text to the current connection as it is (add "\n" yourself); false without one.
     bool send(const std::string& text);
-    // Lines to send right after each new connection is accepted.
-    void set_greeting(std::string text);
     void drop_connection();
     // Stops listening (connects are refused) until resume().
     void go_down();
@@ -61,7 +59,6 @@ private:
     int connection_count_ = 0;
     bool down_ = false;
     bool stopping_ = false;
-    std::string greeting_;
     std::vector<Line> lines_;
 };
 
