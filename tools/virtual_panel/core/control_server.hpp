@@ -1,17 +1,13 @@
 #pragma once
 // Text control of the panel over a Unix stream socket, and from standard input.
 // A request is one line; the answer is its output lines, then "ok" or "error: TEXT".
-// One thread accepts, one per connection, one for standard input; `mutex_` guards
-// connections_ and stopping_.
+// The socket side runs on UnixSocketServer's threads, standard input on one more; the
+// owner calls start, start_stdin and stop.
 
-#include <atomic>
-#include <list>
-#include <memory>
-#include <mutex>
 #include <string>
 #include <thread>
 
-#include "wire/unix_socket.hpp"
+#include "core/unix_socket_server.hpp"
 
 namespace torvane::vpanel {
 
@@ -28,28 +24,15 @@ public:
     // Also answers commands typed on standard input, on standard output.
     void start_stdin();
     void stop();
-    const std::string& socket_path() const { return path_; }
+    const std::string& socket_path() const { return server_.socket_path(); }
 
 private:
-    struct Connection {
-        int fd = -1;
-        std::thread thread;
-        std::atomic<bool> done{false};
-    };
-    void accept_loop();
-    void serve(Connection& c);
+    void serve(int fd, const WakePipe& wake);
     void stdin_loop();
-    void reap_finished();
 
     ControlCommands& commands_;
-    std::string path_;
-    int listen_fd_ = -1;
-    WakePipe wake_;
-    std::thread accept_thread_;
+    UnixSocketServer server_;
     std::thread stdin_thread_;
-    std::mutex mutex_;
-    std::list<std::unique_ptr<Connection>> connections_;
-    bool stopping_ = false;
 };
 
 // "line\n" for each output line, then "ok\n" or "error: TEXT\n".

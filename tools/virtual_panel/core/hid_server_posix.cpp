@@ -1,82 +1,29 @@
 #include "core/hid_server.hpp"
 
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include "core/virtual_panel.hpp"
 
 namespace torvane::vpanel {
 
-HidServer::HidServer(VirtualPanel& panel, std::string socket_path) : panel_(panel), path_(std::move(socket_path)) {}
+HidServer::HidServer(VirtualPanel& panel, std::string socket_path)
+    : panel_(panel), server_(std::move(socket_path), [this](int fd, const WakePipe&) { serve(fd); }) {}
 
 HidServer::~HidServer() { stop(); }
 
-bool HidServer::start(std::string& error) {
-    listen_fd_ = listen_unix(path_, error);
-    if (listen_fd_ < 0) return false;
-    accept_thread_ = std::thread([this] { accept_loop(); });
-    return true;
-}
+bool HidServer::start(std::string& error) { return server_.start(error); }
 
 void HidServer::stop() {
-    if (listen_fd_ < 0) return;
-    wake_.wake();
-    accept_thread_.join();
-    std::list<std::unique_ptr<Connection>> connections;
-    {
-        std::lock_guard lock(mutex_);
-        stopping_ = true;
-        for (auto& c : connections_) shutdown_fd(c->fd);
-        connections.swap(connections_);
-    }
-    panel_.shut_down();
-    for (auto& c : connections) {
-        c->thread.join();
-        close_fd(c->fd);
-    }
-    close_fd(listen_fd_);
-    listen_fd_ = -1;
-    ::unlink(path_.c_str());
+    // A panel that never listened has no clients to release.
+    if (!server_.listening()) return;
+    // Connections blocked in a panel read wait on the panel, not the socket.
+    server_.stop([this] { panel_.shut_down(); });
 }
 
-void HidServer::reap_finished() {
-    std::lock_guard lock(mutex_);
-    for (auto it = connections_.begin(); it != connections_.end();) {
-        if ((*it)->done) {
-            (*it)->thread.join();
-            close_fd((*it)->fd);
-            it = connections_.erase(it);
-        } else {
-            ++it;
-        }
-    }
-}
-
-void HidServer::accept_loop() {
-    while (wait_readable(listen_fd_, wake_.read_fd)) {
-        int fd = ::accept4(listen_fd_, nullptr, nullptr, SOCK_CLOEXEC);
-        if (fd < 0) continue;
-        reap_finished();
-        std::lock_guard lock(mutex_);
-        if (stopping_) {
-            close_fd(fd);
-            return;
-        }
-        auto c = std::make_unique<Connection>();
-        c->fd = fd;
-        Connection& ref = *c;
-        connections_.push_back(std::move(c));
-        ref.thread = std::thread([this, &ref] { serve(ref); });
-    }
-}
-
-void HidServer::serve(Connection& c) {
+void HidServer::serve(int fd) {
     int session = 0;
-    while (auto request = wire::receive_message(c.fd)) {
-        if (!wire::send_message(c.fd, answer(*request, session))) break;
+    while (auto request = wire::receive_message(fd)) {
+        if (!wire::send_message(fd, answer(*request, session))) break;
     }
     if (session) panel_.close(session);
-    c.done = true;
 }
 
 wire::Message HidServer::answer(const wire::Message& request, int& session) {
