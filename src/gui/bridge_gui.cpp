@@ -49,6 +49,27 @@ Geometry _split_geometry(std::string_view geometry) {
     return Geometry{*w, *h, parse_offset(m[3].str(), m[4].str()), parse_offset(m[5].str(), m[6].str())};
 }
 
+namespace {
+
+struct Position {
+    int x;
+    int y;
+};
+
+// The position a geometry string holds, or the fallback when there is none or it does not
+// parse: a mini position never saved opens at the full window's corner.
+Position position_or(const std::optional<std::string>& geometry, Position fallback) {
+    if (!geometry) return fallback;
+    try {
+        const Geometry g = _split_geometry(*geometry);
+        return {g.x, g.y};
+    } catch (const InvalidValueError&) {
+        return fallback;
+    }
+}
+
+}  // namespace
+
 std::string geometry_text(int width, int height, int x, int y) {
     return std::to_string(width) + "x" + std::to_string(height) + "+" + std::to_string(x) + "+" + std::to_string(y);
 }
@@ -217,22 +238,8 @@ void BridgeGui::save_window_positions() {
     else
         state_.full_geometry = geometry_text(root_->width(), root_->height(), x, y);
 
-    int full_x = x, full_y = y;
-    try {
-        const Geometry g = _split_geometry(state_.full_geometry);
-        full_x = g.x;
-        full_y = g.y;
-    } catch (const InvalidValueError&) {
-    }
-    int mini_x = full_x, mini_y = full_y;
-    if (state_.mini_geometry) {
-        try {
-            const Geometry g = _split_geometry(*state_.mini_geometry);
-            mini_x = g.x;
-            mini_y = g.y;
-        } catch (const InvalidValueError&) {
-        }
-    }
+    const auto [full_x, full_y] = position_or(state_.full_geometry, {x, y});
+    const auto [mini_x, mini_y] = position_or(state_.mini_geometry, {full_x, full_y});
     save_ini_value("GUI", "FULL_X", full_x);
     save_ini_value("GUI", "FULL_Y", full_y);
     save_ini_value("GUI", "MINI_X", mini_x);
@@ -268,15 +275,7 @@ void BridgeGui::_toggle_mini_mode() {
     QWidget& w = *root_;
     if (!state_.mini_mode) {
         state_.full_geometry = geometry_text(w.width(), w.height(), w.x(), w.y());
-        int mini_x = w.x(), mini_y = w.y();
-        if (state_.mini_geometry) {
-            try {
-                const Geometry g = _split_geometry(*state_.mini_geometry);
-                mini_x = g.x;
-                mini_y = g.y;
-            } catch (const InvalidValueError&) {
-            }
-        }
+        const auto [mini_x, mini_y] = position_or(state_.mini_geometry, {w.x(), w.y()});
         w.hide();
         state_.mini_mode = true;
         if (mini_window_size_fixed()) {
