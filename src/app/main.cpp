@@ -1,33 +1,17 @@
-// The program's entry: prepare the program, create the window, start the bridge thread
-// 100 ms later, and run the window's event loop until the window is gone.
-#include <QApplication>
-#include <QTimer>
-#include <QWidget>
+// The program's entry: "--version" and "--help" print and end here; otherwise the status
+// window runs with the bridge until the window is gone.
+#include <cstdio>
 
-#include "app/supervisor.hpp"
+#include "app/program_arguments.hpp"
 #include "core/bridge_run.hpp"
-#include "core/status_log.hpp"
-#include "core/window_port.hpp"
-#include "gui/bridge_gui.hpp"
-#include "gui/screenshot_tour.hpp"
-#include "gui/stop_signal.hpp"
+#include "gui/window_program.hpp"
 
 int main(int argc, char** argv) {
     using namespace torvane;
-    prepare_program(argc, argv);
-    QApplication app(argc, argv);
-    // The window decides when the program ends: once the bridge thread has ended.
-    QApplication::setQuitOnLastWindowClosed(false);
-    {
-        BridgeGui gui([] { bridge_main(); });
-        GUI_APP.store(&gui);
-        STATUS.set_sink([&gui](const std::string& message) { gui.add_log(message); });
-        install_stop_request_handler([&gui] { gui.request_stop(); });
-        start_screenshot_tour_if_asked(gui);
-        QTimer::singleShot(100, &gui.window(), [&gui] { _start_bridge_thread(gui, gui.bridge_run()); });
-        gui.run();
-        STATUS.set_sink(nullptr);
-        GUI_APP.store(nullptr);
+    const ProgramArguments args = read_program_arguments(argc, argv);
+    if (args.print_and_exit) {
+        std::fputs(args.print_and_exit->c_str(), stdout);
+        return std::fflush(stdout) == 0 ? 0 : 1;
     }
-    return 0;
+    return run_window_program(argc, argv, [] { bridge_main(); });
 }

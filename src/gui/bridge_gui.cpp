@@ -4,6 +4,7 @@
 
 #include <QEventLoop>
 #include <QFontMetrics>
+#include <QMetaObject>
 #include <QPalette>
 #include <charconv>
 #include <exception>
@@ -74,8 +75,9 @@ std::string geometry_text(int width, int height, int x, int y) {
     return std::to_string(width) + "x" + std::to_string(height) + "+" + std::to_string(x) + "+" + std::to_string(y);
 }
 
-BridgeGui::BridgeGui(std::function<void()> bridge_run) : bridge_run_(std::move(bridge_run)) {
-    control_click_secondary_ = control_click_is_secondary();
+BridgeGui::BridgeGui(std::function<void()> bridge_run, WindowPlatform platform)
+    : bridge_run_(std::move(bridge_run)), platform_(std::move(platform)) {
+    if (!platform_.set_always_on_top) platform_.set_always_on_top = set_always_on_top;
     root_ = std::make_unique<ShellWindow>([this] { request_stop(); });
     root_->setWindowTitle(QString::fromStdString(_display_title()));
 
@@ -92,7 +94,7 @@ BridgeGui::BridgeGui(std::function<void()> bridge_run) : bridge_run_(std::move(b
     root_->setPalette(palette);
     root_->setAutoFillBackground(true);
 
-    if (hide_window_around_restyle()) {
+    if (platform_.hide_window_around_restyle) {
         root_->hide();
         apply_borderless_window_style(*root_, QSize(FULL_WIDTH, FULL_HEIGHT), false);
         _apply_geometry(state_.full_geometry);
@@ -133,8 +135,29 @@ int BridgeGui::run() {
 }
 
 void BridgeGui::set_psx_sender(std::shared_ptr<CduLink> link) {
-    std::lock_guard lk(sender_lock_);
-    psx_sender_ = std::move(link);
+    {
+        std::lock_guard lk(sender_lock_);
+        psx_sender_ = link;
+    }
+    if (!link) return;
+    // A run that starts while the about box is open shows the welcome screen as the run
+    // before it did. The about state is the window thread's, so it is read there; a link
+    // replaced again meanwhile is left to its own hand-over.
+    std::weak_ptr<CduLink> handed = link;
+    QMetaObject::invokeMethod(
+        root_.get(),
+        [this, handed] {
+            const std::shared_ptr<CduLink> current = _psx_sender();
+            if (destroyed_ || !state_.about_open || !current || current != handed.lock()) return;
+            if (about_overlay_link_.lock() == current) return;  // the box was opened on it
+            about_overlay_link_ = current;
+            try {
+                current->show_about_overlay();
+            } catch (const std::exception& e) {
+                log_debug("[GUI] " + describe(e));
+            }
+        },
+        Qt::QueuedConnection);
 }
 
 std::shared_ptr<CduLink> BridgeGui::_psx_sender() const {
@@ -278,7 +301,7 @@ void BridgeGui::_toggle_mini_mode() {
         const auto [mini_x, mini_y] = position_or(state_.mini_geometry, {w.x(), w.y()});
         w.hide();
         state_.mini_mode = true;
-        if (mini_window_size_fixed()) {
+        if (platform_.mini_window_size_fixed) {
             w.setFixedSize(MINI_WIDTH, MINI_HEIGHT);
         } else {
             w.setMinimumSize(1, 1);
@@ -286,19 +309,23 @@ void BridgeGui::_toggle_mini_mode() {
         }
         apply_borderless_window_style(w, QSize(MINI_WIDTH, MINI_HEIGHT), true);
         set_windows_toolwindow(w, false);
-        w.setWindowFlag(Qt::WindowStaysOnTopHint, true);
+        platform_.set_always_on_top(w, true);
         w.resize(MINI_WIDTH, MINI_HEIGHT);
         w.move(mini_x, mini_y);
         w.show();
+        // Showing may put the window back among the others.
+        platform_.set_always_on_top(w, true);
         w.raise();
         QTimer::singleShot(0, root_.get(), [this] {
-            if (state_.mini_mode) apply_borderless_window_style(*root_, QSize(MINI_WIDTH, MINI_HEIGHT), true);
+            if (destroyed_ || !state_.mini_mode) return;
+            apply_borderless_window_style(*root_, QSize(MINI_WIDTH, MINI_HEIGHT), true);
+            if (platform_.on_top_again_when_idle) platform_.set_always_on_top(*root_, true);
         });
     } else {
         state_.mini_geometry = geometry_text(MINI_WIDTH, MINI_HEIGHT, w.x(), w.y());
         w.hide();
         state_.mini_mode = false;
-        w.setWindowFlag(Qt::WindowStaysOnTopHint, false);
+        platform_.set_always_on_top(w, false);
         apply_borderless_window_style(w, QSize(FULL_WIDTH, FULL_HEIGHT), false);
         set_windows_toolwindow(w, false);
         w.setMinimumSize(FULL_WIDTH, FULL_HEIGHT);

@@ -5,7 +5,8 @@
 //
 // Threads: everything runs on the window thread (the program's main thread) except
 // add_log (any thread; log_queue_ under queue_lock_) and set_psx_sender (the bridge
-// thread; psx_sender_ under sender_lock_). All other fields are window-thread only.
+// thread; psx_sender_ under sender_lock_, and what a new link must show is decided on the
+// window thread through a queued call). All other fields are window-thread only.
 
 #include <QPointF>
 #include <QSize>
@@ -25,6 +26,7 @@
 #include "core/cdu_link.hpp"
 #include "gui/canvas_items.hpp"
 #include "gui/log_wrap.hpp"
+#include "gui/window_platform.hpp"
 
 namespace torvane {
 
@@ -101,8 +103,9 @@ public:
     static constexpr int LOG_LINE_HEIGHT = 17;
 
     // bridge_run is one bridge run, handed to the supervisor whenever the window starts the
-    // bridge thread (bridge_main in the program, a stand-in in tests). Needs a QApplication.
-    explicit BridgeGui(std::function<void()> bridge_run);
+    // bridge thread (bridge_main in the program, a stand-in in tests). platform is what the
+    // window does differently on its system (another system's in tests). Needs a QApplication.
+    explicit BridgeGui(std::function<void()> bridge_run, WindowPlatform platform = this_window_platform());
     ~BridgeGui() override;
     BridgeGui(const BridgeGui&) = delete;
     BridgeGui& operator=(const BridgeGui&) = delete;
@@ -166,9 +169,7 @@ public:
     QWidget& window();
     CanvasWidget& canvas() { return *canvas_; }
     bool destroyed() const { return destroyed_; }
-    // Which press counts as secondary: a Control-click too (macOS by default).
-    void set_control_click_secondary(bool on) { control_click_secondary_ = on; }
-    bool control_click_secondary() const { return control_click_secondary_; }
+    const WindowPlatform& platform() const { return platform_; }
 
 private:
     void _destroy_window();
@@ -199,7 +200,9 @@ private:
     LogLines log_lines_;
     BridgeThread bridge_thread_;
     bool destroyed_ = false;
-    bool control_click_secondary_ = false;
+    WindowPlatform platform_;
+    // The link last told to show the about overlay while the box is open.
+    std::weak_ptr<CduLink> about_overlay_link_;
 
     mutable std::mutex queue_lock_;
     std::deque<std::string> log_queue_;  // guarded by queue_lock_

@@ -9,6 +9,7 @@
 #include <QWheelEvent>
 
 #include "gui/bridge_gui.hpp"
+#include "gui/press_kind.hpp"
 #include "gui/window_style.hpp"
 
 namespace torvane {
@@ -76,34 +77,14 @@ void CanvasWidget::paintEvent(QPaintEvent*) {
     }
 }
 
-CanvasWidget::Press CanvasWidget::classify(const QMouseEvent& event) const {
-    switch (event.button()) {
-        case Qt::LeftButton:
-            // Qt names the Control key Meta on macOS.
-            if (gui_.control_click_secondary() &&
-                event.modifiers().testAnyFlags(Qt::MetaModifier | Qt::ControlModifier))
-                return Press::Secondary;
-            return Press::Primary;
-        case Qt::RightButton:
-        case Qt::MiddleButton:
-            return Press::Secondary;
-        case Qt::BackButton:
-            return Press::Older;
-        case Qt::ForwardButton:
-            return Press::Newer;
-        default:
-            return Press::Other;
-    }
-}
-
 void CanvasWidget::mousePressEvent(QMouseEvent* event) {
     const QPointF pos = event->position();
-    switch (classify(*event)) {
-        case Press::Primary: gui_._on_click(pos.x(), pos.y()); break;
-        case Press::Secondary: gui_._on_secondary_click(pos.x(), pos.y()); break;
-        case Press::Older: gui_._scroll_log(-1); break;
-        case Press::Newer: gui_._scroll_log(+1); break;
-        case Press::Other: break;
+    switch (classify_press(event->button(), event->modifiers(), gui_.platform().secondary_click_modifier)) {
+        case PressKind::Primary: gui_._on_click(pos.x(), pos.y()); break;
+        case PressKind::Secondary: gui_._on_secondary_click(pos.x(), pos.y()); break;
+        case PressKind::Older: gui_._scroll_log(-1); break;
+        case PressKind::Newer: gui_._scroll_log(+1); break;
+        case PressKind::Other: break;
     }
     event->accept();
 }
@@ -111,12 +92,12 @@ void CanvasWidget::mousePressEvent(QMouseEvent* event) {
 // Qt delivers the second press of a quick pair only as this event.
 void CanvasWidget::mouseDoubleClickEvent(QMouseEvent* event) {
     const QPointF pos = event->position();
-    switch (classify(*event)) {
-        case Press::Primary: gui_._on_double_click(pos.x(), pos.y()); break;
-        case Press::Secondary: gui_._on_secondary_click(pos.x(), pos.y()); break;
-        case Press::Older: gui_._scroll_log(-1); break;
-        case Press::Newer: gui_._scroll_log(+1); break;
-        case Press::Other: break;
+    switch (classify_press(event->button(), event->modifiers(), gui_.platform().secondary_click_modifier)) {
+        case PressKind::Primary: gui_._on_double_click(pos.x(), pos.y()); break;
+        case PressKind::Secondary: gui_._on_secondary_click(pos.x(), pos.y()); break;
+        case PressKind::Older: gui_._scroll_log(-1); break;
+        case PressKind::Newer: gui_._scroll_log(+1); break;
+        case PressKind::Other: break;
     }
     event->accept();
 }

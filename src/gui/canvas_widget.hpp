@@ -33,9 +33,6 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    enum class Press { Primary, Secondary, Older, Newer, Other };
-    Press classify(const QMouseEvent& event) const;
-
     BridgeGui& gui_;
     mutable std::map<CanvasFont, QFont> fonts_;
 };

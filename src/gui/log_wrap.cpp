@@ -4,6 +4,7 @@
 #include <QChar>
 #include <QList>
 #include <QString>
+#include <algorithm>
 
 namespace torvane {
 
@@ -60,6 +61,73 @@ bool is_boxed_log_line(std::string_view text) {
     return false;
 }
 
+namespace {
+
+// Widths of the prefixes of one text. The searches below rely on a prefix never being wider
+// than a longer prefix of the same text, which holds for the log font (no negative advances).
+class PrefixWidths {
+public:
+    PrefixWidths(std::u32string_view text, int max_width, const MeasureText& measure)
+        : text_(text), max_width_(max_width), measure_(measure) {}
+
+    bool fits(std::size_t length) const { return measure_(to_utf8(text_.substr(0, length))) <= max_width_; }
+
+    // Whether the whole text fits. A text far longer than any row is decided on a prefix,
+    // so a huge word costs one short measurement, not one over all of it.
+    bool whole_fits() const {
+        if (text_.size() > WHOLE_MEASURE_LIMIT && !fits(WHOLE_MEASURE_LIMIT)) return false;
+        return fits(text_.size());
+    }
+
+    // The longest prefix that fits (0 when not even one character does). Gallops out from
+    // the hint, the length of the previous row, then bisects: a few measurements of about a
+    // row's length, however long the text.
+    std::size_t longest_fitting(std::size_t hint) const {
+        const std::size_t n = text_.size();
+        if (n == 0) return 0;
+        std::size_t lo = 0;      // fits (the empty prefix)
+        std::size_t hi = n + 1;  // the first length known not to fit
+        std::size_t probe = std::clamp<std::size_t>(hint, 1, n);
+        if (fits(probe)) {
+            lo = probe;
+            for (std::size_t step = 1; lo < n; step *= 2) {
+                probe = std::min(n, lo + step);
+                if (!fits(probe)) {
+                    hi = probe;
+                    break;
+                }
+                lo = probe;
+            }
+            if (lo == n) return n;
+        } else {
+            hi = probe;
+            for (std::size_t step = 1; hi > 1; step *= 2) {
+                probe = hi > step + 1 ? hi - step : 1;
+                if (fits(probe)) {
+                    lo = probe;
+                    break;
+                }
+                hi = probe;
+            }
+        }
+        while (hi - lo > 1) {
+            const std::size_t mid = lo + (hi - lo) / 2;
+            (fits(mid) ? lo : hi) = mid;
+        }
+        return lo;
+    }
+
+private:
+    static constexpr std::size_t WHOLE_MEASURE_LIMIT = 1024;
+    std::u32string_view text_;
+    int max_width_;
+    const MeasureText& measure_;
+};
+
+constexpr std::size_t FIRST_CUT_HINT = 64;
+
+}  // namespace
+
 std::vector<std::string> wrap_log_line(std::string_view text, int max_width, const MeasureText& measure) {
     if (text.empty()) return {""};
     if (is_boxed_log_line(text)) return {std::string(text)};
@@ -77,24 +145,29 @@ std::vector<std::string> wrap_log_line(std::string_view text, int max_width, con
     if (!word.empty()) words.push_back(std::move(word));
     if (words.empty()) return {""};
 
-    auto width = [&](std::u32string_view s) { return measure(to_utf8(s)); };
     std::vector<std::string> out;
     std::u32string current;
-    for (std::u32string& w : words) {
+    std::size_t cut_hint = FIRST_CUT_HINT;
+    for (const std::u32string& w : words) {
         std::u32string candidate = current.empty() ? w : current + U' ' + w;
-        if (width(candidate) <= max_width) {
+        if (PrefixWidths(candidate, max_width, measure).whole_fits()) {
             current = std::move(candidate);
             continue;
         }
         if (!current.empty()) out.push_back(to_utf8(current));
         current.clear();
-        while (w.size() > 1 && width(w) > max_width) {
-            std::size_t cut = w.size() - 1;
-            while (cut > 1 && width(std::u32string_view(w).substr(0, cut)) > max_width) --cut;
-            out.push_back(to_utf8(std::u32string_view(w).substr(0, cut)));
-            w.erase(0, cut);
+        // A word wider than a row: cut off the longest prefix that fits (at least one
+        // character) until the rest fits or is a single character.
+        std::u32string_view rest = w;
+        while (rest.size() > 1) {
+            const std::size_t fitting = PrefixWidths(rest, max_width, measure).longest_fitting(cut_hint);
+            if (fitting == rest.size()) break;
+            const std::size_t cut = std::max<std::size_t>(fitting, 1);
+            out.push_back(to_utf8(rest.substr(0, cut)));
+            rest.remove_prefix(cut);
+            cut_hint = cut;
         }
-        current = std::move(w);
+        current = rest;
     }
     if (!current.empty()) out.push_back(to_utf8(current));
     if (out.empty()) out.emplace_back();

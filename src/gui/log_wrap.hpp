@@ -24,8 +24,9 @@ std::vector<std::string> split_log_message(std::string_view message);
 bool is_boxed_log_line(std::string_view text);
 
 // The visual lines of one log line: greedy word fill within max_width; a word wider than
-// the width is cut into the longest prefixes that fit (at least one character each).
-// Never empty.
+// the width is cut into the longest prefixes that fit (at least one character each), found
+// by a search over measured prefixes, so the cost grows with the word's length, not with its
+// square. Never empty.
 std::vector<std::string> wrap_log_line(std::string_view text, int max_width, const MeasureText& measure);
 
 // The kept log lines (oldest first, at most LOG_MAX_LINES) with their wrapping cached per

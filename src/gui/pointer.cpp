@@ -219,13 +219,16 @@ void BridgeGui::_show_about() {
     state_.device_dropdown_open = false;
     state_.menu_open = false;
     state_.about_open = true;
-    if (const auto link = _psx_sender()) call_link([&] { link->show_about_overlay(); });
+    const auto link = _psx_sender();
+    about_overlay_link_ = link;
+    if (link) call_link([&] { link->show_about_overlay(); });
     _draw();
 }
 
 void BridgeGui::_close_about() {
     if (!state_.about_open) return;
     state_.about_open = false;
+    about_overlay_link_.reset();
     if (const auto link = _psx_sender()) call_link([&] { link->hide_about_overlay(); });
     _draw();
 }

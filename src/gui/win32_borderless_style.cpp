@@ -1,6 +1,7 @@
 // The Windows borderless styling over the Win32WindowCalls seam.
 #include "gui/win32_borderless_style.hpp"
 
+#include <cmath>
 #include <exception>
 #include <string>
 
@@ -8,6 +9,12 @@
 #include "core/status_log.hpp"
 
 namespace torvane {
+
+ClientSize physical_client_size(const ClientSize& client) {
+    const double ratio = client.device_pixel_ratio > 0 ? client.device_pixel_ratio : 1.0;
+    return ClientSize{static_cast<int>(std::lround(client.width * ratio)),
+                      static_cast<int>(std::lround(client.height * ratio)), 1.0};
+}
 
 void apply_win32_borderless_style(Win32WindowCalls& calls, NativeHandle window_id, std::optional<ClientSize> client,
                                   bool mini_mode, const std::wstring& executable, std::optional<WindowIconHandles>& icons) {
@@ -32,15 +39,17 @@ void apply_win32_borderless_style(Win32WindowCalls& calls, NativeHandle window_i
         if (client) {
             NativeRect client_rect, window_rect;
             if (calls.GetClientRect(hwnd, client_rect) && calls.GetWindowRect(hwnd, window_rect)) {
-                int width = client->width, height = client->height;
+                // Qt's sizes are device-independent; the rectangles are physical pixels.
+                const ClientSize wanted = physical_client_size(*client);
+                int width = wanted.width, height = wanted.height;
                 if (!mini_mode) {
                     // Keep whatever frame the system still draws around the client area.
                     const long cur_w = window_rect.right - window_rect.left;
                     const long cur_h = window_rect.bottom - window_rect.top;
                     const long cli_w = client_rect.right - client_rect.left;
                     const long cli_h = client_rect.bottom - client_rect.top;
-                    width = static_cast<int>(cur_w + (client->width - cli_w));
-                    height = static_cast<int>(cur_h + (client->height - cli_h));
+                    width = static_cast<int>(cur_w + (wanted.width - cli_w));
+                    height = static_cast<int>(cur_h + (wanted.height - cli_h));
                 }
                 calls.SetWindowPos(hwnd, 0, 0, 0, width, height,
                                    FLAG_SWP_NOMOVE | FLAG_SWP_NOZORDER | FLAG_SWP_NOACTIVATE);

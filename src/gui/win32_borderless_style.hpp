@@ -57,10 +57,16 @@ struct WindowIconHandles {
     NativeHandle small = 0;
 };
 
+// A client size in Qt's device-independent pixels, and the window's device pixel ratio
+// (1.25 at 125 % display scaling): user32 measures in physical pixels.
 struct ClientSize {
     int width = 0;
     int height = 0;
+    double device_pixel_ratio = 1.0;
 };
+
+// The client size in physical pixels, rounded to the nearest pixel as Qt scales sizes.
+ClientSize physical_client_size(const ClientSize& client);
 
 // Strips the frame styles (keeping the taskbar button), makes the frame change take effect,
 // sizes the window to the client size when given, and sets the program's icons (stored in

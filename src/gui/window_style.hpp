@@ -14,15 +14,6 @@ namespace torvane {
 // "Menlo" on macOS, "Consolas" elsewhere.
 extern const std::string_view LOG_FONT_FAMILY;
 
-// macOS restyles a hidden window and shows it again afterwards.
-bool hide_window_around_restyle();
-
-// On macOS a Control-click is a secondary press.
-bool control_click_is_secondary();
-
-// The mini window keeps its size on its own (Windows) or is fixed to 160x52 (elsewhere).
-bool mini_window_size_fixed();
-
 // Makes the window borderless for the given client size (both or none). Elsewhere than
 // Windows this is the frameless flag; Windows keeps a managed window and strips its frame
 // styles. Failures are logged at debug level, never raised.

@@ -1,15 +1,14 @@
 // Linux: the window manager draws no frame for a frameless window; nothing else is needed.
 #include <QWidget>
 
+#include "gui/window_platform.hpp"
 #include "gui/window_style.hpp"
 
 namespace torvane {
 
 const std::string_view LOG_FONT_FAMILY = "Consolas";
 
-bool hide_window_around_restyle() { return false; }
-bool control_click_is_secondary() { return false; }
-bool mini_window_size_fixed() { return true; }
+WindowPlatform this_window_platform() { return linux_window_platform(); }
 
 void apply_borderless_window_style(QWidget& window, std::optional<QSize>, bool) {
     if (window.windowFlags().testFlag(Qt::FramelessWindowHint)) return;

@@ -1,15 +1,17 @@
 // macOS: a frameless window, restyled while hidden; Control-click is the secondary press.
+#include <QCoreApplication>
 #include <QWidget>
 
+#include "gui/window_platform.hpp"
 #include "gui/window_style.hpp"
 
 namespace torvane {
 
 const std::string_view LOG_FONT_FAMILY = "Menlo";
 
-bool hide_window_around_restyle() { return true; }
-bool control_click_is_secondary() { return true; }
-bool mini_window_size_fixed() { return true; }
+WindowPlatform this_window_platform() {
+    return macos_window_platform(!QCoreApplication::testAttribute(Qt::AA_MacDontSwapCtrlAndMeta));
+}
 
 void apply_borderless_window_style(QWidget& window, std::optional<QSize>, bool) {
     if (window.windowFlags().testFlag(Qt::FramelessWindowHint)) return;

@@ -9,15 +9,14 @@
 
 #include "core/errors.hpp"
 #include "gui/win32_borderless_style.hpp"
+#include "gui/window_platform.hpp"
 #include "gui/window_style.hpp"
 
 namespace torvane {
 
 const std::string_view LOG_FONT_FAMILY = "Consolas";
 
-bool hide_window_around_restyle() { return false; }
-bool control_click_is_secondary() { return false; }
-bool mini_window_size_fixed() { return false; }
+WindowPlatform this_window_platform() { return windows_window_platform(); }
 
 namespace {
 
@@ -98,7 +97,8 @@ void apply_borderless_window_style(QWidget& window, std::optional<QSize> client,
     const auto id = static_cast<NativeHandle>(window.winId());  // creates the native window
     RealWin32Calls calls;
     std::optional<ClientSize> size;
-    if (client) size = ClientSize{client->width(), client->height()};
+    // The ratio of the screen the native window is on, known once it exists.
+    if (client) size = ClientSize{client->width(), client->height(), window.devicePixelRatio()};
     apply_win32_borderless_style(calls, id, size, mini_mode, executable_path(), g_window_icons);
 }
 

@@ -2,6 +2,7 @@
 
 #include "supervisor_fixture.hpp"
 
+#include "app/program_arguments.hpp"
 #include "core/runtime_config.hpp"
 
 namespace torvane::testing {
@@ -50,6 +51,47 @@ TEST_F(ProgramStartTest, DebugLoggingOnlyForAnArgumentThatIsDebugInAnyCase) {
         DEBUG.store(false);
         prepare(c.args);
         EXPECT_EQ(DEBUG.load(), c.debug) << ::testing::PrintToString(c.args);
+    }
+}
+
+TEST(ProgramArguments, VersionAndHelpPrintAndEverythingElseRuns) {
+    enum Print { RUN, VERSION_TEXT, HELP_TEXT };
+    struct Case {
+        std::vector<std::string> args;
+        bool debug;
+        Print print;
+    } cases[] = {
+        {{}, false, RUN},
+        {{"--debug"}, true, RUN},
+        {{"--version"}, false, VERSION_TEXT},
+        {{"--VERSION"}, false, VERSION_TEXT},
+        {{"--help"}, false, HELP_TEXT},
+        {{"--Help", "--debug"}, true, HELP_TEXT},
+        {{"--version", "--help"}, false, VERSION_TEXT},  // the first of the two decides
+        {{"--help", "--version"}, false, HELP_TEXT},
+        {{"-h"}, false, RUN},
+        {{"-v"}, false, RUN},
+        {{"--version=2"}, false, RUN},
+        {{"version"}, false, RUN},
+        {{"somefile", "--screenshots"}, false, RUN},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.args));
+        std::vector<const char*> argv{"torvane"};
+        for (const auto& a : c.args) argv.push_back(a.c_str());
+        argv.push_back(nullptr);
+        const ProgramArguments got = read_program_arguments(static_cast<int>(argv.size()) - 1, argv.data());
+        EXPECT_EQ(got.debug, c.debug);
+        switch (c.print) {
+            case RUN: EXPECT_FALSE(got.print_and_exit); break;
+            case VERSION_TEXT: EXPECT_EQ(got.print_and_exit, std::optional<std::string>("Torvane Bridge 1.59\n")); break;
+            case HELP_TEXT:
+                ASSERT_TRUE(got.print_and_exit);
+                EXPECT_TRUE(got.print_and_exit->starts_with("Usage: torvane [--debug]\n"));
+                for (const char* option : {"--debug", "--version", "--help"})
+                    EXPECT_NE(got.print_and_exit->find(std::string("\n  ") + option), std::string::npos) << option;
+                break;
+        }
     }
 }
 

@@ -44,8 +44,8 @@ void GuiFixture::SetUp() {
     };
 }
 
-void GuiFixture::make_gui() {
-    gui_ = std::make_unique<BridgeGui>(fake_run_);
+void GuiFixture::make_gui(WindowPlatform platform) {
+    gui_ = std::make_unique<BridgeGui>(fake_run_, std::move(platform));
     GUI_APP.store(gui_.get());
     STATUS.set_sink([this](const std::string& m) {
         if (gui_) gui_->add_log(m);

@@ -53,7 +53,7 @@ protected:
 
     // The stand-in bridge run: counts itself and lasts until a flag of the control object
     // is raised, or returns at once when run_returns_at_once is set.
-    void make_gui();
+    void make_gui(WindowPlatform platform = this_window_platform());
     BridgeGui& gui() { return *gui_; }
     const CanvasScene& scene() { return gui_->scene(); }
     const GuiState& state() { return gui_->state(); }

@@ -2,7 +2,9 @@
 // secondary presses, the wheel, the scroll bar, window dragging and the pointer shape.
 #include <QClipboard>
 #include <QGuiApplication>
+#include <mutex>
 
+#include "gui/press_kind.hpp"
 #include "gui_fixture.hpp"
 
 namespace torvane::testing {
@@ -37,24 +39,62 @@ TEST_F(PointerTest, MiniDoublePressOnTheBackgroundReturnsToFullMode) {
     EXPECT_TRUE(link_->calls.empty());
 }
 
-TEST_F(PointerTest, SecondaryPressesLeaveMiniModeWithoutSelecting) {
+TEST(ClassifyPress, EachSystemsSecondaryPress) {
+    const auto mac = macos_window_platform().secondary_click_modifier;
+    const auto mac_unswapped = macos_window_platform(false).secondary_click_modifier;
+    const auto on_linux = linux_window_platform().secondary_click_modifier;
+    const auto windows = windows_window_platform().secondary_click_modifier;
     struct Case {
+        const char* what;
         Qt::MouseButton button;
         Qt::KeyboardModifiers mods;
-        bool control_click_secondary;
+        std::optional<Qt::KeyboardModifier> secondary_key;
+        PressKind kind;
+    };
+    const Case cases[] = {
+        {"mac Control-click (Qt's Meta)", Qt::LeftButton, Qt::MetaModifier, mac, PressKind::Secondary},
+        {"mac Command-click (Qt's Control)", Qt::LeftButton, Qt::ControlModifier, mac, PressKind::Primary},
+        {"mac Control-Command-click", Qt::LeftButton, Qt::ControlModifier | Qt::MetaModifier, mac, PressKind::Secondary},
+        {"mac Control-Shift-click", Qt::LeftButton, Qt::MetaModifier | Qt::ShiftModifier, mac, PressKind::Secondary},
+        {"mac plain click", Qt::LeftButton, {}, mac, PressKind::Primary},
+        {"mac right click", Qt::RightButton, {}, mac, PressKind::Secondary},
+        {"mac, keys kept apart: Control-click", Qt::LeftButton, Qt::ControlModifier, mac_unswapped, PressKind::Secondary},
+        {"mac, keys kept apart: Command-click", Qt::LeftButton, Qt::MetaModifier, mac_unswapped, PressKind::Primary},
+        {"linux Control-click", Qt::LeftButton, Qt::ControlModifier, on_linux, PressKind::Primary},
+        {"linux Meta-click", Qt::LeftButton, Qt::MetaModifier, on_linux, PressKind::Primary},
+        {"linux middle", Qt::MiddleButton, {}, on_linux, PressKind::Secondary},
+        {"windows Control-click", Qt::LeftButton, Qt::ControlModifier, windows, PressKind::Primary},
+        {"windows right with Control", Qt::RightButton, Qt::ControlModifier, windows, PressKind::Secondary},
+        {"back", Qt::BackButton, {}, mac, PressKind::Older},
+        {"forward", Qt::ForwardButton, {}, on_linux, PressKind::Newer},
+        {"extra", Qt::ExtraButton3, {}, windows, PressKind::Other},
+    };
+    for (const Case& c : cases) EXPECT_EQ(classify_press(c.button, c.mods, c.secondary_key), c.kind) << c.what;
+}
+
+TEST_F(PointerTest, SecondaryPressesLeaveMiniModeWithoutSelecting) {
+    struct Case {
+        const char* what;
+        Qt::MouseButton button;
+        Qt::KeyboardModifiers mods;
+        WindowPlatform platform;
         bool leaves_mini;
     };
     const Case cases[] = {
-        {Qt::RightButton, {}, false, true},
-        {Qt::MiddleButton, {}, false, true},
-        {Qt::LeftButton, Qt::MetaModifier, true, true},      // Control-click on macOS (Qt's Meta)
-        {Qt::LeftButton, Qt::ControlModifier, false, false},  // elsewhere: an ordinary press
+        {"right", Qt::RightButton, {}, linux_window_platform(), true},
+        {"middle", Qt::MiddleButton, {}, linux_window_platform(), true},
+        {"mac Control-click", Qt::LeftButton, Qt::MetaModifier, macos_window_platform(), true},
+        {"mac Command-click selects", Qt::LeftButton, Qt::ControlModifier, macos_window_platform(), false},
+        {"linux Control-click selects", Qt::LeftButton, Qt::ControlModifier, linux_window_platform(), false},
+        {"windows Control-click selects", Qt::LeftButton, Qt::ControlModifier, windows_window_platform(), false},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(::testing::Message() << int(c.button) << " " << int(c.mods));
+        SCOPED_TRACE(c.what);
         link_->calls.clear();
-        if (!state().mini_mode) enter_mini();
-        gui().set_control_click_secondary(c.control_click_secondary);
+        gui_.reset();
+        make_gui(c.platform);
+        gui().set_psx_sender(link_);
+        enter_mini();
         click(32, 26, c.button, c.mods);  // on CDU L
         EXPECT_EQ(state().mini_mode, !c.leaves_mini);
         EXPECT_EQ(link_->calls.empty(), c.leaves_mini);
@@ -92,6 +132,52 @@ TEST_F(PointerTest, MenuBottomEdgeOpensAboutAndAnyPressClosesIt) {
     click(50, 334);  // on CDU L: only closes the box
     EXPECT_FALSE(state().about_open);
     EXPECT_EQ(link_->calls, (std::vector<std::string>{"show_about_overlay", "hide_about_overlay"}));
+}
+
+// The about box and the panel agree across a restart: each run hands the window a new link
+// from the bridge thread, and while the box is open that link shows the welcome screen too.
+TEST_F(PointerTest, AboutBoxOpenWhenARunRestartsShowsTheWelcomeScreenOnTheNewLink) {
+    std::mutex links_lock;
+    std::vector<std::shared_ptr<RecordingLink>> links;  // guarded by links_lock
+    auto link_count = [&] {
+        std::lock_guard lk(links_lock);
+        return links.size();
+    };
+    auto link = [&](std::size_t i) {
+        std::lock_guard lk(links_lock);
+        return links.at(i);
+    };
+    const auto run = [&] {
+        auto fresh = std::make_shared<RecordingLink>();
+        {
+            std::lock_guard lk(links_lock);
+            links.push_back(fresh);
+        }
+        if (WindowPort* window = GUI_APP.load()) window->set_psx_sender(fresh);
+        while (!BRIDGE_CONTROL.wait(0.05)) {
+        }
+    };
+    hid_.plug(0xBB37);
+    _start_bridge_thread(gui(), run);
+    ASSERT_TRUE(pump_until([&] { return link_count() == 1; }));
+    click(436, 25);
+    click(300, 147);  // "About"
+    ASSERT_TRUE(state().about_open);
+    EXPECT_EQ(link(0)->calls, (std::vector<std::string>{"show_about_overlay"}));
+
+    BRIDGE_CONTROL.restart_event.set();
+    ASSERT_TRUE(pump_until([&] { return link_count() == 2 && !link(1)->calls.empty(); }));
+    EXPECT_EQ(link(1)->calls, (std::vector<std::string>{"show_about_overlay"}));
+    EXPECT_TRUE(state().about_open);
+    click(200, 200);  // closes the box on the link now in use
+    EXPECT_EQ(link(1)->calls, (std::vector<std::string>{"show_about_overlay", "hide_about_overlay"}));
+    EXPECT_EQ(link(0)->calls, (std::vector<std::string>{"show_about_overlay"}));
+
+    // With the box closed the next run's link is left alone.
+    BRIDGE_CONTROL.restart_event.set();
+    ASSERT_TRUE(pump_until([&] { return link_count() == 3; }));
+    QTest::qWait(100);
+    EXPECT_TRUE(link(2)->calls.empty());
 }
 
 TEST_F(PointerTest, MenuCopiesTheKeptLinesToTheClipboard) {

@@ -20,13 +20,15 @@ using namespace std::chrono_literals;
 
 class ProgramRun {
 public:
-    explicit ProgramRun(const fs::path& dir, std::vector<std::string> args = {}) {
+    // platform is the Qt platform the child is given; one that does not exist makes any
+    // attempt to open a window fail.
+    explicit ProgramRun(const fs::path& dir, std::vector<std::string> args = {}, const char* platform = "offscreen") {
         // The settings file lives next to the executable: a copy in a folder of our own.
         exe_ = dir / "torvane";
         fs::copy_file(TORVANE_EXE, exe_, fs::copy_options::overwrite_existing);
         pid_ = ::fork();
         if (pid_ == 0) {
-            ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+            ::setenv("QT_QPA_PLATFORM", platform, 1);
             const std::string out = (dir / "stdout.txt").string();
             std::freopen(out.c_str(), "w", stdout);
             std::freopen(out.c_str(), "a", stderr);
@@ -96,6 +98,45 @@ TEST(ProgramClose, WaitsForAPanelAndExitsCleanlyOnAStopRequest) {
     }
     std::error_code ec;
     fs::remove_all(dir, ec);
+}
+
+// --version and --help print and end before anything else happens: no window (the child has
+// no usable Qt platform, so creating the application would abort), no settings file, no
+// bridge.
+TEST(ProgramArguments, VersionAndHelpPrintAndExitWithoutAWindow) {
+    struct Case {
+        const char* arg;
+        std::string starts;
+    } cases[] = {{"--version", "Torvane Bridge 1.59\n"}, {"--HELP", "Usage: torvane [--debug]\n"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arg);
+        std::random_device rd;
+        const fs::path dir = fs::temp_directory_path() / ("torvane_args_" + std::to_string(rd()));
+        fs::create_directories(dir);
+        {
+            ProgramRun program(dir, {"--debug", c.arg}, "no-such-platform");
+            const auto status = program.wait_exit(20s);
+            ASSERT_TRUE(status) << "still running";
+            ASSERT_TRUE(WIFEXITED(*status)) << "ended by signal " << WTERMSIG(*status);
+            EXPECT_EQ(WEXITSTATUS(*status), 0);
+            const std::string out = read_file(dir / "stdout.txt");
+            EXPECT_TRUE(out.starts_with(c.starts)) << out;
+            if (std::string(c.arg) == "--version") {
+                EXPECT_EQ(out, c.starts);  // nothing else
+            }
+            EXPECT_FALSE(fs::exists(dir / "torvane.ini"));
+        }
+        std::error_code ec;
+        fs::remove_all(dir, ec);
+    }
+}
+
+// The documentation's screenshot walk is a tool of its own; the product has no trace of it.
+TEST(ProgramArguments, TheProductCarriesNoScreenshotTour) {
+    const std::string exe = read_file(TORVANE_EXE);
+    ASSERT_GT(exe.size(), 10000u);
+    EXPECT_EQ(exe.find("TORVANE_SCREENSHOT_DIR"), std::string::npos);
+    EXPECT_EQ(exe.find("start_screenshot_tour"), std::string::npos);
 }
 
 }  // namespace

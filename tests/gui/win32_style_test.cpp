@@ -1,6 +1,8 @@
 // The Windows borderless styling against a recording stand-in for user32/shell32.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <map>
 #include <sstream>
 #include <string>
@@ -111,6 +113,52 @@ TEST(Win32BorderlessStyle, MiniModeTakesTheClientSizeAsTheWindowSizeAndUsesThePa
     EXPECT_NE(std::find(calls.calls.begin(), calls.calls.end(), "SetWindowPos 2304 0 0 0 160 52 22"), calls.calls.end());
     EXPECT_EQ(calls.calls.back(), "ExtractIconExW 5 0 1");  // no icons found: none sent
     EXPECT_FALSE(icons);
+}
+
+// Display scaling: Qt's sizes are device-independent, GetClientRect and GetWindowRect are
+// physical pixels. At 125 % and 150 % the window must be sized in physical pixels, or the
+// mini window is cut off.
+TEST(Win32BorderlessStyle, ClientSizeIsScaledByTheDevicePixelRatio) {
+    struct Case {
+        double ratio;
+        bool mini;
+        int frame_w, frame_h;  // what the system still draws around the client area
+        int width, height;     // the window size asked for
+    };
+    const Case cases[] = {
+        {1.0, true, 0, 0, 160, 52},
+        {1.25, true, 0, 0, 200, 65},
+        {1.5, true, 0, 0, 240, 78},
+        {1.0, false, 0, 0, 460, 365},
+        {1.25, false, 0, 0, 575, 456},  // 456.25
+        {1.5, false, 0, 0, 690, 548},   // 547.5 rounds up, as Qt rounds
+        {1.0, false, 16, 39, 476, 404},
+        {1.25, false, 20, 49, 595, 505},
+        {1.5, false, 24, 59, 714, 607},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.ratio << (c.mini ? " mini" : " full") << " frame " << c.frame_w);
+        RecordingCalls calls;
+        // The window as it stands, in physical pixels: a client area of another size with the
+        // frame around it, somewhere on the screen.
+        const long cw = std::lround(300 * c.ratio), ch = std::lround(200 * c.ratio);
+        calls.client = NativeRect{0, 0, cw, ch};
+        calls.window = NativeRect{-50, 70, -50 + cw + c.frame_w, 70 + ch + c.frame_h};
+        std::optional<WindowIconHandles> icons;
+        const ClientSize size = c.mini ? ClientSize{160, 52, c.ratio} : ClientSize{460, 365, c.ratio};
+        apply_win32_borderless_style(calls, 0x700, size, c.mini, L"t.exe", icons);
+        const std::string expected =
+            "SetWindowPos 1792 0 0 0 " + std::to_string(c.width) + " " + std::to_string(c.height) + " 22";
+        EXPECT_NE(std::find(calls.calls.begin(), calls.calls.end(), expected), calls.calls.end())
+            << ::testing::PrintToString(calls.calls);
+    }
+}
+
+TEST(Win32BorderlessStyle, PhysicalClientSizeRoundsToTheNearestPixel) {
+    EXPECT_EQ(physical_client_size({160, 52, 1.75}).width, 280);
+    EXPECT_EQ(physical_client_size({160, 52, 1.75}).height, 91);
+    EXPECT_EQ(physical_client_size({365, 365, 1.5}).height, 548);
+    EXPECT_EQ(physical_client_size({460, 365, 0.0}).width, 460);  // no ratio known: taken as 1
 }
 
 TEST(Win32BorderlessStyle, NoResizeWithoutAClientSizeOrWhenTheRectsFail) {

@@ -1,5 +1,6 @@
 // The window shell: saved positions, the mode switch, the title, and the close protocol
 // with the bridge thread.
+#include <QWindow>
 #include <chrono>
 
 #include "core/errors.hpp"
@@ -71,6 +72,63 @@ TEST_F(WindowShellTest, ModeSwitchesReturnToTheSamePlaces) {
     gui()._toggle_mini_mode();
     EXPECT_EQ(gui().window().geometry(), QRect(210, 130, 460, 365));
     EXPECT_EQ(gui().window().minimumSize(), QSize(460, 365));
+}
+
+// Entering mini mode sets always-on-top before showing and again once shown; macOS sets it
+// once more when the event loop is next idle, after the window system has ordered the
+// window in. Leaving clears it while the window is hidden.
+TEST_F(WindowShellTest, AlwaysOnTopIsSetAgainAfterShowingAndOnMacOnceMoreWhenIdle) {
+    struct Call {
+        bool visible, mini, on;
+        bool operator==(const Call&) const = default;
+    };
+    for (const bool mac : {false, true}) {
+        SCOPED_TRACE(mac ? "macOS" : "Linux");
+        std::vector<Call> calls;
+        WindowPlatform platform = mac ? macos_window_platform() : linux_window_platform();
+        platform.set_always_on_top = [&](QWidget& w, bool on) {
+            calls.push_back({w.isVisible(), state().mini_mode, on});
+            set_always_on_top(w, on);
+        };
+        gui_.reset();
+        make_gui(std::move(platform));
+        ASSERT_TRUE(pump_until([&] { return gui().window().isVisible(); }));
+        calls.clear();
+
+        gui()._toggle_mini_mode();
+        const std::vector<Call> at_once = {{false, true, true}, {true, true, true}};
+        EXPECT_EQ(calls, at_once);
+        QTest::qWait(50);  // the idle work runs
+        std::vector<Call> after_idle = at_once;
+        if (mac) after_idle.push_back({true, true, true});
+        EXPECT_EQ(calls, after_idle);
+        EXPECT_TRUE(gui().window().isVisible());
+        EXPECT_TRUE(gui().window().windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+        ASSERT_NE(gui().window().windowHandle(), nullptr);
+        EXPECT_TRUE(gui().window().windowHandle()->flags().testFlag(Qt::WindowStaysOnTopHint));
+
+        calls.clear();
+        gui()._toggle_mini_mode();
+        QTest::qWait(50);
+        EXPECT_EQ(calls, (std::vector<Call>{{false, false, false}}));
+        EXPECT_FALSE(gui().window().windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+        EXPECT_TRUE(gui().window().isVisible());
+    }
+}
+
+// On macOS the window is restyled while hidden and then shown: it opens frameless at its
+// saved place like everywhere else, and the mini window is fixed at its size.
+TEST_F(WindowShellTest, MacWindowOpensFramelessAtItsPlaceAndTheMiniWindowIsFixed) {
+    write_ini("[GUI]\nFULL_X = 300\nFULL_Y = 120\nMINI_X = 40\nMINI_Y = 50\n");
+    make_gui(macos_window_platform());
+    EXPECT_TRUE(gui().window().isVisible());
+    EXPECT_TRUE(gui().window().windowFlags().testFlag(Qt::FramelessWindowHint));
+    EXPECT_EQ(gui().window().pos(), QPoint(300, 120));
+    EXPECT_EQ(gui().window().size(), QSize(460, 365));
+    gui()._toggle_mini_mode();
+    EXPECT_EQ(gui().window().pos(), QPoint(40, 50));
+    EXPECT_EQ(gui().window().minimumSize(), QSize(160, 52));
+    EXPECT_EQ(gui().window().maximumSize(), QSize(160, 52));
 }
 
 TEST_F(WindowShellTest, ModeSwitchClosesTheOverlays) {

@@ -1,12 +1,11 @@
 // The screenshot walk: real mouse events on the canvas, then a grab of the window.
-#include "gui/screenshot_tour.hpp"
+#include "screenshot_tour.hpp"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QMouseEvent>
 #include <QPixmap>
 #include <QTimer>
-#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -46,10 +45,8 @@ struct Tour {
 
 }  // namespace
 
-void start_screenshot_tour_if_asked(BridgeGui& gui) {
-    const char* dir = std::getenv("TORVANE_SCREENSHOT_DIR");
-    if (!dir || !*dir) return;
-    auto tour = std::make_shared<Tour>(Tour{gui, QString::fromLocal8Bit(dir), {}, 0});
+void start_screenshot_tour(BridgeGui& gui, const QString& dir) {
+    auto tour = std::make_shared<Tour>(Tour{gui, dir, {}, 0});
     QWidget& canvas = gui.canvas();
     const double right = gui.window().width() - 16;
     tour->steps = {
