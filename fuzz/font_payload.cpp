@@ -92,11 +92,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::optional<Bytes> container;
     if (in.ConsumeBool()) {
         // The input is the container; encoded here, with white space where the input says.
-        const Bytes raw = in.ConsumeBytes<std::uint8_t>(in.ConsumeIntegralInRange<std::size_t>(0, in.remaining_bytes()));
+        const Bytes raw =
+            in.ConsumeBytes<std::uint8_t>(in.ConsumeIntegralInRange<std::size_t>(0, in.remaining_bytes()));
         const std::string encoded = encode_base64(raw);
         for (char c : encoded) {
             text.push_back(c);
-            if (in.remaining_bytes() > 0 && in.ConsumeIntegralInRange(0, 7) == 0) text.push_back(" \t\r\n"[in.ConsumeIntegralInRange(0, 3)]);
+            if (in.remaining_bytes() > 0 && in.ConsumeIntegralInRange(0, 7) == 0)
+                text.push_back(" \t\r\n"[in.ConsumeIntegralInRange(0, 3)]);
         }
         const std::optional<Bytes> decoded = decode(text);
         check(decoded == raw, "encoded bytes do not decode back to themselves");
@@ -117,7 +119,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::optional<torvane::FontCommands> expected =
         container ? parse_container(*container, dest) : std::optional<torvane::FontCommands>{};
     check(loaded.has_value() == expected.has_value(),
-          loaded ? "a malformed container loaded" : "a well-formed container was refused");
+          [&] { return loaded ? "a malformed container loaded" : "a well-formed container was refused"; });
     if (loaded) check(*loaded == *expected, "loaded commands differ from the container");
     return 0;
 }

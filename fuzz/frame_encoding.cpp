@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "core/panel_decoder.hpp"
 #include "core/panel_constants.hpp"
+#include "core/panel_decoder.hpp"
 #include "fuzz_check.hpp"
 #include "panel/display_commands.hpp"
 #include "panel/frame_encoding.hpp"
@@ -39,10 +39,14 @@ torvane::Display cells_from_input(FuzzedDataProvider& in) {
     torvane::Display display;
     for (auto& cell : display) {
         const auto kind = in.ConsumeIntegralInRange(0, 3);
-        if (kind == 0) cell.ch = in.ConsumeIntegralInRange<char32_t>(0x20, 0x7E);
-        else if (kind == 1) cell.ch = in.ConsumeIntegralInRange<char32_t>(0x80, 0x7FF);
-        else if (kind == 2) cell.ch = in.ConsumeIntegralInRange<char32_t>(0x800, 0xFFFF);
-        else cell.ch = in.ConsumeIntegral<char32_t>();
+        if (kind == 0)
+            cell.ch = in.ConsumeIntegralInRange<char32_t>(0x20, 0x7E);
+        else if (kind == 1)
+            cell.ch = in.ConsumeIntegralInRange<char32_t>(0x80, 0x7FF);
+        else if (kind == 2)
+            cell.ch = in.ConsumeIntegralInRange<char32_t>(0x800, 0xFFFF);
+        else
+            cell.ch = in.ConsumeIntegral<char32_t>();
         cell.format = FORMATS[in.ConsumeIntegralInRange<std::size_t>(0, FORMATS.size() - 1)];
         cell.small = in.ConsumeBool();
         cell.inverse = in.ConsumeBool();
@@ -84,13 +88,13 @@ void check_shown(torvane::vpanel::PanelDecoder& panel, const torvane::Display& d
     for (std::size_t i = 0; i < display.size(); ++i) {
         const auto& cell = display[i];
         const auto& got = panel.display()[i];
-        const std::string at = "cell " + std::to_string(i) + ": ";
-        check(got.ch == expected_char(cell.ch), at + "character U+" + std::to_string(got.ch) + ", sent U+" +
-                                                     std::to_string(cell.ch));
-        check(got.letter == expected_letter(cell.format), at + "colour '" + std::string(1, got.letter) +
-                                                              "', sent '" + std::string(1, cell.format) + "'");
-        check(got.small == cell.small, at + "small differs");
-        check(got.inverse == cell.inverse, at + "inverse differs");
+        if (got.ch != expected_char(cell.ch) || got.letter != expected_letter(cell.format) || got.small != cell.small ||
+            got.inverse != cell.inverse)
+            torvane::fuzz::fail("cell " + std::to_string(i) + ": sent U+" + std::to_string(cell.ch) + " '" +
+                                std::string(1, cell.format) + "' small " + std::to_string(cell.small) + " inverse " +
+                                std::to_string(cell.inverse) + ", shown U+" + std::to_string(got.ch) + " '" +
+                                std::string(1, got.letter) + "' small " + std::to_string(got.small) + " inverse " +
+                                std::to_string(got.inverse));
     }
 }
 

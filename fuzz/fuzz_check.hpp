@@ -2,6 +2,7 @@
 // The fuzz targets' assertion: a broken property prints what broke and aborts, which
 // libFuzzer reports as a crash and saves the input for.
 
+#include <concepts>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -15,8 +16,15 @@ namespace torvane::fuzz {
     std::abort();
 }
 
-inline void check(bool holds, const std::string& what) {
+inline void check(bool holds, const char* what) {
     if (!holds) fail(what);
+}
+
+// The message is made only when the property is broken: the checks run on every input.
+template <class Message>
+requires std::invocable<Message&>
+void check(bool holds, Message&& message) {
+    if (!holds) fail(message());
 }
 
 // Bytes made printable for a failure message.

@@ -34,7 +34,8 @@ std::string_view trimmed(std::string_view s) {
 bool same_ignoring_case(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
     for (std::size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
+        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+            return false;
     return true;
 }
 
@@ -87,7 +88,8 @@ std::set<std::pair<std::string, std::string>> named_keys(const std::vector<std::
 std::string word(FuzzedDataProvider& in, std::string_view alphabet, std::size_t max) {
     std::string w;
     const std::size_t n = in.ConsumeIntegralInRange<std::size_t>(1, max);
-    for (std::size_t i = 0; i < n; ++i) w.push_back(alphabet[in.ConsumeIntegralInRange<std::size_t>(0, alphabet.size() - 1)]);
+    for (std::size_t i = 0; i < n; ++i)
+        w.push_back(alphabet[in.ConsumeIntegralInRange<std::size_t>(0, alphabet.size() - 1)]);
     return w;
 }
 
@@ -113,8 +115,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Names and values as the program writes them: plain names; values of one line
     // without blanks at their ends (the reader trims those).
     static constexpr std::string_view SECTIONS[] = {"FMC", "PSX", "GUI"};
-    const std::string section = in.ConsumeBool() ? std::string(SECTIONS[in.ConsumeIntegralInRange(0, 2)])
-                                                 : word(in, "FMCPSXGUIfmc_1", 4);
+    const std::string section =
+        in.ConsumeBool() ? std::string(SECTIONS[in.ConsumeIntegralInRange(0, 2)]) : word(in, "FMCPSXGUIfmc_1", 4);
     const std::string key = word(in, "ABCDIPabcdip_X", 6);
     std::string value = word(in, "0123456789 ABCxyz=:;#[]-", 8);
     value = std::string(trimmed(value));
@@ -131,7 +133,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::string lower = key;
         for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
         check(lines_of(new_text) == std::vector<std::string>{"[" + section + "]", lower + " = " + value, ""},
-              "new file is '" + shown(new_text) + "'");
+              [&] { return "new file is '" + shown(new_text) + "'"; });
     } else {
         std::string_view old_body = old_text, new_body = new_text;
         const bool bom = old_body.starts_with(BOM);
@@ -144,25 +146,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::size_t first_diff = 0;
         while (first_diff < before.size() && first_diff < after.size() && before[first_diff] == after[first_diff])
             ++first_diff;
-        const std::string what = " (old '" + shown(old_text) + "', new '" + shown(new_text) + "')";
+        const auto what = [&] { return " (old '" + shown(old_text) + "', new '" + shown(new_text) + "')"; };
         if (after.size() == before.size()) {
             // The key's line replaced, or already as the save writes it.
             if (first_diff < before.size()) {
-                check(after[first_diff] == line && same_ignoring_case(key_of(before[first_diff]), key),
-                      "line " + std::to_string(first_diff) + " changed to '" + shown(after[first_diff]) + "'" + what);
+                check(after[first_diff] == line && same_ignoring_case(key_of(before[first_diff]), key), [&] {
+                    return "line " + std::to_string(first_diff) + " changed to '" + shown(after[first_diff]) + "'" +
+                           what();
+                });
                 check(std::equal(before.begin() + static_cast<std::ptrdiff_t>(first_diff) + 1, before.end(),
                                  after.begin() + static_cast<std::ptrdiff_t>(first_diff) + 1),
-                      "more than one line changed" + what);
+                      [&] { return "more than one line changed" + what(); });
             }
         } else if (after.size() == before.size() + 1) {
-            check(after[first_diff] == line, "inserted '" + shown(after[first_diff]) + "'" + what);
+            check(after[first_diff] == line, [&] { return "inserted '" + shown(after[first_diff]) + "'" + what(); });
             check(std::equal(before.begin() + static_cast<std::ptrdiff_t>(first_diff), before.end(),
                              after.begin() + static_cast<std::ptrdiff_t>(first_diff) + 1),
-                  "lines after the inserted key changed" + what);
+                  [&] { return "lines after the inserted key changed" + what(); });
         } else {
             check(after.size() == before.size() + 3 && first_diff == before.size() && after[first_diff].empty() &&
                       after[first_diff + 1] == "[" + section + "]" && after[first_diff + 2] == line,
-                  "unexpected change" + what);
+                  [&] { return "unexpected change" + what(); });
         }
 
         // The save matches a header regardless of case, the reader does not: a key saved into
@@ -173,12 +177,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         const torvane::IniDocument old_doc = torvane::parse_ini(old_text).document;
         const torvane::IniDocument new_doc = torvane::parse_ini(new_text).document;
-        for (const auto& [s, k] : named_keys(before)) {
+        for (const auto& named : named_keys(before)) {
+            const std::string& s = named.first;
+            const std::string& k = named.second;
             if (s == section && same_ignoring_case(k, key)) continue;
-            check(old_doc.get(s, k) == new_doc.get(s, k), "[" + s + "] " + k + " reads differently" + what);
+            check(old_doc.get(s, k) == new_doc.get(s, k),
+                  [&] { return "[" + s + "] " + k + " reads differently" + what(); });
         }
     }
     const std::optional<std::string> read_back = torvane::read_ini_file(settings_path).document.get(section, key);
-    check(read_back == value, "read back '" + shown(read_back.value_or("(none)")) + "', saved '" + value + "'");
+    check(read_back == value,
+          [&] { return "read back '" + shown(read_back.value_or("(none)")) + "', saved '" + value + "'"; });
     return 0;
 }

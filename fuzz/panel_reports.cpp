@@ -76,15 +76,16 @@ void accept_checked(vp::PanelDecoder& panel, const Report& report, vp::DestId de
     const std::uint8_t id = report[0];
     if (id == vp::LIGHT_REPORT_ID) {
         const LightCheck light = light_layout(report, dest);
-        check(flagged != light.well_formed, flagged ? "a correct light message was flagged"
-                                                    : "a malformed light message was not flagged");
+        check(flagged != light.well_formed,
+              flagged ? "a correct light message was flagged" : "a malformed light message was not flagged");
         if (light.well_formed) {
             const vp::Lights& l = panel.lights();
             if (light.type == 0) check(l.key_backlight == light.value, "key backlight not set");
             if (light.type == 1) check(l.screen_backlight == light.value, "screen backlight not set");
         }
     } else if (id == vp::COMMAND_REPORT_ID || id == vp::FRAME_REPORT_ID) {
-        if (report.size() != vp::DISPLAY_REPORT_SIZE) check(flagged, "a display report of the wrong size was not flagged");
+        if (report.size() != vp::DISPLAY_REPORT_SIZE)
+            check(flagged, "a display report of the wrong size was not flagged");
     } else {
         check(flagged, "a report with an unknown id was not flagged");
     }
@@ -110,10 +111,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 report.insert(report.begin(), in.ConsumeBool() ? vp::FRAME_REPORT_ID : vp::COMMAND_REPORT_ID);
                 break;
             case 2: {  // a light message, often correct, sometimes with one byte changed
-                report = {vp::LIGHT_REPORT_ID, dest.first, dest.second, 0, 0, 0x03, 0x49,
-                          in.ConsumeIntegralInRange<std::uint8_t>(0, 8), in.ConsumeIntegralInRange<std::uint8_t>(0, 2),
-                          0, 0, 0, 0, 0};
-                if (in.ConsumeBool()) report[in.ConsumeIntegralInRange<std::size_t>(1, 13)] = in.ConsumeIntegral<std::uint8_t>();
+                report = {vp::LIGHT_REPORT_ID,
+                          dest.first,
+                          dest.second,
+                          0,
+                          0,
+                          0x03,
+                          0x49,
+                          in.ConsumeIntegralInRange<std::uint8_t>(0, 8),
+                          in.ConsumeIntegralInRange<std::uint8_t>(0, 2),
+                          0,
+                          0,
+                          0,
+                          0,
+                          0};
+                if (in.ConsumeBool())
+                    report[in.ConsumeIntegralInRange<std::size_t>(1, 13)] = in.ConsumeIntegral<std::uint8_t>();
                 if (in.ConsumeIntegralInRange(0, 7) == 0) report.resize(in.ConsumeIntegralInRange<std::size_t>(1, 20));
                 break;
             }
@@ -127,7 +140,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 if (queued.empty()) queued = frame_reports(some_display(in));
                 report = queued.front();
                 queued.erase(queued.begin());
-                report[in.ConsumeIntegralInRange<std::size_t>(1, report.size() - 1)] = in.ConsumeIntegral<std::uint8_t>();
+                report[in.ConsumeIntegralInRange<std::size_t>(1, report.size() - 1)] =
+                    in.ConsumeIntegral<std::uint8_t>();
                 break;
             }
             case 6:  // a frame report lost
@@ -151,8 +165,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         accept_checked(panel, report, dest);
         check(panel.violations().recent().size() <= 200, "the violation log grows without bound");
-        check(panel.stats().calls.size() <= 1024, "the list of calls grows without bound");
     }
+    check(panel.stats().calls.size() <= 1024, "the list of calls grows without bound");
 
     // Whatever came before, the next session shows a well-formed frame exactly.
     panel.begin_session();
@@ -162,9 +176,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check(panel.violations().count() == violations, "a well-formed frame was flagged in a new session");
     for (std::size_t i = 0; i < display.size(); ++i) {
         const auto& got = panel.display()[i];
-        check(got.ch == display[i].ch && got.letter == display[i].format && got.small == display[i].small &&
-                  got.inverse == display[i].inverse,
-              "cell " + std::to_string(i) + " of a well-formed frame differs");
+        if (got.ch != display[i].ch || got.letter != display[i].format || got.small != display[i].small ||
+            got.inverse != display[i].inverse)
+            torvane::fuzz::fail("cell " + std::to_string(i) + " of a well-formed frame differs");
     }
     return 0;
 }

@@ -50,8 +50,8 @@ std::vector<std::size_t> cut_points(FuzzedDataProvider& in, std::size_t stream_s
     std::vector<std::size_t> pieces;
     std::size_t pos = 0;
     while (pos < stream_size) {
-        const std::size_t n = in.remaining_bytes() > 0 ? in.ConsumeIntegralInRange<std::size_t>(0, 96)
-                                                       : stream_size - pos;
+        const std::size_t n =
+            in.remaining_bytes() > 0 ? in.ConsumeIntegralInRange<std::size_t>(0, 96) : stream_size - pos;
         pieces.push_back(std::min(n, stream_size - pos));
         pos += pieces.back();
     }
@@ -66,17 +66,21 @@ void check_line_buffer(std::string_view stream, const std::vector<std::size_t>& 
     for (std::size_t n : pieces) {
         buffer.append(decoder.decode(stream.substr(pos, n)));
         pos += n;
-        check(buffer.partial_size() <= max_line, "unfinished line of " + std::to_string(buffer.partial_size()) +
-                                                     " bytes over the bound of " + std::to_string(max_line));
+        check(buffer.partial_size() <= max_line, [&] {
+            return "unfinished line of " + std::to_string(buffer.partial_size()) + " bytes over the bound of " +
+                   std::to_string(max_line);
+        });
         while (auto line = buffer.next_line()) lines.push_back(std::move(*line));
     }
     const std::vector<std::string> expected = model_lines(stream, max_line);
-    check(lines.size() == expected.size(), "got " + std::to_string(lines.size()) + " lines, expected " +
-                                               std::to_string(expected.size()) + " (bound " +
-                                               std::to_string(max_line) + ")");
+    check(lines.size() == expected.size(), [&] {
+        return "got " + std::to_string(lines.size()) + " lines, expected " + std::to_string(expected.size()) +
+               " (bound " + std::to_string(max_line) + ")";
+    });
     for (std::size_t i = 0; i < lines.size(); ++i)
-        check(lines[i] == expected[i], "line " + std::to_string(i) + " is '" + shown(lines[i]) + "', expected '" +
-                                           shown(expected[i]) + "'");
+        check(lines[i] == expected[i], [&] {
+            return "line " + std::to_string(i) + " is '" + shown(lines[i]) + "', expected '" + shown(expected[i]) + "'";
+        });
 }
 
 class Lights : public torvane::LightOutput {

@@ -60,23 +60,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     torvane::Utf8Decoder whole_decoder;
     const std::string whole = whole_decoder.decode(stream);
-    check(well_formed(whole), "decoded text is not well-formed: " + shown(whole));
+    check(well_formed(whole), [&] { return "decoded text is not well-formed: " + shown(whole); });
     check(whole_decoder.pending_size() <= 3, "more than one unfinished character kept back");
-    if (well_formed(stream)) check(whole == stream, "well-formed input changed: " + shown(stream));
+    if (well_formed(stream)) check(whole == stream, [&] { return "well-formed input changed: " + shown(stream); });
 
     // The rest of the input says where the stream is cut; zero-length pieces included.
     torvane::Utf8Decoder piece_decoder;
     std::string pieces;
     std::size_t pos = 0;
     while (pos < stream.size()) {
-        const std::size_t n = in.remaining_bytes() > 0 ? in.ConsumeIntegralInRange<std::size_t>(0, 8)
-                                                       : stream.size() - pos;
+        const std::size_t n =
+            in.remaining_bytes() > 0 ? in.ConsumeIntegralInRange<std::size_t>(0, 8) : stream.size() - pos;
         const std::size_t take = std::min(n, stream.size() - pos);
         pieces += piece_decoder.decode(std::string_view(stream).substr(pos, take));
         check(piece_decoder.pending_size() <= 3, "more than one unfinished character kept back");
         pos += take;
     }
-    check(pieces == whole, "pieces decode to " + shown(pieces) + ", whole to " + shown(whole));
+    check(pieces == whole, [&] { return "pieces decode to " + shown(pieces) + ", whole to " + shown(whole); });
     check(piece_decoder.pending_size() == whole_decoder.pending_size(), "different unfinished tail");
     return 0;
 }
