@@ -1,4 +1,5 @@
-// The settings file: save_ini_value on any file, then the reader on the result.
+// The settings file: save_ini_value (or its update of the text) on any file, then the reader
+// on the result.
 //
 // Properties: the save changes the key's line or adds one line (with a header and an empty
 // line before it when the section is missing) and leaves every other line byte for byte;
@@ -121,12 +122,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string value = word(in, "0123456789 ABCxyz=:;#[]-", 8);
     value = std::string(trimmed(value));
     const bool no_file = in.ConsumeIntegralInRange(0, 15) == 0;
+    // Most inputs take the update of the text alone, which is many times faster; some go
+    // through the file, with save_ini_value and the reader as the program calls them.
+    const bool through_file = no_file || in.ConsumeIntegralInRange(0, 7) == 0;
     const std::string old_text = in.ConsumeRemainingBytesAsString();
 
-    std::filesystem::remove(settings_path);
-    if (!no_file) std::ofstream(settings_path, std::ios::binary) << old_text;
-    torvane::save_ini_value(section, key, value);
-    const std::string new_text = read_file(settings_path);
+    std::string new_text;
+    if (through_file) {
+        std::filesystem::remove(settings_path);
+        if (!no_file) std::ofstream(settings_path, std::ios::binary) << old_text;
+        torvane::save_ini_value(section, key, value);
+        new_text = read_file(settings_path);
+    } else {
+        new_text = torvane::updated_ini_text(old_text, section, key, value, "\n");
+    }
 
     const std::string line = key + " = " + value;
     if (no_file) {
@@ -185,7 +194,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                   [&] { return "[" + s + "] " + k + " reads differently" + what(); });
         }
     }
-    const std::optional<std::string> read_back = torvane::read_ini_file(settings_path).document.get(section, key);
+    const std::optional<std::string> read_back =
+        (through_file ? torvane::read_ini_file(settings_path) : torvane::parse_ini(new_text)).document.get(section, key);
     check(read_back == value,
           [&] { return "read back '" + shown(read_back.value_or("(none)")) + "', saved '" + value + "'"; });
     return 0;
