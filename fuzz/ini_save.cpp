@@ -5,7 +5,6 @@
 // line before it when the section is missing) and leaves every other line byte for byte;
 // reading the result gives the saved value; every other key reads as before.
 #include <fuzzer/FuzzedDataProvider.h>
-#include <unistd.h>
 
 #include <cctype>
 #include <filesystem>
@@ -16,6 +15,7 @@
 
 #include "core/settings.hpp"
 #include "fuzz_check.hpp"
+#include "scratch_folder.hpp"
 
 namespace {
 
@@ -104,8 +104,7 @@ std::filesystem::path settings_path;
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    const auto dir = std::filesystem::temp_directory_path() / ("torvane-fuzz-ini-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
+    const auto dir = torvane::fuzz::scratch_folder("ini");
     settings_path = dir / "torvane.ini";
     torvane::CONFIG_FILE.store(settings_path);
     return 0;

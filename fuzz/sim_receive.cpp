@@ -9,7 +9,6 @@
 // - the simulator link routed the cut stream to the same state (screen rows, colour rows,
 //   blank values, configuration word, light words, active CDU) as the whole stream.
 #include <fuzzer/FuzzedDataProvider.h>
-#include <unistd.h>
 
 #include <cstdint>
 #include <filesystem>
@@ -20,6 +19,7 @@
 #include "core/settings.hpp"
 #include "core/status_log.hpp"
 #include "fuzz_check.hpp"
+#include "scratch_folder.hpp"
 #include "panel/panel_outputs.hpp"
 #include "sim/line_buffer.hpp"
 #include "sim/psx_sender.hpp"
@@ -139,8 +139,7 @@ RoutedState route(std::string_view stream, const std::vector<std::size_t>& piece
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     // Scratchpad commands save a setting: keep that file out of the working folder.
-    const auto dir = std::filesystem::temp_directory_path() / ("torvane-fuzz-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
+    const auto dir = torvane::fuzz::scratch_folder("receive");
     torvane::CONFIG_FILE.store(dir / "torvane.ini");
     torvane::STATUS.set_sink([](const std::string&) {});
     return 0;
