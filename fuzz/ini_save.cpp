@@ -194,7 +194,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     }
     const std::optional<std::string> read_back =
-        (through_file ? torvane::read_ini_file(settings_path) : torvane::parse_ini(new_text)).document.get(section, key);
+        (through_file ? torvane::read_ini_file(settings_path) : torvane::parse_ini(new_text))
+            .document.get(section, key);
     check(read_back == value,
           [&] { return "read back '" + shown(read_back.value_or("(none)")) + "', saved '" + value + "'"; });
     return 0;
