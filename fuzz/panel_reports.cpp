@@ -4,7 +4,7 @@
 // Properties: it never crashes; a report of the wrong size or with an unknown id is
 // flagged; a light message is flagged exactly when it breaks the message layout, and a
 // correct one sets its light; its memory of calls and violations stays bounded; and
-// whatever came before, a new session shows the next well-formed frame.
+// whatever came before, well-formed frames get through again.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstdint>
@@ -91,6 +91,15 @@ void accept_checked(vp::PanelDecoder& panel, const Report& report, vp::DestId de
     }
 }
 
+void check_shows(const vp::PanelDecoder& panel, const torvane::Display& display, const char* when) {
+    for (std::size_t i = 0; i < display.size(); ++i) {
+        const auto& got = panel.display()[i];
+        if (got.ch != display[i].ch || got.letter != display[i].format || got.small != display[i].small ||
+            got.inverse != display[i].inverse)
+            torvane::fuzz::fail("cell " + std::to_string(i) + " of a well-formed frame differs " + when);
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -168,17 +177,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     check(panel.stats().calls.size() <= 1024, "the list of calls grows without bound");
 
-    // Whatever came before, the next session shows a well-formed frame exactly.
-    panel.begin_session();
+    // Whatever came before, well-formed frames get through again within the same session
+    // (the first may be lost to the wreck of the last), and at once in a new session.
     const torvane::Display display = some_display(in);
+    for (int i = 0; i < 2; ++i)
+        for (const auto& report : frame_reports(display)) panel.accept(report);
+    check_shows(panel, display, "after malformed reports");
+    panel.begin_session();
+    const torvane::Display next = some_display(in);
     const std::uint64_t violations = panel.violations().count();
-    for (const auto& report : frame_reports(display)) panel.accept(report);
+    for (const auto& report : frame_reports(next)) panel.accept(report);
     check(panel.violations().count() == violations, "a well-formed frame was flagged in a new session");
-    for (std::size_t i = 0; i < display.size(); ++i) {
-        const auto& got = panel.display()[i];
-        if (got.ch != display[i].ch || got.letter != display[i].format || got.small != display[i].small ||
-            got.inverse != display[i].inverse)
-            torvane::fuzz::fail("cell " + std::to_string(i) + " of a well-formed frame differs");
-    }
+    check_shows(panel, next, "in a new session");
     return 0;
 }
