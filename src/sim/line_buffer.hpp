@@ -1,7 +1,7 @@
 #pragma once
-// Received text waiting to be cut into lines at LF. The unfinished tail is bounded: a peer
-// that never sends an LF cannot make it grow without end; the overlong line is dropped up
-// to its LF and the lines after it are kept.
+// Received text waiting to be cut into lines at LF. Lines are bounded: a peer that never
+// sends an LF cannot make the unfinished tail grow without end; a line longer than the
+// bound is dropped up to its LF, whatever pieces it arrived in, and the lines after it are kept.
 // Threads: one owner (the receive thread); no locks.
 
 #include <cstddef>
@@ -18,7 +18,7 @@ public:
 
     explicit LineBuffer(std::size_t max_partial = DEFAULT_MAX_PARTIAL) : max_partial_(max_partial) {}
 
-    // Adds text. Returns true when this text made the unfinished line overlong, so it was dropped.
+    // Adds text. Returns true when this text made a line overlong, so it was dropped.
     bool append(std::string_view text);
 
     // The next complete line without its LF and without CRs at its end; empty lines are

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "sim/line_buffer.hpp"
 #include "sim/psx_sender.hpp"
@@ -75,6 +76,32 @@ TEST(LineBuffer, OverlongLineIsDroppedToItsLfAndLaterLinesSurvive) {
     EXPECT_FALSE(b.next_line());
     b.append("...end\nQs62=OK\n");
     EXPECT_EQ(b.next_line(), "Qs62=OK");
+    EXPECT_FALSE(b.next_line());
+}
+
+// A line is judged by its whole length, not by the pieces its text came in: a line over the
+// bound whose line feed came in the same piece as its text was kept, the same line cut into
+// pieces was dropped.
+TEST(LineBuffer, LineOverTheBoundIsDroppedHoweverItsTextArrives) {
+    const std::string over(17, 'X');
+    const std::string at_bound(16, 'Y');
+    const std::string stream = "Qs62=A\r\n" + over + "\n" + at_bound + "\nQs63=B\n";
+    for (const std::size_t piece : {stream.size(), std::size_t{1}, std::size_t{5}, std::size_t{16}, std::size_t{17}}) {
+        LineBuffer b(16);
+        std::vector<std::string> lines;
+        for (std::size_t pos = 0; pos < stream.size(); pos += piece) {
+            b.append(stream.substr(pos, piece));
+            EXPECT_LE(b.partial_size(), 16u);
+            while (auto line = b.next_line()) lines.push_back(*line);
+        }
+        EXPECT_EQ(lines, (std::vector<std::string>{"Qs62=A", at_bound, "Qs63=B"})) << "pieces of " << piece;
+    }
+}
+
+TEST(LineBuffer, AppendReportsAnOverlongLineThatArrivesWhole) {
+    LineBuffer b(16);
+    EXPECT_TRUE(b.append(std::string(40, 'X') + "\nQs62=A\n"));
+    EXPECT_EQ(b.next_line(), "Qs62=A");
     EXPECT_FALSE(b.next_line());
 }
 
