@@ -188,13 +188,19 @@ TEST_F(BridgeRunTest, KeepAliveIsSentWhileThePanelIsIdle) {
     std::vector<std::chrono::steady_clock::time_point> at;
     const auto written = panel->written();
     screen_backlight_writes(written, 180, &at);
+    // Spaced by the interval, not sent on every pass of the loop (a loose bound: the write
+    // is stamped a little after the loop took its time).
     for (std::size_t i = 1; i < at.size(); ++i)
-        EXPECT_GE(std::chrono::duration<double>(at[i] - at[i - 1]).count(), 0.2) << "keep-alive " << i;
+        EXPECT_GE(std::chrono::duration<double>(at[i] - at[i - 1]).count(), 0.1) << "keep-alive " << i;
     // Each keep-alive writes the screen backlight, then the key backlight, with the same value.
-    for (std::size_t i = 0; i + 1 < written.size(); ++i) {
-        if (written[i].bytes[0] != 0x02 || written[i].bytes[7] != 1) continue;
-        EXPECT_EQ(written[i + 1].bytes[7], 0);
-        EXPECT_EQ(written[i + 1].bytes[8], 180);
+    std::vector<Bytes> lights;
+    for (const auto& w : written)
+        if (w.bytes[0] == 0x02 && (!lights.empty() || w.bytes[7] == 1)) lights.push_back(w.bytes);
+    ASSERT_GE(lights.size(), 5u);
+    for (std::size_t i = 0; i + 1 < lights.size(); i += 2) {
+        EXPECT_EQ(lights[i][7], 1) << i;
+        EXPECT_EQ(lights[i + 1][7], 0) << i;
+        EXPECT_EQ(lights[i + 1][8], 180) << i;
     }
     EXPECT_EQ(logs.count("[PFP BRT]"), 1) << "only the start logs the backlight";
     EXPECT_FALSE(SHUTDOWN_REQUESTED.is_set());
