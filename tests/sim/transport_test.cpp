@@ -115,6 +115,9 @@ TEST_F(TransportTest, RawLinesAndKeyLinesNeverInterleave) {
     auto sender = make_sender(server.port(), 0.0);
     sender->start();
     ASSERT_TRUE(server.wait_for_lines(1, 3s));
+    // The client-name line leaves before the connection is installed; a raw line written in
+    // between would find no connection and be dropped.
+    ASSERT_TRUE(eventually([&] { return sender->is_connected(); }));
     const std::string long_raw = "Qh401=" + std::string(3000, '7');
     std::vector<int> codes(200, 8);
     sender->send_codes(codes);
