@@ -91,6 +91,10 @@ void log_device_not_found(const SimulatorConfig& cfg) {
     log("");
 }
 
+bool means_panel_gone(const std::exception& e) {
+    return dynamic_cast<const IoError*>(&e) != nullptr || is_not_open_error(e);
+}
+
 void log_shutdown_error(const char* tag, const std::exception& e) {
     if (is_not_open_error(e)) return;
     log_debug(std::string(tag) + " shutdown error: " + describe(e));
@@ -252,7 +256,7 @@ void bridge_main(const BridgeRunOptions& options) {
             break;
         }
         const double now = monotonic_seconds();
-        if (now - last_keepalive >= HID_BRIGHTNESS_KEEPALIVE_SECONDS) {
+        if (now - last_keepalive >= options.keepalive_interval) {
             try {
                 run->leds->refresh_screen_brightness_keepalive();
                 last_keepalive = now;
@@ -274,7 +278,13 @@ void bridge_main(const BridgeRunOptions& options) {
         try {
             keys.on_report(std::span<const std::uint8_t>(buf.data(), n), now, actions);
         } catch (const std::exception& e) {
-            // Only a backlight step writes to the panel here; a panel that refuses it is gone.
+            // Only a backlight step reaches the panel from here. An I/O error or a closed
+            // panel means it is gone; anything else (a frame that could not be composed, a
+            // timer that could not start) leaves the panel usable, so the run goes on.
+            if (!means_panel_gone(e)) {
+                log("[HID] key handling error: " + describe(e));
+                continue;
+            }
             log_debug("[HID] backlight step failed: " + describe(e));
             log("[HID] CDU disconnected");
             disconnected = true;

@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 
+#include "core/key_map.hpp"
+
 namespace torvane {
 
 // Timing the run hands to what it starts; tests and the benchmark shorten the pauses.
@@ -16,6 +18,8 @@ struct BridgeRunOptions {
     double psx_connect_retry_delay = 5.0;
     // A font payload (base64) to upload instead of the embedded one.
     std::optional<std::string> font_payload;
+    // Seconds between two re-sends of the backlight while the run loops.
+    double keepalive_interval = HID_BRIGHTNESS_KEEPALIVE_SECONDS;
 };
 
 // Performs one run on the calling thread (the bridge thread) and returns when it ended.

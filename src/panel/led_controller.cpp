@@ -57,7 +57,15 @@ int PfpLedController::_write_light_control_message(int light_type, int value) {
         0, 0, 0, 0, 0,
     };
     std::lock_guard hid(hid_lock_);
-    return dev_->write(message);
+    try {
+        return dev_->write(message);
+    } catch (const IoError&) {
+        // A light that cannot be written is no reason to stop: the blackout still tries its
+        // other messages, and a light word from the simulator must not cost the connection.
+        // Only the keep-alive looks at the count, and the key loop notices a gone panel by
+        // its reads. A closed panel's "not open" error still reaches the caller.
+        return -1;
+    }
 }
 
 void PfpLedController::_set_screen_brightness_step_unlocked(int step, bool force) {

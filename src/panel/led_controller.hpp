@@ -76,7 +76,9 @@ public:
     // Moves the backlight by delta steps within 0..23; returns the current step.
     int change_screen_brightness_step(int delta);
     int get_screen_brightness_step() const;
-    // Re-sends the current backlight to both lights; IoError when a write reports 0 bytes.
+    // Re-sends the current backlight to both lights; IoError when a write reports 0 bytes
+    // or fails. The only operation that checks its writes: elsewhere a failed write goes
+    // unnoticed and the new state is kept.
     void refresh_screen_brightness_keepalive();
     // Both backlights to 0 (key first) and every LED off; the stored step is kept.
     void force_blackout();
@@ -84,6 +86,7 @@ public:
     void stop();
 
 private:
+    // The count of bytes the panel reports, or -1 when the write failed with an I/O error.
     int _write_light_control_message(int light_type, int value);
     void _set_screen_brightness_step_unlocked(int step, bool force = false);
     void _set_led_unlocked(std::string_view upper_name, int light_type, bool on, bool force = false);

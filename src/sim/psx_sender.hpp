@@ -16,12 +16,17 @@
 //                    Never held while a frame is composed or sent, nor while calling out.
 //   cache_lock_    : all_fmc_lines_, all_fmc_color_lines_, cdu_blank_state_, cdu_lights_state_,
 //                    qi248_state_. A leaf lock, never held while calling out.
+//   cdu_state_lock_: makes the choice of the active CDU and a new Qi248 word one step each:
+//                    the word and the active CDU are read and applied to RUNTIME_CONFIG
+//                    without the other path in between. Taken before cache_lock_ and
+//                    RUNTIME_CONFIG's lock; never held while a frame is sent.
 // Receive-thread only: rx_buffer_, decoder_, rx_connection_id_, rx_overflow_logged_.
 // Send-thread only: last_send_, has_sent_, tx_count_.
 
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -96,6 +101,13 @@ public:
     // Seconds between failed connection attempts (5.0); set before start.
     void set_connect_retry_delay(double seconds) { retry_delay_ = seconds; }
 
+    // Test seam: called with the name of a point on the paths that switch the CDU, on the
+    // thread that passes it ("qi248 apply": the word and the active CDU have been read and
+    // are about to be applied; "screen row store": a screen row is about to be stored).
+    // Set before the link is used; the program sets none.
+    using StepHook = std::function<void(std::string_view point)>;
+    void set_step_hook(StepHook hook) { step_hook_ = std::move(hook); }
+
     // Observers of the cached state (any thread).
     bool is_connected() const;
     std::string fmc_line(int qs) const;        // "" for a row never received or out of range
@@ -140,6 +152,9 @@ protected:
     bool _try_scratchpad_command(std::string_view value);
     void clear_scratchpad_command(const std::string& source_qh_name);
     void clear_scratchpad_command_async(const std::string& source_qh_name);
+    void _step_point(std::string_view point) const {
+        if (step_hook_) step_hook_(point);
+    }
 
 private:
     // Transport.
@@ -183,12 +198,15 @@ private:
     std::uint64_t brightness_timer_generation_ = 0;
     bool about_overlay_active_ = false;
 
+    std::mutex cdu_state_lock_;
     mutable std::mutex cache_lock_;
     std::array<std::string, FMC_TEXT_QS_LAST - FMC_TEXT_QS_FIRST + 1> all_fmc_lines_;
     std::array<std::string, FMC_COLOR_QS_LAST - FMC_COLOR_QS_FIRST + 1> all_fmc_color_lines_;
     std::map<char, std::int64_t> cdu_blank_state_{{'L', 0}, {'C', 0}, {'R', 0}};
     std::map<int, std::int64_t> cdu_lights_state_;
     std::optional<std::int64_t> qi248_state_;
+
+    StepHook step_hook_;
 
     // Timers and clearing threads; waited for before the object goes away.
     TaskGroup tasks_;

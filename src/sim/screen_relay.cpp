@@ -27,22 +27,28 @@ void PsxSender::_handle_fmc_line(std::string_view line) {
     const std::string_view value = line.substr(eq + 1);
     const auto number = parse_psx_int(line.substr(2, eq - 2));
     if (!number) return;
-    const CduConfig& active = _active_config();
 
+    // The row is stored before the active CDU is read for the scheduling decision. A switch
+    // to the row's CDU that comes before that read finds the row in the cache for its own
+    // frame; one that comes after it is seen here, and the row schedules its frame.
     if (is_color_row(*number)) {
+        _step_point("screen row store");
         {
             std::lock_guard lk(cache_lock_);
             all_fmc_color_lines_[static_cast<std::size_t>(*number - FMC_COLOR_QS_FIRST)] = std::string(value);
         }
+        const CduConfig& active = _active_config();
         if (*number >= active.color_qs_start && *number < active.color_qs_start + FMC_HEIGHT) _schedule_fmc_frame();
         return;
     }
     if (!is_text_row(*number)) return;
-    if (*number == active.last_screen_qs() && _try_scratchpad_command(value)) return;
+    if (*number == _active_config().last_screen_qs() && _try_scratchpad_command(value)) return;
+    _step_point("screen row store");
     {
         std::lock_guard lk(cache_lock_);
         all_fmc_lines_[static_cast<std::size_t>(*number - FMC_TEXT_QS_FIRST)] = std::string(value);
     }
+    const CduConfig& active = _active_config();
     if (*number >= active.first_screen_qs && *number <= active.last_screen_qs()) _schedule_fmc_frame();
 }
 

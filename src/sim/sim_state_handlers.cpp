@@ -21,16 +21,21 @@ char cdu_of_blank_qi(int qi_num) {
 }  // namespace
 
 bool PsxSender::set_active_cdu(std::string_view cdu) {
-    if (!RUNTIME_CONFIG.set_active_cdu(to_upper_ascii(cdu))) return false;
-    std::optional<std::int64_t> qi248;
     {
-        std::lock_guard lk(cache_lock_);
-        // The next light word of the new CDU is applied even if it equals one seen before.
-        cdu_lights_state_.clear();
-        qi248 = qi248_state_;
+        // The switch and a new Qi248 word on the receive thread must not overlap: either
+        // could otherwise apply a stale word, or the word for the CDU no longer active.
+        std::lock_guard switching(cdu_state_lock_);
+        if (!RUNTIME_CONFIG.set_active_cdu(to_upper_ascii(cdu))) return false;
+        std::optional<std::int64_t> qi248;
+        {
+            std::lock_guard lk(cache_lock_);
+            // The next light word of the new CDU is applied even if it equals one seen before.
+            cdu_lights_state_.clear();
+            qi248 = qi248_state_;
+        }
+        // The LCD bit differs per CDU.
+        if (qi248) _apply_qi248_state(*qi248);
     }
-    // The LCD bit differs per CDU.
-    if (qi248) _apply_qi248_state(*qi248);
     _mark_dirty_and_send();
     return true;
 }
@@ -71,16 +76,22 @@ void PsxSender::_handle_qi248(std::string_view line) {
     const auto value = parse_line_value(line);
     if (!value) return;
     {
-        std::lock_guard lk(cache_lock_);
-        if (qi248_state_ == value) return;
-        qi248_state_ = value;
+        std::lock_guard switching(cdu_state_lock_);
+        {
+            std::lock_guard lk(cache_lock_);
+            if (qi248_state_ == value) return;
+            qi248_state_ = value;
+        }
+        _apply_qi248_state(*value);
     }
-    _apply_qi248_state(*value);
     _mark_dirty_and_send();
 }
 
+// The caller holds cdu_state_lock_, so the active CDU read here is the one the word is
+// applied for.
 void PsxSender::_apply_qi248_state(std::int64_t state) {
     const CduConfig& active = _active_config();
+    _step_point("qi248 apply");
     const bool nextgen = (state & QI248_NEXTGEN_FMC_BIT) != 0;
     const bool lcd = (state & static_cast<std::int64_t>(active.lcd_qi248_bit)) != 0;
     RUNTIME_CONFIG.set_from_qi248(nextgen, lcd);

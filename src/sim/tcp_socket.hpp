@@ -39,7 +39,9 @@ public:
     // peer closed (or the connection was shut down). Raises IoError.
     std::optional<std::size_t> receive(char* buffer, std::size_t capacity);
 
-    // Writes every byte or raises IoError. Two whole writes never interleave.
+    // Writes every byte or raises IoError. Two whole writes never interleave. A failed
+    // write shuts the connection before the next writer can start, so a line that went out
+    // in part is never followed by another; a shut connection refuses every write.
     void send_all(std::string_view bytes);
 
     // Ends both directions so that blocked calls return; idempotent, never throws.

@@ -156,12 +156,17 @@ std::optional<std::size_t> TcpSocket::receive(char* buffer, std::size_t capacity
 void TcpSocket::send_all(std::string_view bytes) {
     const int fd = static_cast<int>(handle_);
     std::lock_guard lk(write_lock_);
+    // A connection shut by a failed send stays shut for every writer waiting behind it.
+    if (shut_down_.load()) throw IoError("send failed: the connection is closed");
     std::size_t done = 0;
     while (done < bytes.size()) {
         const ssize_t n = ::send(fd, bytes.data() + done, bytes.size() - done, SEND_FLAGS);
         if (n < 0) {
             const int err = errno;
             if (err == EINTR) continue;
+            // Part of the line may be on the wire. Shut the connection while the write lock
+            // is still held, so no other line can follow the fragment.
+            shutdown();
             if (err == EAGAIN || err == EWOULDBLOCK) throw IoError("send timed out after 1.0 s: " + errno_text(err));
             raise_errno("send failed", err);
         }

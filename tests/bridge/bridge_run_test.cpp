@@ -4,6 +4,10 @@
 
 #include <gmock/gmock.h>
 
+#include <system_error>
+
+#include "core/errors.hpp"
+
 namespace torvane::testing {
 namespace {
 
@@ -161,6 +165,131 @@ TEST_F(BridgeRunTest, LostPanelEndsTheRunAsADisconnect) {
     EXPECT_TRUE(SHUTDOWN_REQUESTED.is_set());
     EXPECT_TRUE(panel->is_closed());
 }
+
+// Light-control messages (report id 02) with the screen backlight (light type 1) at value.
+std::size_t screen_backlight_writes(const std::vector<MemoryPanel::Written>& written, int value,
+                                    std::vector<std::chrono::steady_clock::time_point>* at = nullptr) {
+    std::size_t n = 0;
+    for (const auto& w : written) {
+        if (w.bytes.size() == 14 && w.bytes[0] == 0x02 && w.bytes[7] == 1 && w.bytes[8] == value) {
+            ++n;
+            if (at) at->push_back(w.at);
+        }
+    }
+    return n;
+}
+
+TEST_F(BridgeRunTest, KeepAliveIsSentWhileThePanelIsIdle) {
+    options.keepalive_interval = 0.25;
+    start_run();
+    panel->clear_written();
+    ASSERT_TRUE(panel->wait_for([](const auto& w) { return screen_backlight_writes(w, 180) >= 3; }, 5s))
+        << "no key was pressed, and the backlight was re-sent all the same";
+    std::vector<std::chrono::steady_clock::time_point> at;
+    const auto written = panel->written();
+    screen_backlight_writes(written, 180, &at);
+    // Spaced by the interval, not sent on every pass of the loop (a loose bound: the write
+    // is stamped a little after the loop took its time).
+    for (std::size_t i = 1; i < at.size(); ++i)
+        EXPECT_GE(std::chrono::duration<double>(at[i] - at[i - 1]).count(), 0.1) << "keep-alive " << i;
+    // Each keep-alive writes the screen backlight, then the key backlight, with the same value.
+    std::vector<Bytes> lights;
+    for (const auto& w : written)
+        if (w.bytes[0] == 0x02 && (!lights.empty() || w.bytes[7] == 1)) lights.push_back(w.bytes);
+    ASSERT_GE(lights.size(), 5u);
+    for (std::size_t i = 0; i + 1 < lights.size(); i += 2) {
+        EXPECT_EQ(lights[i][7], 1) << i;
+        EXPECT_EQ(lights[i + 1][7], 0) << i;
+        EXPECT_EQ(lights[i + 1][8], 180) << i;
+    }
+    EXPECT_EQ(logs.count("[PFP BRT]"), 1) << "only the start logs the backlight";
+    EXPECT_FALSE(SHUTDOWN_REQUESTED.is_set());
+}
+
+TEST_F(BridgeRunTest, FailedKeepAliveEndsTheRunAsALostPanel) {
+    options.keepalive_interval = 0.25;
+    start_run();
+    panel->set_write_result(0);  // writes no longer take, while reads still answer
+    ASSERT_TRUE(wait_run_ended(5s));
+    EXPECT_TRUE(logs.contains("[HID] keep-alive failed: IOError: HID brightness keepalive write returned 0 bytes"));
+    EXPECT_TRUE(logs.contains("[HID] CDU disconnected"));
+    EXPECT_EQ(logs.lines().back(), "[END] Please restart");
+    EXPECT_TRUE(SHUTDOWN_REQUESTED.is_set());
+    EXPECT_TRUE(panel->is_closed());
+}
+
+// The panel stops taking light-control messages while its reads still answer (as when it
+// goes away between two key reads): a light word then changes nothing on the link.
+TEST_F(BridgeRunTest, LightWordForAPanelThatFailsWritesKeepsTheSimulatorConnection) {
+    start_run();
+    panel->set_write_fault([](std::span<const std::uint8_t> r) {
+        if (r[0] == 0x02) throw IoError("HID write failed: device error");
+    });
+    server.send("Qi86=9\n");
+    ASSERT_TRUE(logs.wait_for("[CDU LIGHTS] Qi86=9 / 0x0009", 3s));
+    server.send("Qs62=AFTER LIGHTS\n");
+    const auto until = std::chrono::steady_clock::now() + 3s;
+    while (row_text(decode().display(), 0).rfind("AFTER LIGHTS", 0) != 0 && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(10ms);
+    EXPECT_EQ(row_text(decode().display(), 0).substr(0, 12), "AFTER LIGHTS");
+    EXPECT_FALSE(logs.contains("[PSX RX]"));
+    EXPECT_EQ(server.connections(), 1);
+    tap(EXEC);
+    ASSERT_TRUE(wait_received(1));
+    EXPECT_EQ(server.connections(), 1);
+    EXPECT_FALSE(logs.contains("[HID] CDU disconnected"));
+}
+
+// What a failure inside the key handling means: only an I/O error or the "not open" error
+// of a closed panel says the panel is gone; any other error is logged and keys keep working.
+struct KeyLoopFault {
+    const char* name;
+    std::uint8_t report_id;  // the reports that fail
+    std::function<void()> raise;
+    bool panel_gone;
+};
+
+void PrintTo(const KeyLoopFault& fault, std::ostream* os) { *os << fault.name; }
+
+class KeyLoopFaultTest : public BridgeFixture, public ::testing::WithParamInterface<KeyLoopFault> {};
+
+TEST_P(KeyLoopFaultTest, BacklightStepThatFails) {
+    const KeyLoopFault& fault = GetParam();
+    start_run();
+    panel->set_write_fault([&fault](std::span<const std::uint8_t> r) {
+        if (r[0] == fault.report_id) fault.raise();
+    });
+    tap(BRT_PLUS);
+    if (fault.panel_gone) {
+        ASSERT_TRUE(wait_run_ended(5s));
+        EXPECT_TRUE(logs.contains("[HID] CDU disconnected"));
+        EXPECT_EQ(logs.lines().back(), "[END] Please restart");
+        return;
+    }
+    ASSERT_TRUE(logs.wait_for("[HID] key handling error: ", 3s));
+    panel->set_write_fault(nullptr);
+    std::this_thread::sleep_for(150ms);  // past the backlight key's cooldown
+    tap(EXEC);
+    ASSERT_TRUE(wait_received(1));
+    EXPECT_THAT(received(), ElementsAre("Qh401=40"));
+    EXPECT_FALSE(logs.contains("[HID] CDU disconnected"));
+    EXPECT_FALSE(SHUTDOWN_REQUESTED.is_set());
+    tap(BRT_PLUS);
+    ASSERT_TRUE(logs.wait_for("[PFP BRT] screen/key backlight step 19/24", 3s)) << "the backlight keys work again";
+    stop_run();
+    EXPECT_EQ(logs.lines().back(), "[END]");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, KeyLoopFaultTest,
+    ::testing::Values(
+        KeyLoopFault{"FrameCompositionError", 0xF2, [] { throw InvalidValueError("no cell for this character"); },
+                     false},
+        KeyLoopFault{"TimerThatCouldNotStart", 0xF2,
+                     [] { throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again)); },
+                     false},
+        KeyLoopFault{"ClosedPanel", 0x02, [] { throw InvalidValueError("HID device not open"); }, true}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(BridgeRunTest, NoPanelGivesTheSevenLineErrorBlockAndOpensNothing) {
     bridge_main(options);

@@ -192,11 +192,54 @@ TEST_F(LedController, StopAfterCloseIsSilent) {
 
 TEST_F(LedController, StopLogsOtherErrorsAsANormalLine) {
     auto leds = started_controller();
-    panel->unplug();
+    panel->set_write_fault([](std::span<const std::uint8_t>) { throw InvalidValueError("report refused"); });
     LogCapture logs(false);
     EXPECT_NO_THROW(leds->stop());
-    EXPECT_EQ(logs.lines(),
-              std::vector<std::string>{"[PFP LED] shutdown error: IOError: write error: device disconnected"});
+    EXPECT_EQ(logs.lines(), std::vector<std::string>{"[PFP LED] shutdown error: ValueError: report refused"});
+}
+
+// A panel that is gone fails every write with an I/O error (hidapi's -1). Only the
+// keep-alive looks at its writes; everything else goes on as if they had been made.
+TEST_F(LedController, FailedWritesGoUnnoticedExceptByTheKeepAlive) {
+    auto leds = started_controller();
+    panel->unplug();
+    LogCapture logs(false);
+
+    EXPECT_NO_THROW(leds->apply_psx_cdu_lights_bitmask(9));
+    EXPECT_EQ(panel->write_attempts(), 7 + 2) << "EXEC and MSG were written";
+    EXPECT_NO_THROW(leds->apply_psx_cdu_lights_bitmask(9));
+    EXPECT_EQ(panel->write_attempts(), 7 + 2) << "their new states were kept";
+    EXPECT_NO_THROW(leds->set_led("FAIL", true));
+    EXPECT_EQ(leds->change_screen_brightness_step(+1), 17);
+    EXPECT_EQ(RUNTIME_CONFIG.get_brightness_step(), 17);
+    const int before_blackout = panel->write_attempts();
+    EXPECT_NO_THROW(leds->force_blackout());
+    EXPECT_EQ(panel->write_attempts() - before_blackout, 7) << "the blackout tries every message";
+
+    const int before_keepalive = panel->write_attempts();
+    try {
+        leds->refresh_screen_brightness_keepalive();
+        FAIL() << "the keep-alive must report the gone panel";
+    } catch (const IoError& e) {
+        EXPECT_STREQ(e.what(), "HID brightness keepalive write returned 0 bytes");
+    }
+    EXPECT_EQ(panel->write_attempts() - before_keepalive, 2) << "both backlights were tried first";
+
+    EXPECT_NO_THROW(leds->stop());
+    EXPECT_TRUE(logs.lines().empty()) << "nothing of this is logged";
+}
+
+// Only the first write of the keep-alive fails: the second is made all the same.
+TEST_F(LedController, KeepAliveMakesBothWritesWhenTheFirstFails) {
+    auto leds = started_controller();
+    bool failed_once = false;
+    panel->set_write_fault([&](std::span<const std::uint8_t>) {
+        if (failed_once) return;
+        failed_once = true;
+        throw IoError("write error: device disconnected");
+    });
+    EXPECT_THROW(leds->refresh_screen_brightness_keepalive(), IoError);
+    EXPECT_EQ(sent(), (Sent{{0, 0xB4}})) << "the key backlight was still written";
 }
 
 TEST_F(LedController, StopBlacksOut) {

@@ -1,7 +1,10 @@
 // The screen relay: debounced frames from the row cache, the frames sent at once, the
 // brightness bar and the about screen, blanking, frame failures and stopping.
+#include <functional>
+
 #include "psx_test_server.hpp"
 #include "sim_test_fixture.hpp"
+#include "step_pause.hpp"
 
 #include "core/errors.hpp"
 
@@ -85,6 +88,42 @@ TEST_F(ScreenRelayTest, InactiveCduRowsAreKeptAndShownOnSwitching) {
     EXPECT_FALSE(sender.set_active_cdu("X"));
     EXPECT_EQ(RUNTIME_CONFIG.get_active_cdu(), 'C');
     EXPECT_EQ(screen.frame_count(), 1u);
+}
+
+// A row of the Center CDU arrives while the panel switches to it. The receive thread is
+// held after it has looked at the row and before it stores it; the switch runs in that gap
+// and its frame cannot carry the row. The row's own frame must then follow.
+TEST_F(ScreenRelayTest, RowForTheCduBeingSwitchedToIsShownWhenTheSwitchComesFirst) {
+    struct Case {
+        const char* line;
+        std::function<std::string(const RecordedFrame&)> shown;
+        const char* value;
+    };
+    const Case cases[] = {
+        {"Qs76=CENTER TOP\n", [](const RecordedFrame& f) { return f.lines[0]; }, "CENTER TOP"},
+        {"Qs514=gwgw\n", [](const RecordedFrame& f) { return f.colors ? (*f.colors)[0] : std::string("none"); },
+         "gwgw"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        RUNTIME_CONFIG.reset();
+        screen.clear();
+        SenderProbe sender("127.0.0.1", 1, &screen, &lights);
+        StepPause pause("screen row store");
+        sender.set_step_hook(pause.hook());
+        std::thread rx([&] {
+            pause.hold_this_thread();
+            sender.feed(c.line);
+        });
+        ASSERT_TRUE(pause.wait_held(3s));
+        ASSERT_TRUE(sender.set_active_cdu("C"));
+        ASSERT_EQ(screen.frame_count(), 1u);
+        EXPECT_EQ(c.shown(screen.last_frame()), "") << "the switch came before the row was stored";
+        pause.release();
+        rx.join();
+        EXPECT_TRUE(eventually([&] { return c.shown(screen.last_frame()) == c.value; }, 2000ms))
+            << "the row was stored but never shown";
+    }
 }
 
 TEST_F(ScreenRelayTest, RowValuesKeepEqualsSignsAndBadRowsChangeNothing) {

@@ -1,9 +1,13 @@
 // Simulator state: light words, the FMC configuration word Qi248, the ATC key mode and
 // the scratchpad commands (with their clearing lines over a real connection).
+#include <atomic>
 #include <fstream>
+#include <functional>
+#include <optional>
 
 #include "psx_test_server.hpp"
 #include "sim_test_fixture.hpp"
+#include "step_pause.hpp"
 
 namespace torvane::testing {
 namespace {
@@ -62,6 +66,62 @@ TEST_F(SimStateTest, Qi248IsAppliedAgainForANewlyActiveCdu) {
     EXPECT_EQ(RUNTIME_CONFIG.get_cdu_color(), 'g');
     EXPECT_FALSE(screen.last_frame().colors.has_value());
     EXPECT_TRUE(logs.contains("[CONFIG] Qi248=532480 / 0x00082000 -> CDU Center, CDU_COLOR=g, CDU_ATC_ALTN=1"));
+}
+
+// A click on a CDU button while a new Qi248 word arrives. One path is held right after it
+// has read the word and the active CDU; the other path runs in that gap. Whichever path
+// comes first, the colour and ATC key mode in force at the end are those of the newest
+// word for the CDU that is active at the end, and so is the last frame.
+TEST_F(SimStateTest, CduSwitchAndNewQi248WordDoNotOverlap) {
+    struct Case {
+        const char* name;
+        bool hold_the_click;
+        std::optional<std::int64_t> earlier_word;
+        std::int64_t new_word;
+        char colour;  // for the Center CDU and the new word
+        int effective_atc_altn;
+    };
+    const Case cases[] = {
+        // The click has read the earlier word (Left LCD, legacy FMC) and would apply it to
+        // the Center CDU after the new word (Center LCD, next generation).
+        {"click holding the earlier word", true, 0x80000, 0x200000 | 0x2000, 'w', 1},
+        // The word's handler has read the Left CDU and would apply the word to it after the
+        // click made the Center CDU active.
+        {"word holding the earlier CDU", false, std::nullopt, 0x80000 | 0x2000, 'g', 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RUNTIME_CONFIG.reset();
+        screen.clear();
+        SenderProbe sender("127.0.0.1", 1, &screen, &lights);
+        if (c.earlier_word) sender.feed("Qi248=" + std::to_string(*c.earlier_word) + "\n");
+        StepPause pause("qi248 apply");
+        sender.set_step_hook(pause.hook());
+        const std::function<void()> click = [&] { sender.set_active_cdu("C"); };
+        const std::function<void()> word = [&] { sender.feed("Qi248=" + std::to_string(c.new_word) + "\n"); };
+
+        std::thread held([&] {
+            pause.hold_this_thread();
+            (c.hold_the_click ? click : word)();
+        });
+        ASSERT_TRUE(pause.wait_held(3s));
+        std::atomic<bool> other_done{false};
+        std::thread other([&] {
+            (c.hold_the_click ? word : click)();
+            other_done = true;
+        });
+        // The other path must wait for the held one; give it every chance to slip through.
+        eventually([&] { return other_done.load(); }, 300ms);
+        pause.release();
+        held.join();
+        other.join();
+
+        EXPECT_EQ(RUNTIME_CONFIG.get_active_cdu(), 'C');
+        EXPECT_EQ(RUNTIME_CONFIG.get_cdu_color(), c.colour);
+        EXPECT_EQ(RUNTIME_CONFIG.get_cdu_atc_altn(), c.effective_atc_altn);
+        ASSERT_GT(screen.frame_count(), 0u);
+        EXPECT_EQ(screen.last_frame().colors.has_value(), c.colour == 'w');
+    }
 }
 
 TEST_F(SimStateTest, AtcKeyModeIsSetSavedAndFollowsTheFmcType) {

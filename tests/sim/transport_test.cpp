@@ -5,10 +5,12 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <array>
 
+#include "core/errors.hpp"
 #include "psx_test_server.hpp"
 #include "sim_test_fixture.hpp"
 
@@ -113,6 +115,9 @@ TEST_F(TransportTest, RawLinesAndKeyLinesNeverInterleave) {
     auto sender = make_sender(server.port(), 0.0);
     sender->start();
     ASSERT_TRUE(server.wait_for_lines(1, 3s));
+    // The client-name line leaves before the connection is installed; a raw line written in
+    // between would find no connection and be dropped.
+    ASSERT_TRUE(eventually([&] { return sender->is_connected(); }));
     const std::string long_raw = "Qh401=" + std::string(3000, '7');
     std::vector<int> codes(200, 8);
     sender->send_codes(codes);
@@ -123,6 +128,51 @@ TEST_F(TransportTest, RawLinesAndKeyLinesNeverInterleave) {
     ASSERT_TRUE(server.wait_for_lines(401, 5s));
     for (const auto& t : server.texts()) EXPECT_TRUE(t == CLIENT_NAME_PFP7 || t == "Qh401=8" || t == long_raw) << t.substr(0, 40);
     sender->stop();
+}
+
+// The peer stops reading, so a long line's send times out part-way. The connection is shut
+// before the write lock is let go: a line written after the failure cannot follow the
+// fragment on the wire, where the simulator would read the two as one line.
+TEST_F(TransportTest, SendThatTimesOutPartWayLetsNoLineFollowTheFragment) {
+    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(listener, 0);
+    const int small = 4096;
+    ::setsockopt(listener, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(listener, 1), 0);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    const auto sock = TcpSocket::connect("127.0.0.1", ntohs(address.sin_port), [] { return false; });
+    ASSERT_TRUE(sock);
+    const int peer = ::accept(listener, nullptr, nullptr);
+    ::close(listener);
+    ASSERT_GE(peer, 0);
+
+    const std::string long_line = "Qs62=" + std::string(16u << 20, 'X') + "\n";
+    EXPECT_THROW(sock->send_all(long_line), IoError);
+
+    // The peer reads again, until the end of the stream (or 3 s of silence).
+    std::string arrived;
+    std::thread reader([&] {
+        timeval tv{};
+        tv.tv_sec = 3;
+        ::setsockopt(peer, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+        std::vector<char> buffer(1 << 16);
+        for (;;) {
+            const ssize_t n = ::recv(peer, buffer.data(), buffer.size(), 0);
+            if (n <= 0) break;
+            arrived.append(buffer.data(), static_cast<std::size_t>(n));
+        }
+    });
+    EXPECT_THROW(sock->send_all("Qh401=1\n"), IoError) << "the connection must be shut by the failed send";
+    reader.join();
+    ::close(peer);
+    EXPECT_GT(arrived.size(), 0u);
+    EXPECT_LT(arrived.size(), long_line.size()) << "the long line went out only in part";
+    EXPECT_EQ(arrived.find("Qh401=1"), std::string::npos) << "a line followed the fragment";
 }
 
 TEST_F(TransportTest, ReceivedStreamIsCutDecodedAndRouted) {

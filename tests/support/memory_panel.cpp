@@ -29,8 +29,10 @@ std::size_t MemoryPanel::read(std::span<std::uint8_t> buf) {
 
 int MemoryPanel::write(std::span<const std::uint8_t> report) {
     std::lock_guard lk(m_);
+    ++write_attempts_;
     if (closed_) throw InvalidValueError("HID device not open");
     if (unplugged_) throw IoError("write error: device disconnected");
+    if (write_fault_) write_fault_(report);
     written_.push_back({Bytes(report.begin(), report.end()), std::chrono::steady_clock::now()});
     cv_.notify_all();
     return write_result_ < 0 ? static_cast<int>(report.size()) : write_result_;
@@ -89,6 +91,16 @@ void MemoryPanel::unplug() {
 void MemoryPanel::set_write_result(int result) {
     std::lock_guard lk(m_);
     write_result_ = result;
+}
+
+void MemoryPanel::set_write_fault(std::function<void(std::span<const std::uint8_t>)> fault) {
+    std::lock_guard lk(m_);
+    write_fault_ = std::move(fault);
+}
+
+int MemoryPanel::write_attempts() const {
+    std::lock_guard lk(m_);
+    return write_attempts_;
 }
 
 bool MemoryPanel::is_closed() const {

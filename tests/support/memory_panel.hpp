@@ -1,6 +1,6 @@
 #pragma once
 // An in-memory panel behind the HID seam: tests queue key reports, read back every
-// report written, unplug it, or make writes report 0 bytes.
+// report written, unplug it, make writes report 0 bytes or fail them one kind at a time.
 
 #include <chrono>
 #include <condition_variable>
@@ -46,6 +46,11 @@ public:
     // Faults.
     void unplug();                      // reads and writes throw IoError from now on
     void set_write_result(int result);  // what write reports (default: the report's size)
+    // Runs before every write is recorded and may throw to fail it (nullptr: no fault).
+    // Called under the panel's own lock: it must not call back into the panel.
+    void set_write_fault(std::function<void(std::span<const std::uint8_t> report)> fault);
+    // Every write call, also those that failed.
+    int write_attempts() const;
     bool is_closed() const;
     int read_calls() const;
 
@@ -58,6 +63,8 @@ private:
     bool unplugged_ = false;
     bool nonblocking_ = false;
     int write_result_ = -1;  // -1: the report's size
+    std::function<void(std::span<const std::uint8_t>)> write_fault_;
+    int write_attempts_ = 0;
     int read_calls_ = 0;
 };
 
