@@ -1,23 +1,19 @@
 // What the program sets up before its window exists. Main thread, once.
 
-#include <algorithm>
-#include <cctype>
-#include <string>
+#include <string_view>
 
 #include "app/supervisor.hpp"
 #include "core/platform/console.hpp"
 #include "core/runtime_config.hpp"
 #include "core/settings.hpp"
 #include "core/status_log.hpp"
+#include "core/text.hpp"
 
 namespace torvane {
 
 namespace {
 
-bool is_debug_argument(std::string arg) {
-    std::transform(arg.begin(), arg.end(), arg.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return arg == "--debug";
-}
+bool is_debug_argument(std::string_view arg) { return text::iequals(arg, "--debug"); }
 
 }  // namespace
 
