@@ -10,10 +10,10 @@
 #include "core/errors.hpp"
 #include "core/ini_file_io.hpp"
 #include "core/ini_text.hpp"
-#include "core/text.hpp"
 #include "core/platform/settings_location.hpp"
 #include "core/runtime_config.hpp"
 #include "core/status_log.hpp"
+#include "core/text.hpp"
 
 namespace torvane {
 
