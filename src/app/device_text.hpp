@@ -2,19 +2,15 @@
 // How the supervisor writes product ids in its messages and in the settings file.
 
 #include <cstdint>
-#include <cstdio>
 #include <string>
 
 #include "app/supervisor.hpp"
+#include "core/text.hpp"
 
 namespace torvane {
 
 // Four upper-case hexadecimal digits: 0xBB37 -> "BB37".
-inline std::string pid_hex(std::uint16_t product_id) {
-    char buf[8];
-    std::snprintf(buf, sizeof buf, "%04X", static_cast<unsigned>(product_id));
-    return buf;
-}
+inline std::string pid_hex(std::uint16_t product_id) { return text::hex_upper(product_id, 4); }
 
 // "PFP7 Captain (PID=BB37 DID=33BB)"
 inline std::string device_text(const DeviceChoice& choice) {

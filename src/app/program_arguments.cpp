@@ -3,20 +3,13 @@
 #include <string_view>
 
 #include "core/constants.hpp"
+#include "core/text.hpp"
 
 namespace torvane {
 
 namespace {
 
-bool same_ignoring_case(std::string_view arg, std::string_view name) {
-    if (arg.size() != name.size()) return false;
-    for (std::size_t i = 0; i < arg.size(); ++i) {
-        char c = arg[i];
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        if (c != name[i]) return false;
-    }
-    return true;
-}
+bool same_ignoring_case(std::string_view arg, std::string_view name) { return text::iequals(arg, name); }
 
 std::string version_text() { return std::string(APPLICATION_TITLE) + " " + std::string(VERSION) + "\n"; }
 

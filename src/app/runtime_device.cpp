@@ -1,8 +1,7 @@
-// Which panel the bridge drives: the one named in the settings file when it is connected,
-// otherwise the first connected one in table order. Called on the bridge thread (the
+// Which panel the bridge drives: the configured one (a choice of this process that could
+// not be saved, else the one the settings file names) when it is connected, otherwise the
+// first connected one in table order. Called on the bridge thread (the
 // supervisor) and on the window thread (the device chooser).
-
-#include <charconv>
 
 #include "app/device_text.hpp"
 #include "app/supervisor.hpp"
@@ -13,36 +12,15 @@
 
 namespace torvane {
 
-namespace {
-
-std::string_view trim_blanks(std::string_view s) {
-    const auto first = s.find_first_not_of(" \t\r\n");
-    if (first == std::string_view::npos) return {};
-    const auto last = s.find_last_not_of(" \t\r\n");
-    return s.substr(first, last - first + 1);
-}
-
-// "BB37", "0xbb37", " 0XBB37 " -> 0xBB37; anything else -> none.
-std::optional<std::uint32_t> parse_hex_id(std::string_view text) {
-    text = trim_blanks(text);
-    if (text.size() >= 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) text.remove_prefix(2);
-    if (text.empty()) return std::nullopt;
-    std::uint32_t value = 0;
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value, 16);
-    if (ec != std::errc{} || end != text.data() + text.size()) return std::nullopt;
-    return value;
-}
-
-}  // namespace
-
 std::optional<std::uint16_t> _configured_device_pid() {
+    if (const auto unsaved = UNSAVED_DEVICE_CHOICE.load()) return unsaved->product_id;
     try {
         // Lines a strict reader would reject elsewhere in the file do not make the PID
         // unusable: ignoring it here would let an auto-selection overwrite the user's choice.
         const auto parsed = read_ini_file(CONFIG_FILE.load());
         const auto value = parsed.document.get("FMC", "PID");
         if (!value) return std::nullopt;
-        const auto pid = parse_hex_id(*value);
+        const auto pid = parse_product_id(*value);
         if (!pid) return std::nullopt;
         if (const DeviceChoice* choice = device_choice_by_pid(*pid)) return choice->product_id;
         return std::nullopt;
@@ -52,16 +30,21 @@ std::optional<std::uint16_t> _configured_device_pid() {
 }
 
 const DeviceChoice& _set_runtime_device(const DeviceChoice& choice, bool save) {
+    const DestId dest = parse_dest_id(choice.dest_id);
     if (save) {
         try {
             save_ini_value("FMC", "PID", pid_hex(choice.product_id));
             save_ini_value("FMC", "DID", choice.dest_id);
+            UNSAVED_DEVICE_CHOICE.store(std::nullopt);
         } catch (const std::exception& e) {
-            // The choice still holds for the window and this pass; it just does not last.
-            log("[CONFIG] failed to save device " + device_text(choice) + ": " + describe(e));
+            // Every run starts by reading the file: without this the runs of this process
+            // would look for the panel the file names, not the one chosen.
+            UNSAVED_DEVICE_CHOICE.store(UnsavedDeviceChoice{choice.product_id, dest});
+            log("[CONFIG] failed to save device " + device_text(choice) + ": " + describe(e) +
+                "; using it anyway");
         }
     }
-    set_device_identity(choice.product_id, parse_dest_id(choice.dest_id));
+    set_device_identity(choice.product_id, dest);
     return choice;
 }
 

@@ -62,8 +62,11 @@ std::set<std::uint16_t> _scan_connected_pids(bool force);
 void reset_scan_cache();  // tests
 // The monotonic clock the scan cache ages by; nullptr restores steady_clock (tests).
 void set_scan_clock(std::function<std::chrono::steady_clock::time_point()> now);
-// [FMC] PID from the settings file, when it names a supported panel.
+// The configured panel when it is a supported one: the unsaved choice of this process if
+// there is one (UNSAVED_DEVICE_CHOICE), else [FMC] PID from the settings file.
 std::optional<std::uint16_t> _configured_device_pid();
+// With save, a failed save is logged and the choice kept as UNSAVED_DEVICE_CHOICE; a
+// successful one clears it.
 const DeviceChoice& _set_runtime_device(const DeviceChoice& choice, bool save);
 const DeviceChoice* _resolve_connected_device(bool force_scan = true);
 void _log_no_connected_device();

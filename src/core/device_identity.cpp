@@ -1,14 +1,14 @@
 #include "core/device_identity.hpp"
 
-#include <cstdio>
-
 #include "core/errors.hpp"
+#include "core/text.hpp"
 
 namespace torvane {
 
 SharedValue<std::uint16_t> PFP_PRODUCT_ID{0xBB37};
 SharedValue<DestId> PFP_DEST{DestId{0x33, 0xBB}};
 SharedValue<std::string> PFP_DEVICE_LABEL{std::string("PFP7 CPT")};
+SharedValue<std::optional<UnsavedDeviceChoice>> UNSAVED_DEVICE_CHOICE;
 
 namespace {
 struct LabelRow {
@@ -21,21 +21,18 @@ constexpr LabelRow PFP_DEVICE_LABELS[] = {
     {0xBB37, "PFP7 CPT"},  {0xBB3B, "PFP7 OBS"},  {0xBB3F, "PFP7 FO"},
     {0xBB38, "PFP4 CPT"},  {0xBB3C, "PFP4 OBS"},  {0xBB40, "PFP4 FO"},
 };
-
-int hex_digit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
 }  // namespace
 
 std::string pfp_device_label(std::uint32_t product_id) {
     for (const auto& row : PFP_DEVICE_LABELS)
         if (row.pid == product_id) return row.label;
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "PID %04X", static_cast<unsigned>(product_id));
-    return buf;
+    return "PID " + text::hex_upper(product_id, 4);
+}
+
+std::optional<std::uint16_t> parse_product_id(std::string_view value) {
+    const auto id = text::parse_hex(value, 0xFFFF);
+    if (!id) return std::nullopt;
+    return static_cast<std::uint16_t>(*id);
 }
 
 void set_device_identity(std::uint16_t product_id, DestId dest) {
@@ -44,20 +41,19 @@ void set_device_identity(std::uint16_t product_id, DestId dest) {
     PFP_DEVICE_LABEL.store(pfp_device_label(product_id));
 }
 
-DestId parse_dest_id(std::string_view text) {
-    if (text.size() != 4) throw InvalidValueError("destination id must be four hexadecimal digits: '" + std::string(text) + "'");
+DestId parse_dest_id(std::string_view digits) {
+    const auto refuse = [&] {
+        return InvalidValueError("destination id must be four hexadecimal digits: '" + std::string(digits) + "'");
+    };
+    if (digits.size() != 4) throw refuse();
     int d[4];
     for (int i = 0; i < 4; ++i) {
-        d[i] = hex_digit(text[i]);
-        if (d[i] < 0) throw InvalidValueError("destination id must be four hexadecimal digits: '" + std::string(text) + "'");
+        d[i] = text::hex_digit_value(digits[i]);
+        if (d[i] < 0) throw refuse();
     }
     return DestId{static_cast<std::uint8_t>(d[0] * 16 + d[1]), static_cast<std::uint8_t>(d[2] * 16 + d[3])};
 }
 
-std::string dest_id_text(DestId dest) {
-    char buf[8];
-    std::snprintf(buf, sizeof buf, "%02X%02X", dest[0], dest[1]);
-    return buf;
-}
+std::string dest_id_text(DestId dest) { return text::hex_upper(dest[0], 2) + text::hex_upper(dest[1], 2); }
 
 }  // namespace torvane

@@ -4,7 +4,9 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "core/shared_value.hpp"
 
@@ -21,6 +23,21 @@ void set_device_identity(std::uint16_t product_id, DestId dest);
 
 // "PFP7 CPT" for 0xBB37; "PID 00FF" for an id outside the table.
 std::string pfp_device_label(std::uint32_t product_id);
+
+// A USB product id as the settings file writes it ([FMC] PID): hexadecimal with or
+// without "0x", any letter case, blanks around ignored, leading zeros allowed, at most
+// FFFF. nullopt for anything else (empty, a sign, inner blanks, too large). The one
+// reading of PID for the start of a run, the supervisor and the settings panel.
+std::optional<std::uint16_t> parse_product_id(std::string_view text);
+
+// A panel chosen in this process whose saving failed. Until another choice or a
+// successful save replaces it, it stands for [FMC] PID and DID wherever they are read,
+// so the runs of this process drive the panel the user chose, not the one in the file.
+struct UnsavedDeviceChoice {
+    std::uint16_t product_id;
+    DestId dest;
+};
+extern SharedValue<std::optional<UnsavedDeviceChoice>> UNSAVED_DEVICE_CHOICE;
 
 // "33BB" -> {0x33, 0xBB}. Throws InvalidValueError unless exactly four hexadecimal digits.
 DestId parse_dest_id(std::string_view four_hex_digits);

@@ -1,7 +1,6 @@
 #include "core/errors.hpp"
 
-#include <algorithm>
-#include <cctype>
+#include "core/text.hpp"
 
 namespace torvane {
 
@@ -14,10 +13,7 @@ std::string describe(const std::exception& e) {
 
 bool is_not_open_error(const std::exception& e) {
     if (dynamic_cast<const InvalidValueError*>(&e) == nullptr) return false;
-    std::string text = e.what();
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text.find("not open") != std::string::npos;
+    return text::to_lower(e.what()).find("not open") != std::string::npos;
 }
 
 }  // namespace torvane

@@ -1,5 +1,5 @@
 #pragma once
-// Small text helpers shared by the settings reader and the settings update.
+// The INI line rules shared by the settings reader and the settings update.
 
 #include <optional>
 #include <string>
@@ -7,12 +7,6 @@
 #include <vector>
 
 namespace torvane::ini {
-
-// Blanks around keys, values and headers do not count.
-std::string_view trim(std::string_view text);
-std::string to_lower(std::string_view text);
-std::string to_upper(std::string_view text);
-bool iequals(std::string_view a, std::string_view b);
 
 // A header is a line whose trimmed text starts with "[" and ends with "]".
 bool is_header(std::string_view trimmed);

@@ -1,6 +1,7 @@
 // The line-preserving update of one key: every other line of the user's file stays as it
 // was; only line ends take the platform's convention.
 #include "core/ini_text.hpp"
+#include "core/text.hpp"
 #include "core/settings.hpp"
 
 namespace torvane {
@@ -9,17 +10,17 @@ std::string updated_ini_text(const std::optional<std::string>& old_text, std::st
                              std::string_view key, std::string_view value, std::string_view line_end) {
     if (!old_text) {
         // A new file names its key in lower case.
-        return "[" + std::string(section) + "]" + std::string(line_end) + ini::to_lower(key) + " = " +
+        return "[" + std::string(section) + "]" + std::string(line_end) + text::to_lower(key) + " = " +
                std::string(value) + std::string(line_end) + std::string(line_end);
     }
 
-    std::string_view text = *old_text;
-    const bool had_bom = text.starts_with(ini::UTF8_BOM);
-    if (had_bom) text.remove_prefix(ini::UTF8_BOM.size());
+    std::string_view body = *old_text;
+    const bool had_bom = body.starts_with(ini::UTF8_BOM);
+    if (had_bom) body.remove_prefix(ini::UTF8_BOM.size());
 
-    std::vector<ini::Line> lines = ini::split_lines(text);
+    std::vector<ini::Line> lines = ini::split_lines(body);
     const std::string wanted_header = "[" + std::string(section) + "]";
-    const std::string_view wanted_key = ini::trim(key);
+    const std::string_view wanted_key = text::trim(key);
     const std::string new_line = std::string(key) + " = " + std::string(value);
 
     bool inside = false;
@@ -27,10 +28,10 @@ std::string updated_ini_text(const std::optional<std::string>& old_text, std::st
     bool key_found = false;
     std::size_t insert_at = 0;  // meaningful once section_found
     for (std::size_t i = 0; i < lines.size(); ++i) {
-        const std::string_view trimmed = ini::trim(lines[i].text);
+        const std::string_view trimmed = text::trim(lines[i].text);
         if (ini::is_header(trimmed)) {
             if (inside) insert_at = i;
-            inside = ini::iequals(trimmed, wanted_header);
+            inside = text::iequals(trimmed, wanted_header);
             if (inside) {
                 section_found = true;
                 insert_at = i + 1;
@@ -43,7 +44,7 @@ std::string updated_ini_text(const std::optional<std::string>& old_text, std::st
         // Lines written "key: value" are keys too, as the reader sees them.
         const std::size_t sep = ini::separator_pos(lines[i].text);
         if (sep == std::string::npos) continue;
-        if (ini::iequals(ini::trim(std::string_view(lines[i].text).substr(0, sep)), wanted_key)) {
+        if (text::iequals(text::trim(std::string_view(lines[i].text).substr(0, sep)), wanted_key)) {
             lines[i].text = new_line;
             key_found = true;
             break;

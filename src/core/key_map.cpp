@@ -1,10 +1,7 @@
 #include "core/key_map.hpp"
 
-#include <algorithm>
-#include <cctype>
-#include <charconv>
-
 #include "core/status_log.hpp"
+#include "core/text.hpp"
 
 namespace torvane {
 
@@ -46,31 +43,16 @@ constexpr NamedCode PSX_NAMED_CODES[] = {
     {"+", 68},
 };
 
-std::string upper(std::string_view s) {
-    std::string out(s);
-    std::transform(out.begin(), out.end(), out.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-    return out;
-}
-
-std::string_view trim(std::string_view s) {
-    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
-    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.remove_suffix(1);
-    return s;
-}
-
 std::optional<int> to_int(std::string_view s) {
-    s = trim(s);
-    int v = 0;
-    auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
-    if (ec != std::errc() || p != s.data() + s.size()) return std::nullopt;
-    return v;
+    const auto v = text::parse_whole_number(s);
+    if (!v || *v < 0 || *v > 255) return std::nullopt;
+    return static_cast<int>(*v);
 }
 
 }  // namespace
 
 std::optional<int> psx_code_for_name(std::string_view name) {
-    const std::string key = upper(name);
+    const std::string key = text::to_upper(name);
     if (key.size() == 1 && key[0] >= '0' && key[0] <= '9') return key[0] - '0';
     if (key.size() == 1 && key[0] >= 'A' && key[0] <= 'Z') return 10 + (key[0] - 'A');
     if (key.size() == 5 && (key.starts_with("LSKL") || key.starts_with("LSKR")) && key[4] >= '1' && key[4] <= '6')
@@ -90,7 +72,7 @@ KeyMap load_map() {
         auto byte = to_int(entry.bitpos.substr(0, comma));
         auto bit = to_int(entry.bitpos.substr(comma + 1));
         if (!byte || !bit || *byte >= BYTE_LIMIT) continue;
-        map[KeyPos{*byte, *bit}] = std::string(trim(entry.name));
+        map[KeyPos{*byte, *bit}] = std::string(text::trim(entry.name));
     }
     log_debug("[MAP] loaded " + std::to_string(map.size()) + " built-in bitpos (<" + std::to_string(BYTE_LIMIT) + ")");
     return map;

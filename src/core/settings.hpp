@@ -19,8 +19,9 @@ extern SharedValue<std::filesystem::path> CONFIG_FILE;
 
 // Folder of the running executable.
 std::filesystem::path get_app_dir();
-// Chooses CONFIG_FILE: "torvane.ini" in the program folder; on macOS in
-// ~/Library/Application Support/Torvane, copied there once from the program folder.
+// Chooses CONFIG_FILE: "torvane.ini" in the program folder when it can be written, else in
+// the per-user settings folder, copied there once from the program folder; on macOS always
+// in ~/Library/Application Support/Torvane.
 void configure_config_path();
 
 // One parsed INI document. Section names match exactly; key names regardless of case.
@@ -75,9 +76,5 @@ std::string updated_ini_text(const std::optional<std::string>& old_text, std::st
 // "ALTN" (trimmed, any case) is 1, anything else 0; and back: 1 is "ALTN", anything else "ATC".
 int atc_key_value_to_altn(std::optional<std::string_view> value);
 std::string atc_altn_to_ini_value(int atc_altn);
-
-// A whole number in decimal with an optional sign, blanks around ignored ("-12", " 7 ");
-// nullopt for anything else. Values beyond the range of long long saturate.
-std::optional<long long> parse_whole_number(std::string_view text);
 
 }  // namespace torvane

@@ -1,8 +1,12 @@
 #include "core/platform/settings_location.hpp"
 
+#include <atomic>
+#include <fstream>
+#include <random>
 #include <system_error>
 
 #include "core/status_log.hpp"
+#include "core/text.hpp"
 
 namespace torvane {
 
@@ -24,9 +28,34 @@ void copy_with_timestamps(const fs::path& from, const fs::path& to) {
 }
 }  // namespace
 
-fs::path choose_config_file(const fs::path& app_dir, const std::optional<fs::path>& user_folder) {
+std::optional<fs::path> xdg_settings_folder(std::optional<std::string_view> xdg_config_home,
+                                            std::optional<fs::path> home) {
+    // A relative value is to be ignored, as the XDG base-directory rules say.
+    if (xdg_config_home && fs::path(*xdg_config_home).is_absolute()) return fs::path(*xdg_config_home) / "torvane";
+    if (home && !home->empty()) return *home / ".config" / "torvane";
+    return std::nullopt;
+}
+
+bool folder_is_writable(const fs::path& folder) {
+    static std::atomic<unsigned> counter{0};
+    const fs::path probe = folder / (".torvane-write-test." + text::hex_lower(std::random_device{}()) + "." +
+                                     std::to_string(counter.fetch_add(1)));
+    std::error_code ec;
+    if (fs::exists(probe, ec)) return false;
+    bool created = false;
+    {
+        std::ofstream out(probe, std::ios::binary);
+        created = static_cast<bool>(out);
+    }
+    if (created) fs::remove(probe, ec);
+    return created;
+}
+
+fs::path choose_config_file(const fs::path& app_dir, const std::optional<fs::path>& user_folder,
+                            SettingsPlacement placement, const std::function<bool(const fs::path&)>& can_write) {
     const fs::path program_file = app_dir / CONFIG_FILE_NAME;
     if (!user_folder) return program_file;
+    if (placement == SettingsPlacement::ProgramFolderIfWritable && can_write(app_dir)) return program_file;
 
     std::error_code ec;
     fs::create_directories(*user_folder, ec);

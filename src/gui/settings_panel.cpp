@@ -1,7 +1,6 @@
 // The settings panel: the configured device in a field, and a list of the twelve
 // supported panels with the connected ones marked. Choosing a row hands the device to the
 // supervisor's _select_device.
-#include <charconv>
 #include <exception>
 #include <set>
 
@@ -21,27 +20,20 @@ constexpr const char* CONFIGURED_ROW_BG = "#E3D8C9";
 constexpr int ROW_HEIGHT = 17;
 constexpr int LIST_TOP = 125;
 
-// A hexadecimal product id as a person may write it: blanks around, an optional 0x.
-std::optional<std::uint32_t> parse_hex_pid(std::string_view text) {
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
-    if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) text.remove_prefix(2);
-    std::uint32_t value = 0;
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value, 16);
-    if (text.empty() || ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
-    return value;
-}
-
 }  // namespace
 
 ConfiguredDevice BridgeGui::_configured_device_choice() const {
     std::uint32_t pid = PFP_PRODUCT_ID.load();
-    try {
-        const IniParseResult ini = read_ini_file(CONFIG_FILE.load());
-        if (const auto value = ini.document.get("FMC", "PID"))
-            if (const auto parsed = parse_hex_pid(*value)) pid = *parsed;
-    } catch (const std::exception&) {
-        // An unreadable file: the runtime device stands.
+    if (const auto unsaved = UNSAVED_DEVICE_CHOICE.load()) {
+        pid = unsaved->product_id;
+    } else {
+        try {
+            const IniParseResult ini = read_ini_file(CONFIG_FILE.load());
+            if (const auto value = ini.document.get("FMC", "PID"))
+                if (const auto parsed = parse_product_id(*value)) pid = *parsed;
+        } catch (const std::exception&) {
+            // An unreadable file: the runtime device stands.
+        }
     }
     const std::string dest = dest_id_text(PFP_DEST.load());
     if (const DeviceChoice* row = device_choice_by_pid(pid))

@@ -130,6 +130,75 @@ TEST_F(DeviceChoiceTest, FailedSaveIsLoggedAndTheChoiceStillApplies) {
     EXPECT_EQ(lines[1], "[HID] auto-selected PFP4 First Officer (PID=BB40 DID=34BB)");
     EXPECT_EQ(PFP_PRODUCT_ID.load(), 0xBB40);
     EXPECT_EQ(PFP_DEST.load(), (DestId{0x34, 0xBB}));
+    // The run that follows reads the settings first; it must look for this panel too.
+    EXPECT_EQ(load_config().product_id, 0xBB40);
+    EXPECT_EQ(PFP_DEST.load(), (DestId{0x34, 0xBB}));
+}
+
+TEST_F(DeviceChoiceTest, SupervisorAndRunReadPidAlike) {
+    // The supervisor picks the panel and the run then searches for the PID it reads
+    // itself: when the two readings differ, the panel the supervisor chose is "not found".
+    const struct {
+        const char* value;
+        std::optional<std::uint16_t> pid;
+    } cases[] = {
+        {"00BB3F", 0xBB3F}, {"0x00bb3f", 0xBB3F}, {"  bb3f  ", 0xBB3F}, {"0XBB3F", 0xBB3F}, {"1BB3F", std::nullopt},
+        {"+BB3F", std::nullopt}, {"-BB3F", std::nullopt}, {"BB 3F", std::nullopt}, {"", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        write_config(std::string("[FMC]\nPID = ") + c.value + "\nDID = 33BB\n");
+        EXPECT_EQ(_configured_device_pid(), c.pid) << c.value;
+        EXPECT_EQ(load_config().product_id, c.pid.value_or(0xBB37)) << c.value;
+    }
+
+    write_config("[FMC]\nPID = 00BB3F\nDID = 33BB\n");
+    backend.plug(0xBB37);
+    backend.plug(0xBB3F);
+    ASSERT_EQ(_resolve_connected_device(), &choice(0xBB3F));
+    EXPECT_EQ(load_config().product_id, 0xBB3F);
+    EXPECT_EQ(PFP_PRODUCT_ID.load(), 0xBB3F);
+}
+
+TEST_F(DeviceChoiceTest, ChoiceThatCannotBeSavedHoldsInThisProcessUntilReplaced) {
+    namespace fs = std::filesystem;
+    const std::string file = "[FMC]\nPID = BB37\nDID = 33BB\n";
+    write_config(file);
+    fs::permissions(CONFIG_FILE.load(), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    backend.plug(0xBB40);  // the panel the file names is not connected
+    ASSERT_EQ(_resolve_connected_device(), &choice(0xBB40));
+    EXPECT_THAT(log_capture.lines(),
+                ElementsAre("[CONFIG] failed to save device PFP4 First Officer (PID=BB40 DID=34BB): IOError: cannot "
+                            "write '" + CONFIG_FILE.load().string() + "': the file is read-only; using it anyway",
+                            "[HID] auto-selected PFP4 First Officer (PID=BB40 DID=34BB)"));
+
+    // Every run starts by reading the settings: it must look for the chosen panel.
+    set_device_identity(0xBB37, DestId{0x33, 0xBB});
+    EXPECT_EQ(load_config().product_id, 0xBB40);
+    EXPECT_EQ(PFP_DEST.load(), (DestId{0x34, 0xBB}));
+    EXPECT_EQ(PFP_DEVICE_LABEL.load(), "PFP4 FO");
+
+    // The file's panel turns up: the choice made here still stands, quietly.
+    backend.plug(0xBB37);
+    log_capture.clear();
+    EXPECT_EQ(_configured_device_pid(), 0xBB40);
+    EXPECT_EQ(_resolve_connected_device(), &choice(0xBB40));
+    EXPECT_THAT(log_capture.lines(), IsEmpty());
+    EXPECT_EQ(config_text(), file);
+
+    // Another choice that cannot be saved either takes its place.
+    _set_runtime_device(choice(0xBB37), true);
+    EXPECT_EQ(load_config().product_id, 0xBB37);
+    _set_runtime_device(choice(0xBB3C), true);
+    EXPECT_EQ(load_config().product_id, 0xBB3C);
+    EXPECT_EQ(_configured_device_pid(), 0xBB3C);
+
+    // A choice that is saved ends it: the file counts again.
+    fs::permissions(CONFIG_FILE.load(), fs::perms::owner_write, fs::perm_options::add);
+    _set_runtime_device(choice(0xBB3A), true);
+    EXPECT_EQ(config_value("PID"), "BB3A");
+    write_config("[FMC]\nPID = BB36\nDID = 32BB\n");  // edited by hand afterwards
+    EXPECT_EQ(_configured_device_pid(), 0xBB36);
+    EXPECT_EQ(load_config().product_id, 0xBB36);
 }
 
 TEST_F(DeviceChoiceTest, ScanCacheServesUnforcedScansForThreeSeconds) {

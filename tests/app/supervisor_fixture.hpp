@@ -181,6 +181,7 @@ protected:
         STATUS.set_end_line_filter([] { return BRIDGE_CONTROL.restart_pending(); });
         reset_scan_cache();
         set_device_identity(0xBB37, DestId{0x33, 0xBB});
+        UNSAVED_DEVICE_CHOICE.store(std::nullopt);
     }
 
     ~SupervisorFixture() override {
@@ -194,6 +195,7 @@ protected:
         set_scan_clock(nullptr);
         reset_scan_cache();
         CONFIG_FILE.store(old_config_);
+        UNSAVED_DEVICE_CHOICE.store(std::nullopt);
         std::error_code ec;
         std::filesystem::remove_all(dir_, ec);
     }

@@ -203,18 +203,5 @@ TEST(AtcKeyConversion, TextToNumberAndBack) {
     EXPECT_EQ(atc_altn_to_ini_value(-1), "ATC");
 }
 
-TEST(WholeNumber, Forms) {
-    EXPECT_EQ(parse_whole_number("42"), 42);
-    EXPECT_EQ(parse_whole_number(" -7 "), -7);
-    EXPECT_EQ(parse_whole_number("+3"), 3);
-    EXPECT_EQ(parse_whole_number(""), std::nullopt);
-    EXPECT_EQ(parse_whole_number("-"), std::nullopt);
-    EXPECT_EQ(parse_whole_number("1 2"), std::nullopt);
-    EXPECT_EQ(parse_whole_number("0x10"), std::nullopt);
-    EXPECT_EQ(parse_whole_number("3.0"), std::nullopt);
-    EXPECT_GT(*parse_whole_number("123456789012345678901234567890"), 1'000'000'000'000LL);
-    EXPECT_LT(*parse_whole_number("-123456789012345678901234567890"), -1'000'000'000'000LL);
-}
-
 }  // namespace
 }  // namespace torvane

@@ -46,11 +46,13 @@ protected:
         file_ = dir_ / "torvane.ini";
         CONFIG_FILE.store(file_);
         RUNTIME_CONFIG.reset();
+        UNSAVED_DEVICE_CHOICE.store(std::nullopt);
     }
     void TearDown() override {
         CONFIG_FILE.store(old_config_file_);
         RUNTIME_CONFIG.reset();
         set_device_identity(0xBB37, DestId{0x33, 0xBB});
+        UNSAVED_DEVICE_CHOICE.store(std::nullopt);
         std::error_code ec;
         std::filesystem::remove_all(dir_, ec);
     }

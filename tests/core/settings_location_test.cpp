@@ -3,6 +3,7 @@
 
 #include <chrono>
 
+#include "core/errors.hpp"
 #include "core/platform/console.hpp"
 #include "core/platform/settings_location.hpp"
 #include "log_capture.hpp"
@@ -33,7 +34,7 @@ protected:
 };
 
 TEST_F(SettingsLocation, WithoutUserFolderTheProgramFolderFileIsUsed) {
-    EXPECT_EQ(choose_config_file(app_, std::nullopt), app_ / "torvane.ini");
+    EXPECT_EQ(choose_config_file(app_, std::nullopt, SettingsPlacement::UserFolder), app_ / "torvane.ini");
     EXPECT_FALSE(fs::exists(app_ / "torvane.ini"));
 }
 
@@ -42,19 +43,19 @@ TEST_F(SettingsLocation, UserFolderCreatedAndProgramFileCopiedOnceWithItsTime) {
     const auto old_time = fs::last_write_time(app_ / "torvane.ini") - std::chrono::hours(48);
     fs::last_write_time(app_ / "torvane.ini", old_time);
 
-    EXPECT_EQ(choose_config_file(app_, user_), user_ / "torvane.ini");
+    EXPECT_EQ(choose_config_file(app_, user_, SettingsPlacement::UserFolder), user_ / "torvane.ini");
     EXPECT_EQ(read_bytes(user_ / "torvane.ini"), "[PSX]\nhost = 10.0.0.9\n");
     EXPECT_EQ(fs::last_write_time(user_ / "torvane.ini"), old_time);
 
     // The user's own file is never overwritten by a later start.
     write_bytes(user_ / "torvane.ini", "[FMC]\nPID = BB39\n");
     write_bytes(app_ / "torvane.ini", "[PSX]\nhost = changed\n");
-    EXPECT_EQ(choose_config_file(app_, user_), user_ / "torvane.ini");
+    EXPECT_EQ(choose_config_file(app_, user_, SettingsPlacement::UserFolder), user_ / "torvane.ini");
     EXPECT_EQ(read_bytes(user_ / "torvane.ini"), "[FMC]\nPID = BB39\n");
 }
 
 TEST_F(SettingsLocation, NothingToCopyLeavesTheUserFolderEmpty) {
-    EXPECT_EQ(choose_config_file(app_, user_), user_ / "torvane.ini");
+    EXPECT_EQ(choose_config_file(app_, user_, SettingsPlacement::UserFolder), user_ / "torvane.ini");
     EXPECT_TRUE(fs::is_directory(user_));
     EXPECT_FALSE(fs::exists(user_ / "torvane.ini"));
 }
@@ -62,11 +63,123 @@ TEST_F(SettingsLocation, NothingToCopyLeavesTheUserFolderEmpty) {
 TEST_F(SettingsLocation, UserFolderThatCannotBeMadeFallsBackToProgramFolder) {
     write_bytes(root_ / "home", "a file where a folder should be");
     LogCapture capture(/*debug=*/false);
-    EXPECT_EQ(choose_config_file(app_, user_), app_ / "torvane.ini");
+    EXPECT_EQ(choose_config_file(app_, user_, SettingsPlacement::UserFolder), app_ / "torvane.ini");
     const auto lines = capture.lines();
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_TRUE(lines[0].starts_with("[CONFIG] cannot create the settings folder '" + user_.string() + "': "))
         << lines[0];
+}
+
+// Linux and Windows: the program folder while it can be written (portable use), the
+// per-user folder when it cannot (installed under /usr/bin or C:\Program Files).
+class ProgramFolderPlacement : public SettingsLocation {
+protected:
+    void SetUp() override {
+        SettingsLocation::SetUp();
+        user_ = root_ / "home" / ".config" / "torvane";
+    }
+    fs::path choose(bool program_folder_writable) {
+        return choose_config_file(app_, user_, SettingsPlacement::ProgramFolderIfWritable,
+                                  [this, program_folder_writable](const fs::path& folder) {
+                                      asked_.push_back(folder);
+                                      return program_folder_writable;
+                                  });
+    }
+    std::vector<fs::path> asked_;
+};
+
+TEST_F(ProgramFolderPlacement, WritableProgramFolderKeepsTheFileBesideTheProgram) {
+    write_bytes(app_ / "torvane.ini", "[PSX]\nhost = 10.0.0.9\n");
+    EXPECT_EQ(choose(true), app_ / "torvane.ini");
+    EXPECT_EQ(asked_, std::vector<fs::path>{app_});
+    EXPECT_FALSE(fs::exists(root_ / "home"));  // nothing made in the user's folders
+    EXPECT_EQ(read_bytes(app_ / "torvane.ini"), "[PSX]\nhost = 10.0.0.9\n");
+}
+
+TEST_F(ProgramFolderPlacement, ReadOnlyProgramFolderMovesTheSettingsToTheUserFolderOnce) {
+    write_bytes(app_ / "torvane.ini", "[PSX]\nhost = 10.0.0.9\n");
+    const auto old_time = fs::last_write_time(app_ / "torvane.ini") - std::chrono::hours(48);
+    fs::last_write_time(app_ / "torvane.ini", old_time);
+
+    EXPECT_EQ(choose(false), user_ / "torvane.ini");
+    EXPECT_EQ(read_bytes(user_ / "torvane.ini"), "[PSX]\nhost = 10.0.0.9\n");
+    EXPECT_EQ(fs::last_write_time(user_ / "torvane.ini"), old_time);
+
+    // Saves go to the user's file, and a later start keeps them.
+    CONFIG_FILE.store(user_ / "torvane.ini");
+    save_ini_value("FMC", "PID", "BB39");
+    const std::string saved = read_bytes(user_ / "torvane.ini");
+    EXPECT_NE(saved.find("PID = BB39"), std::string::npos);
+    EXPECT_EQ(choose(false), user_ / "torvane.ini");
+    EXPECT_EQ(read_bytes(user_ / "torvane.ini"), saved);
+    EXPECT_EQ(read_bytes(app_ / "torvane.ini"), "[PSX]\nhost = 10.0.0.9\n");
+}
+
+TEST_F(ProgramFolderPlacement, ReadOnlyProgramFolderWithoutAFileStartsOnDefaultsInTheUserFolder) {
+    EXPECT_EQ(choose(false), user_ / "torvane.ini");
+    EXPECT_TRUE(fs::is_directory(user_));  // created with its parents
+    EXPECT_FALSE(fs::exists(user_ / "torvane.ini"));
+    CONFIG_FILE.store(user_ / "torvane.ini");
+    save_ini_value("FMC", "ACTIVE_CDU", "R");
+    EXPECT_TRUE(fs::exists(user_ / "torvane.ini"));
+}
+
+TEST_F(ProgramFolderPlacement, WithoutAUserFolderTheProgramFolderStays) {
+    EXPECT_EQ(choose_config_file(app_, std::nullopt, SettingsPlacement::ProgramFolderIfWritable,
+                                 [](const fs::path&) { return false; }),
+              app_ / "torvane.ini");
+}
+
+TEST_F(ProgramFolderPlacement, UserFolderThatCannotBeMadeIsLoggedAndTheProgramFolderStays) {
+    write_bytes(root_ / "home", "a file where a folder should be");
+    LogCapture capture(/*debug=*/false);
+    EXPECT_EQ(choose(false), app_ / "torvane.ini");
+    const auto lines = capture.lines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_TRUE(lines[0].starts_with("[CONFIG] cannot create the settings folder '" + user_.string() + "': "))
+        << lines[0];
+}
+
+TEST_F(ProgramFolderPlacement, WriteProtectedFileInAWritableFolderStaysAndIsRespected) {
+    const fs::path file = app_ / "torvane.ini";
+    write_bytes(file, "[FMC]\nPID = BB39\n");
+    fs::permissions(file, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    ASSERT_TRUE(folder_is_writable(app_));
+    EXPECT_EQ(choose_config_file(app_, user_, SettingsPlacement::ProgramFolderIfWritable), file);
+    EXPECT_FALSE(fs::exists(root_ / "home"));
+
+    const fs::path before = CONFIG_FILE.load();
+    CONFIG_FILE.store(file);
+    EXPECT_THROW(save_ini_value("FMC", "PID", "BB3A"), IoError);
+    CONFIG_FILE.store(before);
+    EXPECT_EQ(read_bytes(file), "[FMC]\nPID = BB39\n");
+}
+
+TEST_F(SettingsLocation, WritableFolderProbeLeavesNothingBehind) {
+    EXPECT_TRUE(folder_is_writable(app_));
+    EXPECT_TRUE(fs::is_empty(app_));
+    EXPECT_FALSE(folder_is_writable(root_ / "missing"));
+    write_bytes(root_ / "plain-file", "x");
+    EXPECT_FALSE(folder_is_writable(root_ / "plain-file"));  // not a folder: fails for every user
+    EXPECT_FALSE(fs::exists(root_ / "missing"));
+}
+
+TEST(XdgSettingsFolder, ConfigHomeWhenAbsoluteElseDotConfig) {
+    struct Case {
+        std::optional<std::string_view> xdg;
+        std::optional<fs::path> home;
+        std::optional<fs::path> expected;
+    } cases[] = {
+        {"/srv/cfg", fs::path("/home/ann"), fs::path("/srv/cfg/torvane")},
+        {"/srv/cfg", std::nullopt, fs::path("/srv/cfg/torvane")},
+        {std::nullopt, fs::path("/home/ann"), fs::path("/home/ann/.config/torvane")},
+        {"", fs::path("/home/ann"), fs::path("/home/ann/.config/torvane")},
+        {"relative/cfg", fs::path("/home/ann"), fs::path("/home/ann/.config/torvane")},
+        {std::nullopt, fs::path(""), std::nullopt},
+        {std::nullopt, std::nullopt, std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(xdg_settings_folder(c.xdg, c.home), c.expected) << (c.xdg ? *c.xdg : "(unset)");
 }
 
 TEST(AppDir, IsTheFolderOfTheRunningTest) {
@@ -75,12 +188,13 @@ TEST(AppDir, IsTheFolderOfTheRunningTest) {
     EXPECT_TRUE(fs::exists(dir / "core_settings_test")) << dir;
 }
 
-TEST(ConfigurePath, ProgramFolderFileOnThisSystem) {
+TEST(ConfigurePath, WritableProgramFolderKeepsTheFileBesideTheProgram) {
     const fs::path before = CONFIG_FILE.load();
     configure_config_path();
     const fs::path chosen = CONFIG_FILE.load();
     CONFIG_FILE.store(before);
-    if (user_settings_folder()) GTEST_SKIP() << "this system keeps settings in a user folder";
+    if (settings_always_in_user_folder()) GTEST_SKIP() << "this system keeps settings in the user folder";
+    ASSERT_TRUE(folder_is_writable(get_app_dir()));  // the build folder
     EXPECT_EQ(chosen, get_app_dir() / "torvane.ini");
 }
 

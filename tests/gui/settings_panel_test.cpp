@@ -169,6 +169,9 @@ TEST_F(SettingsPanelTest, FieldFallsBackToTheRuntimeDevice) {
         {"[FMC]\nPID = zz\n", "PFP7 Captain"},            // not hexadecimal
         {"[FMC]\nPID = 0xBB3c\n", "PFP4 Observer"},       // written with 0x and small letters
         {"[FMC]\nPID = 00FF\n", nullptr},                 // not one of the twelve
+        {"[FMC]\nPID = 00BB3F\n", "PFP7 First Officer"}, // leading zeros, as the run reads it
+        {"[FMC]\nPID = 1BB3C\n", "PFP7 Captain"},        // too large for a product id
+        {"[FMC]\nPID = +BB3C\n", "PFP7 Captain"},        // a sign
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.ini);
@@ -184,6 +187,15 @@ TEST_F(SettingsPanelTest, FieldFallsBackToTheRuntimeDevice) {
             for (const RectItem& r : scene().rects()) EXPECT_NE(r.fill, "#E3D8C9");
         }
     }
+}
+
+TEST_F(SettingsPanelTest, FieldShowsAChoiceThatCouldNotBeSaved) {
+    UNSAVED_DEVICE_CHOICE.store(UnsavedDeviceChoice{0xBB3A, DestId{0x32, 0xBB}});
+    const ConfiguredDevice device = gui()._configured_device_choice();
+    UNSAVED_DEVICE_CHOICE.store(std::nullopt);
+    EXPECT_EQ(device.label, "MCDU Observer");  // the file still names BB37
+    EXPECT_EQ(device.product_id, 0xBB3Au);
+    EXPECT_EQ(gui()._configured_device_choice().label, "PFP7 Captain");
 }
 
 TEST_F(SettingsPanelTest, TallerWindowStretchesThePanelAndMovesTheHint) {

@@ -2,23 +2,47 @@
 // Where the settings file lives on this system, and how its lines end when written.
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string_view>
 
 namespace torvane {
 
-// The per-user settings folder where this system keeps the file instead of the program
-// folder (macOS: ~/Library/Application Support/Torvane); nullopt elsewhere.
+// The per-user settings folder of this system: ~/Library/Application Support/Torvane on
+// macOS, %APPDATA%\Torvane on Windows, $XDG_CONFIG_HOME/torvane (default
+// ~/.config/torvane) elsewhere; nullopt when the system names no such folder.
 std::optional<std::filesystem::path> user_settings_folder();
+
+// True where the program folder is never the place for settings (macOS, whose program
+// folder lies inside the application bundle); elsewhere the per-user folder is used only
+// when the program folder cannot be written.
+bool settings_always_in_user_folder();
 
 // CR LF on Windows, LF elsewhere.
 std::string_view native_line_end();
 
-// The settings file to use: "torvane.ini" in app_dir without a user folder; otherwise in the
-// user folder, which is created, and into which the program folder's file is copied once
-// with its timestamps (a failed copy is ignored). A user folder that cannot be created is
-// logged and the program folder's file is used.
-std::filesystem::path choose_config_file(const std::filesystem::path& app_dir,
-                                         const std::optional<std::filesystem::path>& user_folder);
+// The XDG rule: $XDG_CONFIG_HOME when it is set to an absolute path, else ~/.config;
+// with "torvane" appended. nullopt when neither is known.
+std::optional<std::filesystem::path> xdg_settings_folder(std::optional<std::string_view> xdg_config_home,
+                                                         std::optional<std::filesystem::path> home);
+
+// Whether a new file can be created in the folder, found by creating and removing one: the
+// only test that holds for access-control lists, read-only mounts and administrators alike.
+bool folder_is_writable(const std::filesystem::path& folder);
+
+enum class SettingsPlacement {
+    UserFolder,               // always the per-user folder (macOS)
+    ProgramFolderIfWritable,  // the program folder; the per-user folder only if it cannot be written
+};
+
+// The settings file to use. "torvane.ini" in app_dir when there is no user folder, or when
+// the placement allows the program folder and it can be written (portable use). Otherwise
+// the file in the user folder, which is created with its parents; a "torvane.ini" of the
+// program folder is copied there once with its timestamps (a failed copy is ignored). A
+// user folder that cannot be created is logged and the program folder's file is used.
+std::filesystem::path choose_config_file(
+    const std::filesystem::path& app_dir, const std::optional<std::filesystem::path>& user_folder,
+    SettingsPlacement placement,
+    const std::function<bool(const std::filesystem::path&)>& can_write = folder_is_writable);
 
 }  // namespace torvane

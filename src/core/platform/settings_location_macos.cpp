@@ -22,6 +22,8 @@ std::optional<std::filesystem::path> user_settings_folder() {
     return home / "Library" / "Application Support" / "Torvane";
 }
 
+bool settings_always_in_user_folder() { return true; }
+
 std::string_view native_line_end() { return "\n"; }
 
 }  // namespace torvane
