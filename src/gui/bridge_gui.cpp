@@ -6,7 +6,7 @@
 #include <QFontMetrics>
 #include <QMetaObject>
 #include <QPalette>
-#include <charconv>
+#include <climits>
 #include <exception>
 #include <regex>
 
@@ -15,6 +15,7 @@
 #include "core/errors.hpp"
 #include "core/settings.hpp"
 #include "core/status_log.hpp"
+#include "core/text.hpp"
 #include "gui/canvas_widget.hpp"
 #include "gui/window_style.hpp"
 
@@ -23,13 +24,9 @@ namespace torvane {
 namespace {
 
 std::optional<int> parse_int(std::string_view text) {
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
-    if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-    int value = 0;
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
-    return value;
+    const auto value = text::parse_whole_number(text);
+    if (!value || *value < INT_MIN || *value > INT_MAX) return std::nullopt;
+    return static_cast<int>(*value);
 }
 
 int parse_offset(const std::string& sign, const std::string& number) {

@@ -6,19 +6,13 @@
 #include "core/errors.hpp"
 #include "core/runtime_config.hpp"
 #include "core/status_log.hpp"
+#include "core/text.hpp"
 
 namespace torvane {
 
 namespace {
 
 constexpr std::uint8_t LIGHT_CONTROL_REPORT_ID = 0x02;
-
-std::string upper(std::string_view name) {
-    std::string out(name);
-    std::transform(out.begin(), out.end(), out.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-    return out;
-}
 
 const PfpLed* find_led(std::string_view upper_name) {
     for (const auto& led : PFP_LEDS)
@@ -104,7 +98,7 @@ void PfpLedController::start() {
 
 void PfpLedController::set_led(std::string_view name, bool on) {
     std::lock_guard lk(lock_);
-    const std::string upper_name = upper(name);
+    const std::string upper_name = text::to_upper(name);
     const PfpLed* led = find_led(upper_name);
     if (led == nullptr) {
         log_debug("[PFP LED] unknown LED: " + upper_name);

@@ -1,29 +1,13 @@
 #include "sim/psx_text.hpp"
 
-#include <cctype>
 #include <charconv>
-#include <cstdio>
+
+#include "core/text.hpp"
 
 namespace torvane {
 
-namespace {
-bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; }
-}  // namespace
-
-std::string_view trim_blanks(std::string_view text) {
-    while (!text.empty() && is_blank(text.front())) text.remove_prefix(1);
-    while (!text.empty() && is_blank(text.back())) text.remove_suffix(1);
-    return text;
-}
-
-std::string to_upper_ascii(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return out;
-}
-
 std::optional<std::int64_t> parse_psx_int(std::string_view text) {
-    text = trim_blanks(text);
+    text = text::trim(text);
     bool negative = false;
     if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
         negative = text.front() == '-';
@@ -50,16 +34,9 @@ std::optional<std::int64_t> parse_line_value(std::string_view line) {
 
 std::string hex_upper(std::int64_t value, int min_digits) {
     const bool negative = value < 0;
-    std::uint64_t magnitude = negative ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
-    char digits[17];
-    const auto [end, ec] = std::to_chars(digits, digits + sizeof digits, magnitude, 16);
-    (void)ec;
-    std::string hex(digits, end);
-    for (char& c : hex) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    const std::uint64_t magnitude = negative ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
     // Like a zero-padded field whose width counts the sign.
-    const int width = negative ? min_digits - 1 : min_digits;
-    if (static_cast<int>(hex.size()) < width) hex.insert(0, static_cast<std::size_t>(width) - hex.size(), '0');
-    return negative ? "-" + hex : hex;
+    return negative ? "-" + text::hex_upper(magnitude, min_digits - 1) : text::hex_upper(magnitude, min_digits);
 }
 
 std::string byte_literal(std::string_view bytes) {

@@ -1,6 +1,6 @@
 #pragma once
-// Small text helpers of the simulator link: reading the protocol's integers, trimming,
-// upper-casing, hexadecimal log formatting and the byte-literal form of a sent line.
+// Text helpers of the simulator link: reading the protocol's integers, signed hexadecimal
+// log formatting and the byte-literal form of a sent line (the general ones are core/text.hpp).
 
 #include <cstdint>
 #include <optional>
@@ -8,9 +8,6 @@
 #include <string_view>
 
 namespace torvane {
-
-std::string_view trim_blanks(std::string_view text);
-std::string to_upper_ascii(std::string_view text);
 
 // A decimal integer with blanks around it and an optional sign ("  -12 "); nullopt for
 // anything else, and for values beyond 64 bits.

@@ -4,6 +4,7 @@
 
 #include "core/runtime_config.hpp"
 #include "core/status_log.hpp"
+#include "core/text.hpp"
 #include "sim/psx_sender.hpp"
 #include "sim/psx_text.hpp"
 
@@ -39,7 +40,7 @@ constexpr int RELEASE_KEY_CODE = -1;
 }  // namespace
 
 bool PsxSender::_try_scratchpad_command(std::string_view value) {
-    const std::string text = to_upper_ascii(trim_blanks(value));
+    const std::string text = text::to_upper(text::trim(value));
     const ScratchpadCommand* command = nullptr;
     for (const auto& c : SCRATCHPAD_COMMANDS)
         if (c.text == text) command = &c;

@@ -4,6 +4,7 @@
 #include "core/runtime_config.hpp"
 #include "core/settings.hpp"
 #include "core/status_log.hpp"
+#include "core/text.hpp"
 #include "sim/psx_sender.hpp"
 #include "sim/psx_text.hpp"
 
@@ -25,7 +26,7 @@ bool PsxSender::set_active_cdu(std::string_view cdu) {
         // The switch and a new Qi248 word on the receive thread must not overlap: either
         // could otherwise apply a stale word, or the word for the CDU no longer active.
         std::lock_guard switching(cdu_state_lock_);
-        if (!RUNTIME_CONFIG.set_active_cdu(to_upper_ascii(cdu))) return false;
+        if (!RUNTIME_CONFIG.set_active_cdu(text::to_upper(cdu))) return false;
         std::optional<std::int64_t> qi248;
         {
             std::lock_guard lk(cache_lock_);
@@ -101,7 +102,7 @@ void PsxSender::_apply_qi248_state(std::int64_t state) {
 }
 
 bool PsxSender::set_atc_key_mode(std::string_view mode) {
-    const std::string wanted = to_upper_ascii(trim_blanks(mode));
+    const std::string wanted = text::to_upper(text::trim(mode));
     if (wanted != "ATC" && wanted != "ALTN") return false;
     const int atc_altn = atc_key_value_to_altn(wanted);
     RUNTIME_CONFIG.set_cdu_atc_altn(atc_altn);
