@@ -3,7 +3,9 @@
 #include <QApplication>
 #include <QTimer>
 #include <QWidget>
+#include <cstdio>
 
+#include "app/program_arguments.hpp"
 #include "app/supervisor.hpp"
 #include "core/bridge_run.hpp"
 #include "core/status_log.hpp"
@@ -14,6 +16,15 @@
 
 int main(int argc, char** argv) {
     using namespace torvane;
+    const ProgramArguments args = parse_program_arguments(argc, argv);
+    if (args.help) {
+        std::fputs(program_usage().c_str(), stdout);
+        return 0;
+    }
+    if (!args.error.empty()) {
+        std::fprintf(stderr, "torvane: %s\n%s", args.error.c_str(), program_usage().c_str());
+        return 2;
+    }
     prepare_program(argc, argv);
     QApplication app(argc, argv);
     // The window decides when the program ends: once the bridge thread has ended.

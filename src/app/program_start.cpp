@@ -4,6 +4,7 @@
 #include <cctype>
 #include <string>
 
+#include "app/program_arguments.hpp"
 #include "app/supervisor.hpp"
 #include "core/platform/console.hpp"
 #include "core/runtime_config.hpp"
@@ -28,6 +29,7 @@ void prepare_program(int argc, char** argv) {
     clear_console();
     SHUTDOWN_REQUESTED.install(&BRIDGE_CONTROL);
     configure_config_path();
+    if (const auto chosen = parse_program_arguments(argc, argv).settings_file) CONFIG_FILE.store(*chosen);
     // A restart ends a run like a shutdown does; only the shutdown shows its "[END]" line.
     STATUS.set_end_line_filter([] { return BRIDGE_CONTROL.restart_pending(); });
 }
