@@ -5,6 +5,7 @@
 #include <QWidget>
 #include <cstdio>
 
+#include "app/log_file_echo.hpp"
 #include "app/program_arguments.hpp"
 #include "app/supervisor.hpp"
 #include "core/bridge_run.hpp"
@@ -32,7 +33,7 @@ int main(int argc, char** argv) {
     {
         BridgeGui gui([] { bridge_main(); });
         GUI_APP.store(&gui);
-        STATUS.set_sink([&gui](const std::string& message) { gui.add_log(message); });
+        STATUS.set_sink(with_log_file_echo([&gui](const std::string& message) { gui.add_log(message); }));
         install_stop_request_handler([&gui] { gui.request_stop(); });
         start_screenshot_tour_if_asked(gui);
         QTimer::singleShot(100, &gui.window(), [&gui] { _start_bridge_thread(gui, gui.bridge_run()); });
