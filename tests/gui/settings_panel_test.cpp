@@ -12,14 +12,8 @@ class SettingsPanelTest : public GuiFixture {
 protected:
     void SetUp() override {
         GuiFixture::SetUp();
-        set_panel_lock_folder(dir_ / "locks");  // this test's panels only
         write_ini("[FMC]\nPID = BB37\nDID = 33BB\n");
         make_gui();
-    }
-    void TearDown() override {
-        GuiFixture::TearDown();
-        _release_panel_claim();
-        set_panel_lock_folder(std::nullopt);
     }
     void open_settings() {
         click(436, 25);
