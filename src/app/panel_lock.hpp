@@ -14,6 +14,8 @@
 
 namespace torvane {
 
+// One holder's lock; made and dropped on one thread at a time (the bridge thread, or the
+// window thread for a quick look). No field changes after construction.
 class PanelLock {
 public:
     // Takes the lock named `panel_name` (any text: a HID path or a serial number) without
