@@ -5,9 +5,12 @@
 # virtual panel: the lines the simulator receives are printed here, and its screen comes
 # back onto the panel.
 #
-#   bash scripts/demo.sh [--for SECONDS] [--build DIR]
+#   bash scripts/demo.sh [--for SECONDS] [--build DIR] [--units 2]
 #
 # --build DIR uses the programs of an existing build folder and skips set-up and build.
+# --units 2 is a cockpit of two: a Captain's and a First Officer's virtual panel, and two
+# torvane programs with settings files of their own (captain.ini, first_officer.ini: the
+# second one on the Right CDU), both on the one simulator emulator.
 #
 # Without a display (no $DISPLAY) it starts Xvfb on a free display number. After start-up
 # it types a few keys on the panel (through its command input) and saves pictures in
@@ -19,18 +22,23 @@ cd "$(dirname "$0")/.."
 ROOT=$(pwd)
 
 RUN_FOR=""
+UNITS=1
 BUILD=1
 BUILD_DIR=$ROOT/build
 while (($#)); do
   case "$1" in
     --for) RUN_FOR=${2:?--for needs a number of seconds}; shift 2 ;;
     --build) BUILD_DIR=$(cd "${2:?--build needs a folder}" && pwd); BUILD=0; shift 2 ;;
-    -h|--help) sed -n '2,16p' "$0"; exit 0 ;;
+    --units) UNITS=${2:?--units needs 1 or 2}; shift 2 ;;
+    -h|--help) sed -n '2,19p' "$0"; exit 0 ;;
     *) echo "demo: unknown argument $1 (try --help)" >&2; exit 2 ;;
   esac
 done
 if [[ -n $RUN_FOR && ! $RUN_FOR =~ ^[0-9]+$ ]]; then
   echo "demo: --for wants whole seconds" >&2; exit 2
+fi
+if [[ $UNITS != 1 && $UNITS != 2 ]]; then
+  echo "demo: --units wants 1 or 2" >&2; exit 2
 fi
 
 PORT=10747
@@ -55,10 +63,10 @@ if (exec 3<>"/dev/tcp/127.0.0.1/$PORT") 2>/dev/null; then
 fi
 
 mkdir -p "$DEMO_DIR"
-rm -f "$DEMO_DIR"/*.log "$DEMO_DIR"/*.png
+rm -f "$DEMO_DIR"/*.log "$DEMO_DIR"/*.png "$DEMO_DIR"/*.ini
 # The program keeps torvane.ini next to itself: a copy in the demo folder keeps the build clean.
 cp -f "$BUILD_DIR/src/app/torvane" "$DEMO_DIR/torvane"
-cat > "$DEMO_DIR/torvane.ini" <<EOF
+((UNITS == 1)) && cat > "$DEMO_DIR/torvane.ini" <<EOF
 # Demo settings: the simulator emulator on this computer; the window beside the panel's.
 [PSX]
 host = 127.0.0.1
@@ -83,7 +91,7 @@ cleanup() {
     for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
     kill -KILL "$pid" 2>/dev/null || true
   done
-  exec 3>&- 2>/dev/null || true
+  exec 3>&- 4>&- 2>/dev/null || true
   rm -rf "$RUNTIME"
   say "stopped; logs and pictures are in $DEMO_DIR"
 }
@@ -99,7 +107,9 @@ if [[ -z ${DISPLAY:-} ]]; then
   fi
   n=99
   while [[ -e /tmp/.X$n-lock || -e /tmp/.X11-unix/X$n ]]; do n=$((n + 1)); done
-  Xvfb ":$n" -screen 0 1280x1100x24 -nolisten tcp >"$DEMO_DIR/xvfb.log" 2>&1 &
+  SCREEN=1280x1100x24
+  ((UNITS == 2)) && SCREEN=1900x1100x24
+  Xvfb ":$n" -screen 0 "$SCREEN" -nolisten tcp >"$DEMO_DIR/xvfb.log" 2>&1 &
   PIDS+=($!)
   export DISPLAY=":$n"
   OWN_DISPLAY=1
@@ -114,6 +124,12 @@ say "starting the simulator emulator on 127.0.0.1:$PORT"
   > >(grep --line-buffered -E ' > ' | sed -u 's/^/  simulator received: /') &
 PIDS+=($!)
 for _ in $(seq 100); do grep -q 'listening on' "$DEMO_DIR/psx_sim.log" 2>/dev/null && break; sleep 0.1; done
+
+if ((UNITS == 2)); then
+  # shellcheck source=scripts/demo_units.sh
+  source "$ROOT/scripts/demo_units.sh"
+  exit 0
+fi
 
 say "starting the virtual panel"
 mkfifo "$PANEL_INPUT"

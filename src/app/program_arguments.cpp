@@ -1,11 +1,14 @@
 #include "app/program_arguments.hpp"
 
 #include <string_view>
+#include <system_error>
 
 #include "core/constants.hpp"
 #include "core/text.hpp"
 
 namespace torvane {
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -13,28 +16,51 @@ bool same_ignoring_case(std::string_view arg, std::string_view name) { return te
 
 std::string version_text() { return std::string(APPLICATION_TITLE) + " " + std::string(VERSION) + "\n"; }
 
-std::string help_text() {
-    return "Usage: torvane [--debug]\n"
-           "Connects a WINCTRL CDU panel to the PSX simulator and shows what it does in its window.\n"
-           "\n"
-           "  --debug     log debug messages from the start (also from the window's menu)\n"
-           "  --version   print the version and exit\n"
-           "  --help      print this help and exit\n";
-}
+constexpr std::string_view SETTINGS_PREFIX = "--settings=";
 
 }  // namespace
+
+std::string program_usage() {
+    return "Usage: torvane [--debug] [--settings FILE]\n"
+           "Connects a WINCTRL CDU panel to the PSX simulator and shows what it does in its window.\n"
+           "\n"
+           "  --debug          log debug messages from the start (also from the window's menu)\n"
+           "  --settings FILE  use FILE as the settings file (created when missing), so that\n"
+           "                   each program of a cockpit keeps its own panel and settings\n"
+           "  --version        print the version and exit\n"
+           "  --help           print this help and exit\n";
+}
 
 ProgramArguments read_program_arguments(int argc, const char* const* argv) {
     ProgramArguments out;
     for (int i = 1; i < argc; ++i) {
         if (argv[i] == nullptr) continue;
         const std::string_view arg = argv[i];
+        std::optional<std::string_view> file;
         if (same_ignoring_case(arg, "--debug")) {
             out.debug = true;
+        } else if (same_ignoring_case(arg, "--settings")) {
+            // "--settings --debug" is a forgotten FILE, not a file named "--debug".
+            if (i + 1 >= argc || !argv[i + 1] || !*argv[i + 1] || std::string_view(argv[i + 1]).starts_with("--")) {
+                out.error = "--settings needs a FILE";
+                continue;
+            }
+            file = argv[++i];
+        } else if (arg.size() >= SETTINGS_PREFIX.size() && same_ignoring_case(arg.substr(0, SETTINGS_PREFIX.size()), SETTINGS_PREFIX)) {
+            file = arg.substr(SETTINGS_PREFIX.size());
+            if (file->empty()) {
+                out.error = "--settings needs a FILE";
+                continue;
+            }
         } else if (!out.print_and_exit && same_ignoring_case(arg, "--version")) {
             out.print_and_exit = version_text();
         } else if (!out.print_and_exit && same_ignoring_case(arg, "--help")) {
-            out.print_and_exit = help_text();
+            out.print_and_exit = program_usage();
+        }
+        if (file) {
+            std::error_code ec;
+            const fs::path absolute = fs::absolute(fs::path(*file), ec);
+            out.settings_file = ec ? fs::path(*file) : absolute;
         }
     }
     return out;

@@ -10,11 +10,16 @@
 namespace torvane {
 
 void prepare_program(int argc, char** argv) {
-    if (read_program_arguments(argc, argv).debug) DEBUG.store(true);
+    const ProgramArguments args = read_program_arguments(argc, argv);
+    if (args.debug) DEBUG.store(true);
     RUNTIME_CONFIG.reset();
     clear_console();
     SHUTDOWN_REQUESTED.install(&BRIDGE_CONTROL);
-    configure_config_path();
+    // A file named on the command line is used as it is: no folder choice, no copy.
+    if (args.settings_file)
+        CONFIG_FILE.store(*args.settings_file);
+    else
+        configure_config_path();
     // A restart ends a run like a shutdown does; only the shutdown shows its "[END]" line.
     STATUS.set_end_line_filter([] { return BRIDGE_CONTROL.restart_pending(); });
 }

@@ -4,6 +4,7 @@
 // supervisor) and on the window thread (the device chooser).
 
 #include "app/device_text.hpp"
+#include "app/panel_claim.hpp"
 #include "app/supervisor.hpp"
 #include "core/device_identity.hpp"
 #include "core/errors.hpp"
@@ -51,9 +52,11 @@ const DeviceChoice& _set_runtime_device(const DeviceChoice& choice, bool save) {
 const DeviceChoice* _resolve_connected_device(bool force_scan) {
     const auto connected = _scan_connected_pids(force_scan);
     const auto configured = _configured_device_pid();
-    if (configured && connected.contains(*configured)) return &_set_runtime_device(*device_choice_by_pid(*configured), false);
+    // A configured panel held by another program is waited for, like an unplugged one.
+    if (configured && connected.contains(*configured))
+        return _claim_panel(*configured) ? &_set_runtime_device(*device_choice_by_pid(*configured), false) : nullptr;
     for (const auto& choice : DEVICE_CHOICES) {
-        if (!connected.contains(choice.product_id)) continue;
+        if (!connected.contains(choice.product_id) || !_claim_panel(choice.product_id)) continue;
         _set_runtime_device(choice, true);
         log("[HID] auto-selected " + device_text(choice));
         return &choice;

@@ -1,6 +1,7 @@
 // The supervisor: the body of the bridge thread. Chooses a panel or waits for one, runs
 // the bridge, and runs it again after a restart until the window asks to close.
 
+#include "app/panel_claim.hpp"
 #include "app/supervisor.hpp"
 #include "core/errors.hpp"
 #include "core/status_log.hpp"
@@ -48,6 +49,7 @@ void _bridge_thread_main(const std::function<void()>& run) {
         }
         BRIDGE_CONTROL.restart_event.clear();
         run_once(run);
+        _release_panel_claim();  // the run has closed the panel
         if (shutdown_requested()) return;
         if (!BRIDGE_CONTROL.restart_event.is_set()) return;  // the run ended by itself
     }

@@ -3,6 +3,7 @@
 
 #include <mutex>
 
+#include "app/panel_claim.hpp"
 #include "app/supervisor.hpp"
 #include "core/constants.hpp"
 #include "core/errors.hpp"
@@ -18,7 +19,8 @@ using Clock = std::chrono::steady_clock;
 // scan_lock guards every field below. It is never held during an enumeration, which can
 // block for a while: two scans may run at once, and the one finishing last is stored.
 std::mutex scan_lock;
-std::set<std::uint16_t> cached_pids;
+std::vector<ConnectedPanel> cached_panels;
+std::uint64_t scan_number = 0;
 std::optional<Clock::time_point> cached_at;  // when the cached scan began; none before the first
 std::function<Clock::time_point()> scan_clock;
 
@@ -31,11 +33,12 @@ Clock::time_point scan_now() {
     return clock ? clock() : Clock::now();
 }
 
-std::set<std::uint16_t> enumerate_supported_pids() {
-    std::set<std::uint16_t> found;
+std::vector<ConnectedPanel> enumerate_supported_panels() {
+    std::vector<ConnectedPanel> found;
     try {
         for (const auto& info : hid_backend().enumerate(WINCTRL_VENDOR_ID, 0))
-            if (device_choice_by_pid(info.product_id)) found.insert(info.product_id);
+            if (device_choice_by_pid(info.product_id))
+                found.push_back(ConnectedPanel{info.product_id, info.path, panel_lock_name(info)});
     } catch (const std::exception& e) {
         log_debug("[HID] USB scan failed: " + describe(e));
         found.clear();
@@ -45,24 +48,31 @@ std::set<std::uint16_t> enumerate_supported_pids() {
 
 }  // namespace
 
-std::set<std::uint16_t> _scan_connected_pids(bool force) {
+PanelScan _scan_connected_panels(bool force) {
     const auto now = scan_now();
     if (!force) {
         std::lock_guard lk(scan_lock);
         if (cached_at && now - *cached_at < std::chrono::duration<double>(USB_SCAN_CACHE_SECONDS))
-            return cached_pids;
+            return PanelScan{cached_panels, scan_number};
     }
-    auto found = enumerate_supported_pids();
+    auto found = enumerate_supported_panels();
     std::lock_guard lk(scan_lock);
-    cached_pids = found;
+    cached_panels = found;
     cached_at = now;
-    return found;
+    return PanelScan{std::move(found), ++scan_number};
+}
+
+std::set<std::uint16_t> _scan_connected_pids(bool force) {
+    std::set<std::uint16_t> pids;
+    for (const auto& panel : _scan_connected_panels(force).panels) pids.insert(panel.product_id);
+    return pids;
 }
 
 void reset_scan_cache() {
     std::lock_guard lk(scan_lock);
-    cached_pids.clear();
+    cached_panels.clear();
     cached_at.reset();
+    ++scan_number;
 }
 
 void set_scan_clock(std::function<Clock::time_point()> now) {

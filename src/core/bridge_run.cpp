@@ -169,6 +169,9 @@ void bridge_main(const BridgeRunOptions& options) {
     } catch (const std::exception& e) {
         log_debug("[HID] USB scan failed: " + describe(e));
     }
+    // The supervisor has locked one panel for this run: that one, and no other, is opened.
+    if (const std::string locked = PFP_DEVICE_PATH.load(); !locked.empty())
+        std::erase_if(devices, [&locked](const HidDeviceInfo& d) { return d.path != locked; });
     if (devices.empty()) {
         log_device_not_found(cfg);
         return;

@@ -9,6 +9,7 @@ SharedValue<std::uint16_t> PFP_PRODUCT_ID{0xBB37};
 SharedValue<DestId> PFP_DEST{DestId{0x33, 0xBB}};
 SharedValue<std::string> PFP_DEVICE_LABEL{std::string("PFP7 CPT")};
 SharedValue<std::optional<UnsavedDeviceChoice>> UNSAVED_DEVICE_CHOICE;
+SharedValue<std::string> PFP_DEVICE_PATH;
 
 namespace {
 struct LabelRow {

@@ -17,6 +17,9 @@ using DestId = std::array<std::uint8_t, 2>;
 extern SharedValue<std::uint16_t> PFP_PRODUCT_ID;
 extern SharedValue<DestId> PFP_DEST;
 extern SharedValue<std::string> PFP_DEVICE_LABEL;
+// The HID path of the panel this program has locked for the run; empty: the first panel
+// of the product id.
+extern SharedValue<std::string> PFP_DEVICE_PATH;
 
 // Sets all three: product id, destination bytes, and the short label of the product id.
 void set_device_identity(std::uint16_t product_id, DestId dest);

@@ -4,8 +4,10 @@
 #include <exception>
 #include <set>
 
+#include "app/panel_claim.hpp"
 #include "core/device_identity.hpp"
 #include "core/settings.hpp"
+#include "core/status_log.hpp"
 #include "gui/bridge_gui.hpp"
 
 namespace torvane {
@@ -82,6 +84,7 @@ void BridgeGui::_draw_settings(double W, double H) {
 
     if (state_.device_dropdown_open) {
         scene_.rect(Rect{140, LIST_TOP, field.x2, LIST_TOP + 12.0 * ROW_HEIGHT}, FIELD_BG, BORDER_FG, 1);
+        const std::set<std::uint16_t> in_use = _panels_in_use();
         for (std::size_t i = 0; i < DEVICE_CHOICES.size(); ++i) {
             const DeviceChoice& choice = DEVICE_CHOICES[i];
             const double top = LIST_TOP + ROW_HEIGHT * static_cast<double>(i), bottom = top + ROW_HEIGHT;
@@ -89,7 +92,9 @@ void BridgeGui::_draw_settings(double W, double H) {
             if (choice.label == configured.label)
                 scene_.rect(Rect{141, top, field.x2 - 1, bottom}, CONFIGURED_ROW_BG, "", 0);
             scene_.text(149, row_mid, std::string(choice.label), Anchor::West, TEXT_FG, helvetica(9));
-            if (connected.count(choice.product_id))
+            if (in_use.count(choice.product_id))
+                scene_.text(field.x2 - 8, row_mid, "In use", Anchor::East, MUTED_FG, helvetica(9, true));
+            else if (connected.count(choice.product_id))
                 scene_.text(field.x2 - 8, row_mid, "Connected", Anchor::East, CONNECTED_FG, helvetica(9, true));
             state_.device_option_bounds.emplace_back(&choice, Rect{140, top, field.x2, bottom});
         }
@@ -102,6 +107,11 @@ void BridgeGui::_settings_click(double x, double y) {
     if (state_.device_dropdown_open) {
         for (const auto& [choice, rect] : state_.device_option_bounds) {
             if (rect.contains(x, y)) {
+                if (_panels_in_use().count(choice->product_id)) {
+                    torvane::log(panel_in_use_text(choice->product_id) +
+                                 "; it cannot be used here until that program lets it go");
+                    return;
+                }
                 _select_device(*this, *choice, bridge_run_);
                 return;
             }

@@ -4,6 +4,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include "app/log_file_echo.hpp"
 #include "app/supervisor.hpp"
 #include "core/status_log.hpp"
 #include "core/window_port.hpp"
@@ -21,7 +22,7 @@ int run_window_program(int argc, char** argv, std::function<void()> bridge_run,
     {
         BridgeGui gui(std::move(bridge_run));
         GUI_APP.store(&gui);
-        STATUS.set_sink([&gui](const std::string& message) { gui.add_log(message); });
+        STATUS.set_sink(with_log_file_echo([&gui](const std::string& message) { gui.add_log(message); }));
         install_stop_request_handler([&gui] { gui.request_stop(); });
         if (before_run) before_run(gui);
         QTimer::singleShot(100, &gui.window(), [&gui] { _start_bridge_thread(gui, gui.bridge_run()); });

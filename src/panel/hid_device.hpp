@@ -16,6 +16,7 @@ struct HidDeviceInfo {
     std::uint16_t vendor_id = 0;
     std::uint16_t product_id = 0;
     std::string product_string;
+    std::string serial_number;  // empty when the device has none
     int interface_number = -1;
     std::uint16_t usage_page = 0;
     std::uint16_t usage = 0;

@@ -81,6 +81,7 @@ public:
             info.vendor_id = d->vendor_id;
             info.product_id = d->product_id;
             info.product_string = wide_to_utf8(d->product_string);
+            info.serial_number = wide_to_utf8(d->serial_number);
             info.interface_number = d->interface_number;
             info.usage_page = d->usage_page;
             info.usage = d->usage;

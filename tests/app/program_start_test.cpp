@@ -87,7 +87,7 @@ TEST(ProgramArguments, VersionAndHelpPrintAndEverythingElseRuns) {
             case VERSION_TEXT: EXPECT_EQ(got.print_and_exit, std::optional<std::string>("Torvane Bridge 1.59\n")); break;
             case HELP_TEXT:
                 ASSERT_TRUE(got.print_and_exit);
-                EXPECT_TRUE(got.print_and_exit->starts_with("Usage: torvane [--debug]\n"));
+                EXPECT_TRUE(got.print_and_exit->starts_with("Usage: torvane [--debug] [--settings FILE]\n"));
                 for (const char* option : {"--debug", "--version", "--help"})
                     EXPECT_NE(got.print_and_exit->find(std::string("\n  ") + option), std::string::npos) << option;
                 break;

@@ -18,6 +18,8 @@
 #include <thread>
 #include <vector>
 
+#include "app/panel_claim.hpp"
+#include "app/panel_lock.hpp"
 #include "app/supervisor.hpp"
 #include "core/device_identity.hpp"
 #include "core/errors.hpp"
@@ -174,6 +176,8 @@ protected:
         dir_ = std::filesystem::temp_directory_path() /
                ("torvane_app_" + std::to_string(std::random_device{}()) + "_" + std::to_string(counter++) + "_" + info->name());
         std::filesystem::create_directories(dir_);
+        // Panel locks of this test only: parallel tests must not see each other's panels.
+        set_panel_lock_folder(dir_ / "locks");
         old_config_ = CONFIG_FILE.load();
         CONFIG_FILE.store(dir_ / "torvane.ini");
         clear_control();
@@ -194,6 +198,8 @@ protected:
         clear_control();
         set_scan_clock(nullptr);
         reset_scan_cache();
+        _release_panel_claim();
+        set_panel_lock_folder(std::nullopt);
         CONFIG_FILE.store(old_config_);
         UNSAVED_DEVICE_CHOICE.store(std::nullopt);
         std::error_code ec;

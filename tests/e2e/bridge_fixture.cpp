@@ -92,6 +92,8 @@ void BridgeFixture::start_program(const std::string& extra_ini) {
                                                   {"QT_QPA_PLATFORM", "offscreen"},
                                                   {"LD_LIBRARY_PATH", VIRTUAL_HID_DIR},
                                                   {"TORVANE_VIRTUAL_PANEL", panel_socket_},
+                                                  // Tests running side by side share no panel locks.
+                                                  {"TORVANE_LOCK_DIR", (dir_ / "locks").string()},
                                               },
                                               dir_ / "torvane.out", dir_);
 }

@@ -5,6 +5,8 @@
 #include <random>
 #include <sstream>
 
+#include "app/panel_claim.hpp"
+#include "app/panel_lock.hpp"
 
 namespace torvane::testing {
 
@@ -27,6 +29,7 @@ void GuiFixture::SetUp() {
     dir_ = std::filesystem::temp_directory_path() / ("torvane_gui_" + std::to_string(rd()));
     std::filesystem::create_directories(dir_);
     CONFIG_FILE.store(dir_ / "torvane.ini");
+    set_panel_lock_folder(dir_ / "locks");  // tests running side by side share no panel locks
     BRIDGE_CONTROL.shutdown_event.clear();
     BRIDGE_CONTROL.restart_event.clear();
     SHUTDOWN_REQUESTED.install(&BRIDGE_CONTROL);
@@ -62,6 +65,8 @@ void GuiFixture::TearDown() {
     GUI_APP.store(nullptr);
     gui_.reset();
     hid_guard_.reset();
+    _release_panel_claim();
+    set_panel_lock_folder(std::nullopt);
     BRIDGE_CONTROL.shutdown_event.clear();
     BRIDGE_CONTROL.restart_event.clear();
     SHUTDOWN_REQUESTED.install(nullptr);

@@ -107,7 +107,7 @@ TEST(ProgramArguments, VersionAndHelpPrintAndExitWithoutAWindow) {
     struct Case {
         const char* arg;
         std::string starts;
-    } cases[] = {{"--version", "Torvane Bridge 1.59\n"}, {"--HELP", "Usage: torvane [--debug]\n"}};
+    } cases[] = {{"--version", "Torvane Bridge 1.59\n"}, {"--HELP", "Usage: torvane [--debug] [--settings FILE]\n"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arg);
         std::random_device rd;

@@ -2,6 +2,9 @@
 // rules, and the hand-off of a chosen panel to the supervisor.
 #include "gui_fixture.hpp"
 
+#include "app/panel_claim.hpp"
+#include "app/panel_lock.hpp"
+
 namespace torvane::testing {
 namespace {
 
@@ -105,6 +108,31 @@ TEST_F(SettingsPanelTest, ListRowsMarkConnectedPanelsAndTheConfiguredOne) {
             EXPECT_EQ(r.rect, (Rect{141, 227, 389, 244}));  // row 6, PFP7 Captain
         }
     EXPECT_EQ(highlighted, 1);
+}
+
+TEST_F(SettingsPanelTest, APanelHeldByAnotherProgramIsMarkedInUseAndPickingItSaysWhy) {
+    hid_.plug(0xBB36);
+    hid_.plug(0xBB40);
+    const auto other_program = PanelLock::try_take("path:" + hid_.enumerate(0x4098, 0xBB36).at(0).path);
+    ASSERT_NE(other_program, nullptr);
+    open_list();
+    const auto in_use = scene().find_text("In use");
+    ASSERT_TRUE(in_use);
+    EXPECT_EQ(in_use->y, 125 + 17 * 3 + 8.5);  // MCDU Captain
+    const auto marks = connected_marks();
+    ASSERT_EQ(marks.size(), 1u);
+    EXPECT_EQ(marks[0].y, 125 + 17 * 11 + 8.5);  // PFP4 First Officer
+
+    click(200, 184);  // row 3
+    EXPECT_EQ(PFP_PRODUCT_ID.load(), 0xBB37);
+    EXPECT_EQ(read_ini().find("BB36"), std::string::npos);
+    EXPECT_FALSE(gui().bridge_thread().started());
+    refresh();
+    const auto lines = gui().log_lines();
+    EXPECT_NE(std::find(lines.begin(), lines.end(),
+                        "[HID] MCDU Captain is in use by another program; it cannot be used here until that program "
+                        "lets it go"),
+              lines.end());
 }
 
 TEST_F(SettingsPanelTest, RowsAreTestedBeforeTheFieldAndSharedEdgesBelongToTheUpperRow) {

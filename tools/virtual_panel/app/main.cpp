@@ -3,7 +3,7 @@
 // through its control socket or standard input.
 //
 //   virtual_panel [--headless] [--pid 0xBB37] [--socket PATH] [--control PATH]
-//                 [--scale N] [--no-stdin]
+//                 [--scale N] [--no-stdin] [--serial TEXT] [--hid-path TEXT] [--at X,Y]
 
 #include <QApplication>
 #include <QMetaObject>
@@ -12,6 +12,8 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
+#include <utility>
 #include <string>
 #include <unistd.h>
 
@@ -37,13 +39,16 @@ struct Options {
     std::string socket = default_socket_path();
     std::string control;
     int scale = 1;
+    std::string serial = "VPANEL-0001";
+    std::string hid_path = "virtual-panel";
+    std::optional<std::pair<int, int>> at;  // the window's top left corner on the screen
 };
 
 [[noreturn]] void usage(const char* problem) {
     if (problem) std::fprintf(stderr, "virtual_panel: %s\n", problem);
     std::fprintf(stderr,
                  "usage: virtual_panel [--headless] [--pid 0xBB37] [--socket PATH] [--control PATH]\n"
-                 "                     [--scale N] [--no-stdin]\n"
+                 "                     [--scale N] [--no-stdin] [--serial TEXT] [--hid-path TEXT] [--at X,Y]\n"
                  "Run the bridge with LD_LIBRARY_PATH=<build>/virtual-hid to drive this panel.\n");
     std::exit(problem ? 2 : 0);
 }
@@ -70,6 +75,14 @@ Options parse(int argc, char** argv) {
             }
         } else if (a == "--socket") {
             o.socket = value();
+        } else if (a == "--serial") {
+            o.serial = value();
+        } else if (a == "--hid-path") {
+            o.hid_path = value();
+        } else if (a == "--at") {
+            int x = 0, y = 0;
+            if (std::sscanf(value().c_str(), "%d,%d", &x, &y) != 2) usage("--at wants X,Y");
+            o.at = std::make_pair(x, y);
         } else if (a == "--control") {
             o.control = value();
         } else if (a == "--scale") {
@@ -94,6 +107,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
 
     VirtualPanel panel(options.pid);
+    panel.set_path_and_serial(options.hid_path, options.serial);
     panel.set_violation_listener([](const std::string& text) {
         std::fprintf(stderr, "[virtual panel] violation: %s\n", text.c_str());
     });
@@ -127,6 +141,7 @@ int main(int argc, char** argv) {
     std::unique_ptr<PanelWindow> window;
     if (!options.headless) {
         window = std::make_unique<PanelWindow>(panel, keys, options.scale);
+        if (options.at) window->move(options.at->first, options.at->second);
         window->show();
         QApplication::setQuitOnLastWindowClosed(true);
     }

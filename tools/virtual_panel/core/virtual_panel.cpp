@@ -106,6 +106,12 @@ void VirtualPanel::set_product_id(std::uint16_t product_id) {
     ++version_;
 }
 
+void VirtualPanel::set_path_and_serial(std::string path, std::string serial_number) {
+    std::lock_guard lock(mutex_);
+    identity_.path = std::move(path);
+    identity_.serial_number = std::move(serial_number);
+}
+
 void VirtualPanel::push_key_report(const std::vector<std::uint8_t>& report) {
     std::lock_guard lock(mutex_);
     bool delivered = false;

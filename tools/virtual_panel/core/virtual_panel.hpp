@@ -78,6 +78,9 @@ public:
     bool plugged() const;
     // Takes effect for the next enumeration; the panel is re-plugged to show the change.
     void set_product_id(std::uint16_t product_id);
+    // The HID path and serial number enumeration reports; two panels on one computer
+    // need their own. Set before the HID server starts.
+    void set_path_and_serial(std::string path, std::string serial_number);
 
     // One key report from the keys: goes to every open session.
     void push_key_report(const std::vector<std::uint8_t>& report);

@@ -15,6 +15,7 @@
 #include <cwchar>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "wire/unix_socket.hpp"
 #include "wire/wire_protocol.hpp"
@@ -112,9 +113,24 @@ std::string error_text(const wire::Message& m) {
 
 const char* const GONE = "device disconnected (the virtual panel process is not answering)";
 
-std::vector<wire::DeviceEntry> list_devices(unsigned short vendor_id, unsigned short product_id) {
+// $TORVANE_VIRTUAL_PANEL may name several panels' sockets, separated by ':' as in PATH:
+// a cockpit of several panels on one computer.
+std::vector<std::string> panel_sockets() {
+    std::vector<std::string> sockets;
+    const std::string all = default_socket_path();
+    for (std::size_t from = 0; from <= all.size();) {
+        std::size_t colon = all.find(':', from);
+        if (colon == std::string::npos) colon = all.size();
+        if (colon > from) sockets.push_back(all.substr(from, colon - from));
+        from = colon + 1;
+    }
+    return sockets;
+}
+
+std::vector<wire::DeviceEntry> list_devices_at(const std::string& socket, unsigned short vendor_id,
+                                               unsigned short product_id) {
     std::vector<wire::DeviceEntry> devices;
-    int fd = connect_unix(default_socket_path());
+    int fd = connect_unix(socket);
     if (fd < 0) return devices;  // no panel running: nothing plugged in
     wire::Writer w;
     w.u16(vendor_id).u16(product_id);
@@ -126,6 +142,24 @@ std::vector<wire::DeviceEntry> list_devices(unsigned short vendor_id, unsigned s
     for (int i = 0; i < count && r.ok(); ++i) devices.push_back(wire::get_device(r));
     if (!r.ok()) devices.clear();
     return devices;
+}
+
+std::vector<wire::DeviceEntry> list_devices(unsigned short vendor_id, unsigned short product_id) {
+    std::vector<wire::DeviceEntry> devices;
+    for (const std::string& socket : panel_sockets())
+        for (wire::DeviceEntry& d : list_devices_at(socket, vendor_id, product_id)) devices.push_back(std::move(d));
+    return devices;
+}
+
+// The socket of the panel that lists `path`; the first one when none does (its panel then
+// refuses the path as a real bus would).
+std::string socket_of(const char* path) {
+    const std::vector<std::string> sockets = panel_sockets();
+    if (sockets.size() <= 1) return default_socket_path();
+    for (const std::string& socket : sockets)
+        for (const wire::DeviceEntry& d : list_devices_at(socket, 0, 0))
+            if (d.path == path) return socket;
+    return sockets.front();
 }
 
 int do_read(hid_device* dev, unsigned char* data, size_t length, int milliseconds) {
@@ -187,7 +221,8 @@ HID_API_EXPORT hid_device* HID_API_CALL hid_open_path(const char* path) {
         set_error(nullptr, "no path given");
         return nullptr;
     }
-    int fd = connect_unix(default_socket_path());
+    const std::string socket = socket_of(path);
+    int fd = connect_unix(socket);
     if (fd < 0) {
         set_error(nullptr, std::string("cannot reach the virtual panel: ") + std::strerror(errno));
         return nullptr;
@@ -202,7 +237,7 @@ HID_API_EXPORT hid_device* HID_API_CALL hid_open_path(const char* path) {
     }
     auto* dev = new hid_device_;
     dev->fd = fd;
-    for (const wire::DeviceEntry& d : list_devices(0, 0)) {
+    for (const wire::DeviceEntry& d : list_devices_at(socket, 0, 0)) {
         if (d.path == path) {
             dev->info = make_info(d);
             break;

@@ -203,5 +203,39 @@ TEST_F(RoundTrip, ControlCommandsRefuseNonsense) {
     EXPECT_TRUE(client->command("help").ok);
 }
 
+TEST_F(RoundTrip, SeveralPanelsAreListedTogetherAndEachPathOpensItsOwnPanel) {
+    // A second panel, a First Officer's with its own path and serial number, beside the
+    // fixture's: the library is given both sockets.
+    const std::string second_socket = dir + "/fo.sock";
+    VirtualPanel fo(0xBB3F);
+    fo.set_path_and_serial("virtual-panel-fo", "VPANEL-FO");
+    HidServer fo_hid(fo, second_socket);
+    std::string error;
+    ASSERT_TRUE(fo_hid.start(error)) << error;
+    ::setenv("TORVANE_VIRTUAL_PANEL", (socket + ":" + second_socket).c_str(), 1);
+
+    std::vector<std::pair<std::string, std::wstring>> seen;
+    hid_device_info* all = hid_enumerate(0x4098, 0);
+    for (const hid_device_info* d = all; d; d = d->next) seen.emplace_back(d->path, d->serial_number);
+    hid_free_enumeration(all);
+    EXPECT_EQ(seen, (std::vector<std::pair<std::string, std::wstring>>{{"virtual-panel", L"VPANEL-0001"},
+                                                                        {"virtual-panel-fo", L"VPANEL-FO"}}));
+    hid_device_info* only_fo = hid_enumerate(0x4098, 0xBB3F);
+    ASSERT_NE(only_fo, nullptr);
+    EXPECT_EQ(std::string(only_fo->path), "virtual-panel-fo");
+    EXPECT_EQ(only_fo->next, nullptr);
+    hid_free_enumeration(only_fo);
+
+    hid_device* dev = hid_open_path("virtual-panel-fo");
+    ASSERT_NE(dev, nullptr);
+    Report r = light_message(PFP7, 7, 1);
+    EXPECT_EQ(hid_write(dev, r.data(), r.size()), static_cast<int>(r.size()));
+    EXPECT_EQ(fo.stats().open_sessions, 1);
+    EXPECT_EQ(client->stat("open_sessions"), 0) << "the Captain's panel was opened instead";
+    hid_close(dev);
+    EXPECT_EQ(hid_open_path("virtual-panel-nowhere"), nullptr);
+    fo_hid.stop();
+}
+
 }  // namespace
 }  // namespace torvane::vpanel

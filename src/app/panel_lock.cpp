@@ -1,0 +1,65 @@
+#include "app/panel_lock.hpp"
+
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <system_error>
+
+#include "core/errors.hpp"
+
+namespace torvane {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// FNV-1a, 64 bits: stable across builds and systems, which std::hash is not; two programs
+// built apart must still agree on a panel's file.
+std::uint64_t fnv1a(std::string_view text) {
+    std::uint64_t hash = 0xCBF29CE484222325ull;
+    for (unsigned char c : text) {
+        hash ^= c;
+        hash *= 0x100000001B3ull;
+    }
+    return hash;
+}
+
+std::mutex folder_lock;
+std::optional<fs::path> folder_override;  // guarded by folder_lock
+
+}  // namespace
+
+void set_panel_lock_folder(std::optional<fs::path> folder) {
+    std::lock_guard lk(folder_lock);
+    folder_override = std::move(folder);
+}
+
+fs::path panel_lock_folder() {
+    {
+        std::lock_guard lk(folder_lock);
+        if (folder_override) return *folder_override;
+    }
+    if (const char* dir = std::getenv("TORVANE_LOCK_DIR"); dir && *dir) return fs::path(dir);
+    return lock_file::system_folder();
+}
+
+std::string panel_lock_file_name(std::string_view panel_name) {
+    char hex[17];
+    std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(fnv1a(panel_name)));
+    return std::string("torvane-panel-") + hex + ".lock";
+}
+
+std::unique_ptr<PanelLock> PanelLock::try_take(std::string_view panel_name) {
+    const fs::path folder = panel_lock_folder();
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    if (ec) throw IoError("cannot create the lock folder '" + folder.string() + "': " + ec.message());
+    fs::path file = folder / panel_lock_file_name(panel_name);
+    const auto handle = lock_file::take(file);
+    if (!handle) return nullptr;
+    return std::unique_ptr<PanelLock>(new PanelLock(std::move(file), *handle));
+}
+
+PanelLock::~PanelLock() { lock_file::release(handle_); }
+
+}  // namespace torvane

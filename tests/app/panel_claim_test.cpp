@@ -1,0 +1,171 @@
+// One program per panel: the supervisor's choice takes the panel's lock and keeps it
+// through the run; panels held by another program are skipped, or waited for when they
+// are the configured one. "Another program" is a lock the test takes itself: a second
+// lock on the same file is refused within one process as well.
+
+#include <gmock/gmock.h>
+
+#include "app/panel_lock.hpp"
+#include "supervisor_fixture.hpp"
+
+namespace torvane::testing {
+namespace {
+
+class PanelClaimTest : public SupervisorFixture {
+protected:
+    // The HID paths of the connected panels of one product id, in enumeration order.
+    std::vector<std::string> paths_of(std::uint16_t pid) {
+        std::vector<std::string> out;
+        for (const auto& info : backend.enumerate(0x4098, pid)) out.push_back(info.path);
+        return out;
+    }
+    std::unique_ptr<PanelLock> hold(const std::string& path) { return PanelLock::try_take("path:" + path); }
+    bool free_for_others(const std::string& path) { return hold(path) != nullptr; }
+};
+
+TEST_F(PanelClaimTest, AutomaticChoiceSkipsAPanelHeldByAnotherProgramAndLocksItsOwn) {
+    backend.plug(0xBB35);
+    backend.plug(0xBB37);
+    const auto other = hold(paths_of(0xBB35).at(0));
+    ASSERT_NE(other, nullptr);
+
+    const DeviceChoice* chosen = _resolve_connected_device();
+    ASSERT_NE(chosen, nullptr);
+    EXPECT_EQ(chosen->product_id, 0xBB37);
+    EXPECT_THAT(log_capture.lines(), ::testing::ElementsAre("[HID] PFP3N Captain is in use by another program",
+                                                           "[HID] auto-selected PFP7 Captain (PID=BB37 DID=33BB)"));
+    EXPECT_EQ(config_value("PID"), "BB37");
+    EXPECT_EQ(PFP_DEVICE_PATH.load(), paths_of(0xBB37).at(0)) << "the run must open the locked panel";
+    EXPECT_TRUE(_holds_panel_claim());
+    EXPECT_FALSE(free_for_others(paths_of(0xBB37).at(0)));
+
+    _release_panel_claim();
+    EXPECT_TRUE(free_for_others(paths_of(0xBB37).at(0)));
+    EXPECT_EQ(PFP_DEVICE_PATH.load(), "");
+}
+
+TEST_F(PanelClaimTest, AConfiguredPanelInUseIsWaitedForNotReplaced) {
+    write_config("[FMC]\nPID = BB37\nDID = 33BB\n");
+    backend.plug(0xBB35);
+    backend.plug(0xBB37);
+    auto other = hold(paths_of(0xBB37).at(0));
+    ASSERT_NE(other, nullptr);
+
+    EXPECT_EQ(_resolve_connected_device(), nullptr);
+    EXPECT_EQ(_resolve_connected_device(), nullptr);
+    EXPECT_EQ(log_capture.count("[HID] PFP7 Captain is in use by another program"), 1) << "said once, not every scan";
+    EXPECT_EQ(log_capture.count("auto-selected"), 0);
+    EXPECT_EQ(config_value("PID"), "BB37");
+    EXPECT_FALSE(_holds_panel_claim());
+    EXPECT_TRUE(free_for_others(paths_of(0xBB35).at(0))) << "a panel refused must leave no lock behind";
+
+    other.reset();
+    const DeviceChoice* chosen = _resolve_connected_device();
+    ASSERT_NE(chosen, nullptr);
+    EXPECT_EQ(chosen->product_id, 0xBB37);
+    EXPECT_EQ(log_capture.count("[HID] PFP7 Captain is in use by another program"), 1);
+}
+
+TEST_F(PanelClaimTest, OfTwoPanelsOfOneModelTheFreeOneIsClaimedAndOpened) {
+    write_config("[FMC]\nPID = BB37\nDID = 33BB\n");
+    backend.plug(0xBB37);
+    backend.plug(0xBB37);
+    const auto paths = paths_of(0xBB37);
+    ASSERT_EQ(paths.size(), 2u);
+    const auto other = hold(paths[0]);
+    ASSERT_NE(_resolve_connected_device(), nullptr);
+    EXPECT_EQ(PFP_DEVICE_PATH.load(), paths[1]);
+    EXPECT_EQ(log_capture.count("in use"), 0) << "a model with a free panel is not in use";
+}
+
+TEST_F(PanelClaimTest, ALockFolderThatCannotBeUsedLeavesThePanelUsableAndSaysWhy) {
+    { std::ofstream(dir_ / "not-a-folder").put('x'); }
+    set_panel_lock_folder(dir_ / "not-a-folder");
+    backend.plug(0xBB37);
+    ASSERT_NE(_resolve_connected_device(), nullptr);
+    EXPECT_TRUE(log_capture.contains("[HID] cannot lock PFP7 Captain, using it without a lock: IOError: "));
+    EXPECT_EQ(PFP_DEVICE_PATH.load(), paths_of(0xBB37).at(0));
+}
+
+TEST_F(PanelClaimTest, InUseForTheSettingsPanelMeansEveryPanelOfTheModelHeldByAnother) {
+    backend.plug(0xBB35);  // held by another program
+    backend.plug(0xBB37);  // two of them, one held by another program
+    backend.plug(0xBB37);
+    backend.plug(0xBB3F);  // ours
+    auto other_35 = hold(paths_of(0xBB35).at(0));
+    const auto other_37 = hold(paths_of(0xBB37).at(0));
+    _scan_connected_pids(true);
+    ASSERT_TRUE(_claim_panel(0xBB3F));
+
+    EXPECT_EQ(_panels_in_use(), (std::set<std::uint16_t>{0xBB35}));
+    EXPECT_FALSE(free_for_others(paths_of(0xBB3F).at(0))) << "asking must not drop this program's own lock";
+
+    other_35.reset();
+    EXPECT_EQ(_panels_in_use(), (std::set<std::uint16_t>{0xBB35})) << "the locks are tried again with a new scan only";
+    _scan_connected_pids(true);
+    EXPECT_EQ(_panels_in_use(), std::set<std::uint16_t>{});
+}
+
+TEST(PanelLockName, SerialNumberWhereThePanelHasOneElseThePath) {
+    HidDeviceInfo info;
+    info.path = "/dev/hidraw2";
+    info.vendor_id = 0x4098;
+    info.product_id = 0xBB3F;
+    EXPECT_EQ(panel_lock_name(info), "path:/dev/hidraw2");
+    info.serial_number = "WC-0042";
+    EXPECT_EQ(panel_lock_name(info), "serial:4098:BB3F:WC-0042");
+}
+
+class PanelClaimLoopTest : public PanelClaimTest {
+protected:
+    PanelClaimLoopTest() { GUI_APP.store(&window); }
+    void close_and_join() {
+        window.request_stop();
+        ASSERT_TRUE(eventually([&] { return !window.thread.alive(); }));
+        window.thread.join();
+    }
+};
+
+TEST_F(PanelClaimLoopTest, TheLockIsHeldFromTheChoiceUntilTheRunHasEnded) {
+    write_config("[FMC]\nPID = BB37\nDID = 33BB\n");
+    backend.plug(0xBB37);
+    const std::string path = paths_of(0xBB37).at(0);
+    std::vector<bool> free_during_run;
+    std::vector<std::string> path_during_run;
+    FakeRun run(backend);
+    _start_bridge_thread(window, [&] {
+        free_during_run.push_back(free_for_others(path));
+        path_during_run.push_back(PFP_DEVICE_PATH.load());
+        run.fn()();
+    });
+    ASSERT_TRUE(run.wait_runs(1));
+    EXPECT_FALSE(free_for_others(path));
+    close_and_join();
+    EXPECT_EQ(free_during_run, std::vector<bool>{false});
+    EXPECT_EQ(path_during_run, std::vector<std::string>{path});
+    EXPECT_TRUE(free_for_others(path)) << "released once the run has ended";
+}
+
+TEST_F(PanelClaimLoopTest, AConfiguredPanelInUseIsTakenOnceTheOtherProgramLetsItGo) {
+    write_config("[FMC]\nPID = BB37\nDID = 33BB\n");
+    backend.plug(0xBB35);
+    backend.plug(0xBB37);
+    auto other = hold(paths_of(0xBB37).at(0));
+    FakeRun run(backend);
+    _start_bridge_thread(window, run.fn());
+    ASSERT_TRUE(eventually([&] { return log_capture.contains("[HID] Waiting for WINCTRL CDU..."); }));
+    const auto lines = log_capture.lines();
+    const auto in_use = index_of(lines, "[HID] PFP7 Captain is in use by another program");
+    ASSERT_GE(in_use, 0);
+    EXPECT_LT(in_use, index_of(lines, "[HID] Waiting for WINCTRL CDU..."));
+    EXPECT_FALSE(run.wait_runs(1, std::chrono::milliseconds(3500))) << "ran while another program held the panel";
+
+    other.reset();
+    ASSERT_TRUE(run.wait_runs(1));
+    EXPECT_EQ(run.pids(), std::vector<std::uint16_t>{0xBB37});
+    EXPECT_TRUE(log_capture.contains("[HID] detected PFP7 Captain"));
+    close_and_join();
+}
+
+}  // namespace
+}  // namespace torvane::testing

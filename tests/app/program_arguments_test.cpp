@@ -1,0 +1,73 @@
+// The program's own options: --settings FILE chooses the settings file, --help the usage.
+
+#include "supervisor_fixture.hpp"
+
+#include "app/program_arguments.hpp"
+
+namespace torvane::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+ProgramArguments parse(std::vector<std::string> args) {
+    args.insert(args.begin(), "torvane");
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    return read_program_arguments(static_cast<int>(args.size()), argv.data());
+}
+
+TEST(ProgramArguments, SettingsFileInBothSpellingsMadeAbsolute) {
+    const fs::path here = fs::current_path();
+    struct Case {
+        std::vector<std::string> args;
+        std::optional<fs::path> file;
+    } cases[] = {
+        {{}, std::nullopt},
+        {{"--debug"}, std::nullopt},
+        {{"--settings", "/etc/cockpit/fo.ini"}, fs::path("/etc/cockpit/fo.ini")},
+        {{"--debug", "--settings=/x/captain.ini"}, fs::path("/x/captain.ini")},
+        {{"--settings", "fo.ini", "--debug"}, here / "fo.ini"},
+        {{"--settings", "a.ini", "--settings", "b.ini"}, here / "b.ini"},  // the last one counts
+        {{"--SETTINGS", "a.ini"}, here / "a.ini"},  // like every flag, in any case
+    };
+    for (const auto& c : cases) {
+        const ProgramArguments parsed = parse(c.args);
+        EXPECT_EQ(parsed.settings_file, c.file) << ::testing::PrintToString(c.args);
+        EXPECT_EQ(parsed.error, "") << ::testing::PrintToString(c.args);
+        EXPECT_FALSE(parsed.print_and_exit);
+    }
+}
+
+TEST(ProgramArguments, SettingsWithoutAFileIsAnError) {
+    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+             {"--settings"}, {"--settings="}, {"--settings", ""}, {"--settings", "--debug"}}) {
+        const ProgramArguments parsed = parse(args);
+        EXPECT_EQ(parsed.error, "--settings needs a FILE") << ::testing::PrintToString(args);
+        EXPECT_EQ(parsed.settings_file, std::nullopt) << ::testing::PrintToString(args);
+    }
+}
+
+TEST(ProgramArguments, HelpListsTheSettingsOption) {
+    EXPECT_EQ(parse({"--help"}).print_and_exit, program_usage());
+    EXPECT_NE(program_usage().find("--settings FILE"), std::string::npos);
+}
+
+TEST(ProgramArguments, PreparingTheProgramUsesTheChosenFile) {
+    const fs::path old = CONFIG_FILE.load();
+    std::string flag = "--settings", file = "cockpit/first_officer.ini", name = "torvane";
+    char* argv[] = {name.data(), flag.data(), file.data(), nullptr};
+    prepare_program(3, argv);
+    EXPECT_EQ(CONFIG_FILE.load(), fs::current_path() / "cockpit/first_officer.ini");
+
+    char* plain[] = {name.data(), nullptr};
+    prepare_program(1, plain);
+    EXPECT_EQ(CONFIG_FILE.load().filename(), "torvane.ini") << "the default without the option";
+
+    SHUTDOWN_REQUESTED.install(nullptr);
+    STATUS.set_end_line_filter(nullptr);
+    CONFIG_FILE.store(old);
+}
+
+}  // namespace
+}  // namespace torvane::testing
