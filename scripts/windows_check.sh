@@ -41,6 +41,9 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
   wineboot --init >/dev/null 2>&1 || true
 fi
 wineserver -p 60
+# Wine's own service processes start with the first program and outlive it, keeping its
+# output open: started here, they never hold a test's output pipe (ctest would wait on it).
+wine cmd.exe /c exit >/dev/null 2>&1 </dev/null || true
 
 status=0
 ctest --test-dir build-mingw --output-on-failure -j "$(nproc)" --timeout 300 || status=$?

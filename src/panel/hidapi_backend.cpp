@@ -93,7 +93,11 @@ public:
     }
 
     std::shared_ptr<HidDevice> open_path(const std::string& path) override {
-        ensure_hid_init();
+        try {
+            ensure_hid_init();
+        } catch (const IoError& e) {
+            throw IoError("cannot open HID device " + path + ": " + e.what());
+        }
         errno = 0;
         hid_device* handle = hid_open_path(path.c_str());
         if (handle == nullptr) {

@@ -43,7 +43,7 @@ echo "== cpack: the .deb"
 deb=$(find "$scratch/out" -maxdepth 1 -name 'torvane_*.deb' | head -n1)
 [ -n "$deb" ] || { echo "FAIL: cpack made no .deb"; exit 1; }
 echo "$(basename "$deb")"
-dpkg-deb --info "$deb" | sed -n '/Package:/,$p'
+dpkg-deb --field "$deb" Package Version Depends Recommends
 contents=$(dpkg-deb --contents "$deb" | awk '{print $6}')
 for f in ./usr/bin/torvane ./usr/share/applications/torvane.desktop \
          ./usr/share/icons/hicolor/scalable/apps/torvane.svg ./usr/lib/udev/rules.d/60-torvane-winctrl.rules; do
