@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
 # Installs what the build, the tests and the demo need from Debian's packages.
+#   bash scripts/setup.sh             the native build, its tests and the demo
+#   bash scripts/setup.sh --windows   also the Windows cross build and Wine (windows_check.sh)
 # Safe to run again: only missing packages are installed.
 set -euo pipefail
 
@@ -10,7 +12,22 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libfreetype-dev fonts-dejavu-core
   xvfb xauth x11-utils
+  dpkg-dev
 )
+# dpkg-dev: dpkg-shlibdeps for the .deb's dependencies, dpkg-source for hidapi's sources.
+# For Windows: MinGW-w64 with POSIX threads, GoogleTest's sources to build for it, and
+# Wine to run the test suites.
+WINDOWS_PACKAGES=(
+  g++-mingw-w64-x86-64-posix googletest
+  wine wine64
+)
+
+for arg in "$@"; do
+  case "$arg" in
+    --windows) PACKAGES+=("${WINDOWS_PACKAGES[@]}") ;;
+    *) echo "setup: unknown option $arg" >&2; exit 2 ;;
+  esac
+done
 
 missing=()
 for p in "${PACKAGES[@]}"; do

@@ -20,6 +20,7 @@
 #include "panel/display_sender.hpp"
 #include "panel/hid_device.hpp"
 #include "panel/led_controller.hpp"
+#include "panel/panel_access.hpp"
 #include "sim/psx_sender.hpp"
 
 namespace torvane {
@@ -183,10 +184,11 @@ void bridge_main(const BridgeRunOptions& options) {
     auto run = std::make_shared<RunOutputs>();
     try {
         run->device = hid_backend().open_path(info.path);
+        note_panel_opened();
     } catch (const std::exception& e) {
         // Seen when the device vanishes between the scan and the open, or lacks access
         // rights; the supervisor scans again after a pause instead of spinning.
-        log("[HID] could not open the CDU: " + describe(e));
+        log_panel_open_failure(info.path, e);
         if (!SHUTDOWN_REQUESTED.wait(OPEN_RETRY_SECONDS)) SHUTDOWN_REQUESTED.set();
         return;
     }

@@ -9,7 +9,16 @@
 #include <string>
 #include <vector>
 
+#include "core/errors.hpp"
+
 namespace torvane {
+
+// The panel is there but this user may not open it (on Linux: no udev rule gives the
+// logged-in user its hidraw node). An I/O error like any other failed open.
+class HidAccessDeniedError : public IoError {
+public:
+    using IoError::IoError;
+};
 
 struct HidDeviceInfo {
     std::string path;
@@ -44,7 +53,8 @@ public:
     virtual ~HidBackend() = default;
     // product_id 0 lists every product of the vendor. Throws IoError when enumeration fails.
     virtual std::vector<HidDeviceInfo> enumerate(std::uint16_t vendor_id, std::uint16_t product_id) = 0;
-    // Throws IoError when the device cannot be opened.
+    // Throws IoError when the device cannot be opened, HidAccessDeniedError for lack of
+    // permission.
     virtual std::shared_ptr<HidDevice> open_path(const std::string& path) = 0;
 };
 

@@ -1,11 +1,13 @@
 // The real HID layer: hidapi behind the HidBackend seam.
-#include <hidapi/hidapi.h>
+#include <hidapi.h>  // hidapi installs it in an include/hidapi folder of its own
 
 #include <atomic>
+#include <cerrno>
 #include <mutex>
 
 #include "core/errors.hpp"
 #include "panel/hid_device.hpp"
+#include "panel/panel_access.hpp"
 #include "panel/wide_text.hpp"
 
 namespace torvane {
@@ -92,10 +94,20 @@ public:
     }
 
     std::shared_ptr<HidDevice> open_path(const std::string& path) override {
-        ensure_hid_init();
+        try {
+            ensure_hid_init();
+        } catch (const IoError& e) {
+            throw IoError("cannot open HID device " + path + ": " + e.what());
+        }
+        errno = 0;
         hid_device* handle = hid_open_path(path.c_str());
-        if (handle == nullptr)
-            throw IoError("cannot open HID device " + path + ": " + error_text(nullptr, "open failed"));
+        if (handle == nullptr) {
+            const int open_errno = errno;
+            const std::string text = error_text(nullptr, "open failed");
+            if (open_denied_for_permission(open_errno, text))
+                throw HidAccessDeniedError("no permission to open HID device " + path + ": " + text);
+            throw IoError("cannot open HID device " + path + ": " + text);
+        }
         return std::make_shared<HidapiDevice>(handle);
     }
 };

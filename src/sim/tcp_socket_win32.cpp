@@ -64,15 +64,31 @@ void set_blocking(SOCKET s, bool blocking, const std::string& where) {
     if (::ioctlsocket(s, FIONBIO, &mode) != 0) raise_wsa(where, ::WSAGetLastError());
 }
 
+// No SO_RCVTIMEO/SO_SNDTIMEO: after one of those expires Winsock leaves the socket in an
+// undefined state, and the receive thread times out every quiet second. The time-outs are
+// waits in select() before each recv and send instead.
 void set_connection_options(SOCKET s, const std::string& where) {
     const BOOL one = TRUE;
     if (::setsockopt(s, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&one), sizeof one) != 0)
         raise_wsa(where + " (TCP_NODELAY)", ::WSAGetLastError());
-    const DWORD ms = static_cast<DWORD>(TcpSocket::IO_TIMEOUT_SECONDS * 1000);
-    if (::setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&ms), sizeof ms) != 0)
-        raise_wsa(where + " (SO_RCVTIMEO)", ::WSAGetLastError());
-    if (::setsockopt(s, SOL_SOCKET, SO_SNDTIMEO, reinterpret_cast<const char*>(&ms), sizeof ms) != 0)
-        raise_wsa(where + " (SO_SNDTIMEO)", ::WSAGetLastError());
+}
+
+enum class Ready { yes, timed_out };
+
+// Waits up to the I/O time-out until s can be read (or written); a socket in error or shut
+// down counts as ready, so the following recv or send reports it.
+Ready wait_until_ready(SOCKET s, bool for_write, const char* what) {
+    fd_set wanted;
+    fd_set failed;
+    FD_ZERO(&wanted);
+    FD_ZERO(&failed);
+    FD_SET(s, &wanted);
+    FD_SET(s, &failed);
+    const long usec = static_cast<long>(TcpSocket::IO_TIMEOUT_SECONDS * 1e6);
+    timeval tv{usec / 1000000, usec % 1000000};
+    const int ready = for_write ? ::select(0, nullptr, &wanted, &failed, &tv) : ::select(0, &wanted, nullptr, &failed, &tv);
+    if (ready == SOCKET_ERROR) raise_wsa(std::string(what) + " (select)", ::WSAGetLastError());
+    return ready == 0 ? Ready::timed_out : Ready::yes;
 }
 
 SOCKET connect_address(const sockaddr_in& address, const std::string& where, const std::function<bool()>& should_stop) {
@@ -104,7 +120,8 @@ SOCKET connect_address(const sockaddr_in& address, const std::string& where, con
             break;
         }
     }
-    set_blocking(s.get(), true, where);
+    // Left non-blocking: every recv and send follows a select() that bounds its wait, and a
+    // send larger than the free buffer space then takes what fits instead of blocking.
     set_connection_options(s.get(), where);
     return s.release();
 }
@@ -148,15 +165,17 @@ TcpSocket::~TcpSocket() { ::closesocket(static_cast<SOCKET>(handle_)); }
 
 std::optional<std::size_t> TcpSocket::receive(char* buffer, std::size_t capacity) {
     const SOCKET s = static_cast<SOCKET>(handle_);
+    if (wait_until_ready(s, false, "receive failed") == Ready::timed_out) {
+        if (shut_down_.load()) return std::size_t{0};
+        return std::nullopt;
+    }
     const int wanted = capacity > 0x7fffffff ? 0x7fffffff : static_cast<int>(capacity);
     const int n = ::recv(s, buffer, wanted, 0);
     if (n >= 0) return static_cast<std::size_t>(n);
     const int err = ::WSAGetLastError();
-    if (err == WSAETIMEDOUT || err == WSAEWOULDBLOCK) {
-        if (shut_down_.load()) return std::size_t{0};
-        return std::nullopt;
-    }
-    if (shut_down_.load() && (err == WSAESHUTDOWN || err == WSAECONNABORTED)) return std::size_t{0};
+    if (err == WSAEWOULDBLOCK) return shut_down_.load() ? std::optional<std::size_t>(0) : std::nullopt;
+    if (shut_down_.load() && (err == WSAESHUTDOWN || err == WSAECONNABORTED || err == WSAENOTSOCK))
+        return std::size_t{0};
     raise_wsa("receive failed", err);
 }
 
@@ -165,12 +184,18 @@ void TcpSocket::send_all(std::string_view bytes) {
     std::lock_guard lk(write_lock_);
     std::size_t done = 0;
     while (done < bytes.size()) {
+        if (wait_until_ready(s, true, "send failed") == Ready::timed_out) {
+            // Part of a line may be on the wire: end the connection before the lock is
+            // released, so that no other line can follow the fragment.
+            if (done > 0) shutdown();
+            throw IoError("send timed out after 1.0 s: " + wsa_text(WSAETIMEDOUT));
+        }
         const std::size_t rest = bytes.size() - done;
         const int chunk = rest > 0x7fffffff ? 0x7fffffff : static_cast<int>(rest);
         const int n = ::send(s, bytes.data() + done, chunk, 0);
         if (n == SOCKET_ERROR) {
             const int err = ::WSAGetLastError();
-            if (err == WSAETIMEDOUT) throw IoError("send timed out after 1.0 s: " + wsa_text(err));
+            if (err == WSAEWOULDBLOCK) continue;
             raise_wsa("send failed", err);
         }
         done += static_cast<std::size_t>(n);

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <thread>
 
+#include "core/platform/settings_location.hpp"
 #include "settings_fixture.hpp"
 
 namespace torvane {
@@ -43,7 +44,8 @@ TEST_F(ConcurrentSaves, EightThreadsOfTwentyFiveKeysAllSurvive) {
             EXPECT_EQ(r.document.get(section, "K" + std::to_string(t) + "_" + std::to_string(k)),
                       std::to_string(t * 100 + k));
         }
-    EXPECT_TRUE(file_text().starts_with("# user comment\n"));
+    // A save writes the system's own line ends (CR LF on Windows) and keeps the comment.
+    EXPECT_TRUE(file_text().starts_with("# user comment" + std::string(native_line_end()))) << file_text().substr(0, 40);
 }
 
 TEST_F(ConcurrentSaves, SameKeyFromManyThreadsEndsWithOneLine) {

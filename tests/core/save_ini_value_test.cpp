@@ -86,7 +86,10 @@ TEST_F(SaveIniValue, WritesThroughASymbolicLink) {
     const auto real = dir_ / "real.ini";
     write_bytes(real, "[FMC]\nPID = BB39\n");
     std::filesystem::remove(file_);
-    std::filesystem::create_symlink(real, file_);
+    std::error_code ec;
+    std::filesystem::create_symlink(real, file_, ec);
+    // Windows allows symbolic links only to administrators or in developer mode.
+    if (ec) GTEST_SKIP() << "no symbolic links here: " << ec.message();
     save_ini_value("FMC", "DID", "31BB");
     EXPECT_TRUE(std::filesystem::is_symlink(file_));
     EXPECT_EQ(read_bytes(real), native("[FMC]\nPID = BB39\nDID = 31BB\n"));

@@ -185,7 +185,8 @@ TEST(XdgSettingsFolder, ConfigHomeWhenAbsoluteElseDotConfig) {
 TEST(AppDir, IsTheFolderOfTheRunningTest) {
     const fs::path dir = get_app_dir();
     EXPECT_TRUE(dir.is_absolute());
-    EXPECT_TRUE(fs::exists(dir / "core_settings_test")) << dir;
+    // The program file has the system's executable suffix (".exe" on Windows).
+    EXPECT_TRUE(fs::exists(dir / "core_settings_test") || fs::exists(dir / "core_settings_test.exe")) << dir;
 }
 
 TEST(ConfigurePath, WritableProgramFolderKeepsTheFileBesideTheProgram) {

@@ -1,6 +1,8 @@
 // The real hidapi backend on this machine (no panel attached) and the backend seam.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "core/constants.hpp"
 #include "core/errors.hpp"
 #include "memory_panel.hpp"
@@ -11,7 +13,16 @@ namespace {
 
 TEST(HidapiBackend, EnumeratingTheVendorSucceeds) {
     std::vector<HidDeviceInfo> devices;
-    EXPECT_NO_THROW(devices = hid_backend().enumerate(WINCTRL_VENDOR_ID, 0));
+    try {
+        devices = hid_backend().enumerate(WINCTRL_VENDOR_ID, 0);
+    } catch (const IoError& e) {
+        // hidapi's Windows backend needs cfgmgr32 functions of Windows 8 and later that Wine
+        // does not have (CM_Get_Device_Interface_PropertyW); such a system cannot list HID
+        // devices at all, and the failure must be this I/O error, never a crash.
+        if (std::string(e.what()).find("resolve DLL functions") != std::string::npos)
+            GTEST_SKIP() << "this system's HID layer cannot start: " << e.what();
+        FAIL() << e.what();
+    }
     for (const auto& d : devices) {
         EXPECT_EQ(d.vendor_id, WINCTRL_VENDOR_ID);
         EXPECT_FALSE(d.path.empty());

@@ -1,0 +1,56 @@
+#!/usr/bin/env bash
+# The whole Windows check in one command: installs MinGW-w64 and Wine, builds hidapi's
+# Windows backend from Debian's source package, cross-builds everything that needs no Qt
+# (build-mingw/) and runs its test suites under Wine. Prints the idle wait measured there.
+#   bash scripts/windows_check.sh
+set -euo pipefail
+cd "$(dirname "$0")/.."
+start=$(date +%s)
+
+bash scripts/setup.sh --windows
+bash scripts/windows_deps.sh build-mingw-deps
+
+export CMAKE_CXX_COMPILER_LAUNCHER=${CMAKE_CXX_COMPILER_LAUNCHER:-$(command -v ccache || true)}
+cmake --preset mingw >/dev/null
+cmake --build --preset mingw -j "$(nproc)"
+
+# Windows need a display in Wine: a private Xvfb when there is none.
+xvfb_pid=""
+cleanup() {
+  wineserver -k >/dev/null 2>&1 || true
+  if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null || true; fi
+}
+trap cleanup EXIT
+if [ -z "${DISPLAY:-}" ]; then
+  display_file=$(mktemp)
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$display_file" >/dev/null 2>&1 &
+  xvfb_pid=$!
+  for _ in $(seq 100); do [ -s "$display_file" ] && break; sleep 0.1; done
+  export DISPLAY=":$(head -n1 "$display_file")"
+  rm -f "$display_file"
+fi
+
+# A Wine prefix of the build's own, without the .NET and HTML runtimes (nothing needs them
+# and their installers would ask); one Wine server for the whole run.
+export WINEPREFIX="$PWD/build-mingw/wine"
+export WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree,mshtml="
+export WINEARCH=win64
+if [ ! -f "$WINEPREFIX/system.reg" ]; then
+  echo "windows_check: making the Wine prefix"
+  wineboot --init >/dev/null 2>&1 || true
+fi
+wineserver -p 60
+# Wine's own service processes start with the first program and outlive it, keeping its
+# output open: started here, they never hold a test's output pipe (ctest would wait on it).
+wine cmd.exe /c exit >/dev/null 2>&1 </dev/null || true
+
+status=0
+ctest --test-dir build-mingw --output-on-failure -j "$(nproc)" --timeout 300 || status=$?
+
+# The figure the key loop's responsiveness rests on, as measured under Wine.
+if [ -f build-mingw/Testing/Temporary/LastTest.log ]; then
+  grep -h "idle wait of" build-mingw/Testing/Temporary/LastTest.log | sed 's/^/windows_check (Wine): /' || true
+fi
+echo "windows_check: $(( $(date +%s) - start )) s"
+exit $status

@@ -1,0 +1,63 @@
+#include "panel/panel_access.hpp"
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <mutex>
+
+#include "core/errors.hpp"
+#include "core/status_log.hpp"
+#include "panel/hid_device.hpp"
+
+namespace torvane {
+
+namespace {
+
+std::mutex reported_m;
+std::string reported_path;  // the path whose permission failure was logged in full; guarded
+bool reported = false;
+
+bool contains_folded(std::string_view text, std::string_view needle) {
+    auto it = std::search(text.begin(), text.end(), needle.begin(), needle.end(), [](char a, char b) {
+        return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+    });
+    return it != text.end();
+}
+
+}  // namespace
+
+bool open_denied_for_permission(int open_errno, std::string_view hid_error_text) {
+    if (open_errno == EACCES || open_errno == EPERM) return true;
+    return contains_folded(hid_error_text, "permission denied") || contains_folded(hid_error_text, "access is denied") ||
+           contains_folded(hid_error_text, "not permitted");
+}
+
+void log_panel_open_failure(const std::string& path, const std::exception& error) {
+    if (dynamic_cast<const HidAccessDeniedError*>(&error) == nullptr) {
+        {
+            std::lock_guard lk(reported_m);
+            reported = false;
+        }
+        log("[HID] could not open the CDU: " + describe(error));
+        return;
+    }
+    bool first;
+    {
+        std::lock_guard lk(reported_m);
+        first = !reported || reported_path != path;
+        reported = true;
+        reported_path = path;
+    }
+    if (first) {
+        log("[HID] no permission to open the CDU (" + path + "): " + std::string(panel_access_hint()));
+    } else {
+        log_debug("[HID] still no permission to open the CDU: " + describe(error));
+    }
+}
+
+void note_panel_opened() {
+    std::lock_guard lk(reported_m);
+    reported = false;
+}
+
+}  // namespace torvane
