@@ -122,6 +122,9 @@ public:
     bool about_overlay_active() const;
 
 protected:
+    // Waits until no timer of the link is due on its clock and none runs (tests that move
+    // the clock by hand); false when timeout_s ran out first.
+    bool _settle_timers(double timeout_s) { return timers_.settle(timeout_s); }
     // Transport.
     bool _connect();
     void _close();
