@@ -4,6 +4,9 @@
 //   screen latency: last screen row sent by the peer -> last frame report written, minus the
 //                   50 ms debounce
 //   idle cost:      process CPU time per second of wall time, panel quiet, peer connected
+//   idle wake-ups:  context switches (voluntary and involuntary) of all the process's
+//                   threads per second over the same span; the benchmark's own threads
+//                   (the waiting main thread, the peer's accept/read threads) add their few
 // Usage: bridge_latency [presses] [frames] [idle_seconds]
 #include <sys/resource.h>
 #include <unistd.h>
@@ -38,6 +41,12 @@ double cpu_seconds() {
     getrusage(RUSAGE_SELF, &u);
     return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
            static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+long context_switches() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_nvcsw + u.ru_nivcsw;
 }
 
 double percentile(std::vector<double> v, double p) {
@@ -112,9 +121,12 @@ int main(int argc, char** argv) {
     // Idle cost.
     std::this_thread::sleep_for(500ms);
     const double cpu0 = cpu_seconds();
+    const long switches0 = context_switches();
     const auto w0 = steady_clock::now();
     std::this_thread::sleep_for(duration<double>(idle_seconds));
-    const double idle_pct = 100.0 * (cpu_seconds() - cpu0) / duration<double>(steady_clock::now() - w0).count();
+    const long switches = context_switches() - switches0;
+    const double wall = duration<double>(steady_clock::now() - w0).count();
+    const double idle_pct = 100.0 * (cpu_seconds() - cpu0) / wall;
 
     torvane::SHUTDOWN_REQUESTED.set();
     bridge.join();
@@ -126,5 +138,7 @@ int main(int argc, char** argv) {
     std::printf("screen latency  (%4d frames):  p50 %.3f ms  p99 %.3f ms  (after the 50 ms debounce; budget p99 <= 3 ms)\n",
                 frames, percentile(screen_ms, 50), percentile(screen_ms, 99));
     std::printf("idle cost       (%.0f s):        %.2f %% of one core  (budget <= 1 %%)\n", idle_seconds, idle_pct);
+    std::printf("idle wake-ups   (%.0f s):        %.1f context switches a second, whole process\n", idle_seconds,
+                static_cast<double>(switches) / wall);
     return 0;
 }

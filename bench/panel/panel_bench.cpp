@@ -33,6 +33,7 @@ class NullPanel : public HidDevice {
 public:
     bool set_nonblocking(bool) override { return true; }
     std::size_t read(std::span<std::uint8_t>) override { return 0; }
+    std::size_t read_timeout(std::span<std::uint8_t>, int) override { return 0; }
     int write(std::span<const std::uint8_t> report) override {
         ++writes;
         return static_cast<int>(report.size());

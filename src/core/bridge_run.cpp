@@ -1,9 +1,12 @@
 #include "core/bridge_run.hpp"
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdio>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include "core/clock.hpp"
@@ -27,7 +30,8 @@ namespace torvane {
 
 namespace {
 
-constexpr double IDLE_WAIT_SECONDS = 0.001;
+// The longest a key read waits, and so the longest a raised shutdown flag goes unseen.
+constexpr int STOP_CHECK_MS = 50;
 constexpr double WELCOME_SECONDS = 3.0;
 constexpr double OPEN_RETRY_SECONDS = 3.0;
 
@@ -81,6 +85,16 @@ public:
 private:
     RunOutputs& run_;
 };
+
+// How long the key read may wait at time now: until the next keep-alive, the held
+// backlight key's next repeat, or the stop-check bound, whichever comes first; rounded up
+// so the read does not return just before the deadline it waits for.
+int read_wait_ms(double now, double keepalive_due, std::optional<double> repeat_due) {
+    double due = std::min(keepalive_due, now + STOP_CHECK_MS / 1000.0);
+    if (repeat_due) due = std::min(due, *repeat_due);
+    if (due <= now) return 0;
+    return std::min(STOP_CHECK_MS, static_cast<int>(std::ceil((due - now) * 1000.0)));
+}
 
 void log_device_not_found(const SimulatorConfig& cfg) {
     log("");
@@ -247,17 +261,24 @@ void bridge_main(const BridgeRunOptions& options) {
     std::array<std::uint8_t, READ_SIZE> buf{};
     double last_keepalive = monotonic_seconds();
     bool disconnected = false;
+    auto lose_panel = [&] {
+        log("[HID] CDU disconnected");
+        disconnected = true;
+        SHUTDOWN_REQUESTED.set();
+    };
 
     while (!SHUTDOWN_REQUESTED.is_set()) {
+        // The read blocks until a report arrives, the next deadline of the loop or the
+        // stop-check bound, so a quiet panel costs a few wake-ups a second and a key is
+        // taken the moment its report is there. It runs without the HID lock: writes of
+        // other threads go on meanwhile, and the panel is closed only after the loop.
         std::size_t n = 0;
         try {
-            std::lock_guard lk(run->hid_lock);
-            n = run->device->read(buf);
+            n = run->device->read_timeout(buf, read_wait_ms(monotonic_seconds(), last_keepalive + options.keepalive_interval,
+                                                            keys.next_deadline()));
         } catch (const std::exception& e) {
             log_debug("[HID] read failed: " + describe(e));
-            log("[HID] CDU disconnected");
-            disconnected = true;
-            SHUTDOWN_REQUESTED.set();
+            lose_panel();
             break;
         }
         const double now = monotonic_seconds();
@@ -267,21 +288,17 @@ void bridge_main(const BridgeRunOptions& options) {
                 last_keepalive = now;
             } catch (const std::exception& e) {
                 log_debug("[HID] keep-alive failed: " + describe(e));
-                log("[HID] CDU disconnected");
-                disconnected = true;
-                SHUTDOWN_REQUESTED.set();
+                lose_panel();
                 break;
             }
         }
-        if (n == 0) {
-            // Sleep, then test the flag: a flag raised meanwhile is seen within the 1 ms, as
-            // with a wait on it, at a lower cost per wake-up.
-            precise_sleep(IDLE_WAIT_SECONDS);
-            if (SHUTDOWN_REQUESTED.is_set()) break;
-            continue;
-        }
+        if (n == 0 && SHUTDOWN_REQUESTED.is_set()) break;
         try {
-            keys.on_report(std::span<const std::uint8_t>(buf.data(), n), now, actions);
+            if (n == 0) {
+                keys.on_idle(now, actions);
+            } else {
+                keys.on_report(std::span<const std::uint8_t>(buf.data(), n), now, actions);
+            }
         } catch (const std::exception& e) {
             // Only a backlight step reaches the panel from here. An I/O error or a closed
             // panel means it is gone; anything else (a frame that could not be composed, a
@@ -291,9 +308,7 @@ void bridge_main(const BridgeRunOptions& options) {
                 continue;
             }
             log_debug("[HID] backlight step failed: " + describe(e));
-            log("[HID] CDU disconnected");
-            disconnected = true;
-            SHUTDOWN_REQUESTED.set();
+            lose_panel();
             break;
         }
     }

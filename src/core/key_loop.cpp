@@ -62,14 +62,25 @@ void KeyLoop::on_report(std::span<const std::uint8_t> report, double now, KeyLoo
                         std::inserter(falling, falling.end()));
     previous_ = std::move(current);
 
+    repeat_backlight(now, actions);
+
+    for (const auto& pos : falling) handle_falling(pos, actions);
+    for (const auto& pos : rising) handle_rising(pos, now, actions);
+}
+
+void KeyLoop::on_idle(double now, KeyLoopActions& actions) { repeat_backlight(now, actions); }
+
+std::optional<double> KeyLoop::next_deadline() const {
+    if (hold_direction_ == 0 || !hold_start_) return std::nullopt;
+    return std::max(*hold_start_ + PFP_BRT_HOLD_DELAY, hold_last_step_ + PFP_BRT_REPEAT_INTERVAL);
+}
+
+void KeyLoop::repeat_backlight(double now, KeyLoopActions& actions) {
     if (hold_direction_ != 0 && hold_start_ && now - *hold_start_ >= PFP_BRT_HOLD_DELAY &&
         now - hold_last_step_ >= PFP_BRT_REPEAT_INTERVAL) {
         actions.step_backlight(hold_direction_);
         hold_last_step_ = now;
     }
-
-    for (const auto& pos : falling) handle_falling(pos, actions);
-    for (const auto& pos : rising) handle_rising(pos, now, actions);
 }
 
 void KeyLoop::handle_falling(KeyPos pos, KeyLoopActions& actions) {

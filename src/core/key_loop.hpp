@@ -33,12 +33,18 @@ public:
     // One report read from the panel at time now (monotonic seconds). Reports whose id is
     // not 1 change nothing. Exceptions from the actions pass through.
     void on_report(std::span<const std::uint8_t> report, double now, KeyLoopActions& actions);
+    // A wait that ended without a report at time now: a backlight key still held repeats
+    // when its time has come, as it would on a report.
+    void on_idle(double now, KeyLoopActions& actions);
+    // When the held backlight key repeats next (monotonic seconds); nullopt without a hold.
+    std::optional<double> next_deadline() const;
 
     const std::set<KeyPos>& lsk_set() const { return lsk_set_; }
     std::size_t code_count() const { return codes_.size(); }
     int hold_direction() const { return hold_direction_; }
 
 private:
+    void repeat_backlight(double now, KeyLoopActions& actions);
     void handle_falling(KeyPos pos, KeyLoopActions& actions);
     void handle_rising(KeyPos pos, double now, KeyLoopActions& actions);
     void start_hold(int direction, double now, KeyLoopActions& actions);

@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <mutex>
 
 #include "core/errors.hpp"
@@ -28,7 +29,9 @@ std::string error_text(hid_device* handle, std::string_view fallback) {
 
 // One open hidapi handle. Called from the bridge thread and the simulator link's and
 // window's threads, each under the run's HID lock; m_ guards handle_ so that close() is
-// safe against a read or write even without that lock.
+// safe against a read or write even without that lock. read_timeout alone runs outside
+// m_ (hidapi allows that one call to overlap the others), so a write never waits for a
+// blocked read; close() waits for such a read to return before it frees the handle.
 class HidapiDevice : public HidDevice {
 public:
     explicit HidapiDevice(hid_device* handle) : handle_(handle) {}
@@ -50,6 +53,21 @@ public:
         return static_cast<std::size_t>(n);
     }
 
+    std::size_t read_timeout(std::span<std::uint8_t> buf, int milliseconds) override {
+        hid_device* handle = nullptr;
+        {
+            std::lock_guard lk(m_);
+            if (handle_ == nullptr) throw InvalidValueError("HID device not open");
+            handle = handle_;
+            ++readers_;
+        }
+        const int n = hid_read_timeout(handle, buf.data(), buf.size(), milliseconds);
+        std::lock_guard lk(m_);
+        if (--readers_ == 0) no_readers_.notify_all();
+        if (n < 0) throw IoError("HID read failed: " + error_text(handle, "device error"));
+        return static_cast<std::size_t>(n);
+    }
+
     int write(std::span<const std::uint8_t> report) override {
         std::lock_guard lk(m_);
         if (handle_ == nullptr) throw InvalidValueError("HID device not open");
@@ -59,7 +77,9 @@ public:
     }
 
     void close() override {
-        std::lock_guard lk(m_);
+        std::unique_lock lk(m_);
+        if (handle_ == nullptr) return;
+        no_readers_.wait(lk, [this] { return readers_ == 0; });
         if (handle_ == nullptr) return;
         hid_close(handle_);
         handle_ = nullptr;
@@ -67,7 +87,9 @@ public:
 
 private:
     std::mutex m_;
+    std::condition_variable no_readers_;
     hid_device* handle_;  // nullptr once closed; guarded by m_
+    int readers_ = 0;     // read_timeout calls running outside m_; guarded by m_
 };
 
 class HidapiBackend : public HidBackend {

@@ -1,23 +1,21 @@
 #pragma once
-// A cancellable one-shot timer: one thread of a TaskGroup sleeps on a condition variable
-// until the delay has passed or cancel() wakes it; only an uncancelled timer calls back.
+// A handle on one timer of a TimerService: the relay keeps it to cancel a debounce or a
+// brightness bar that a newer one replaces.
 // Threads: start and cancel from any thread; m_ guards cancelled_.
 
-#include <chrono>
-#include <condition_variable>
-#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
 
-#include "sim/task_group.hpp"
+#include "sim/timer_service.hpp"
 
 namespace torvane {
 
 class OneshotTimer {
 public:
-    // Calls callback after delay_s seconds (monotonic clock) unless cancelled before.
-    static std::shared_ptr<OneshotTimer> start(TaskGroup& group, std::string name, double delay_s,
+    // Calls callback on the service's thread after delay_s seconds of its clock unless
+    // cancelled before. The service must outlive the handle's cancel calls.
+    static std::shared_ptr<OneshotTimer> start(TimerService& service, std::string name, double delay_s,
                                                std::function<void()> callback);
 
     // Never blocks. A callback that has already begun runs to its end.
@@ -25,11 +23,11 @@ public:
     bool cancelled() const;
 
 private:
-    OneshotTimer() = default;
-    void run(std::chrono::steady_clock::time_point due, const std::function<void()>& callback);
+    OneshotTimer(TimerService& service) : service_(service) {}
 
+    TimerService& service_;
+    TimerService::TimerId id_ = 0;
     mutable std::mutex m_;
-    std::condition_variable cv_;
     bool cancelled_ = false;
 };
 

@@ -6,8 +6,14 @@
 namespace torvane {
 
 PsxSender::PsxSender(std::string host, int port, ScreenOutput* pfp_display, LightOutput* pfp_leds,
-                     double min_interval_s)
-    : host_(std::move(host)), port_(port), pfp_display_(pfp_display), pfp_leds_(pfp_leds), min_interval_(min_interval_s) {}
+                     double min_interval_s, TimerClock& clock)
+    : host_(std::move(host)),
+      port_(port),
+      pfp_display_(pfp_display),
+      pfp_leds_(pfp_leds),
+      min_interval_(min_interval_s),
+      clock_(clock),
+      timers_("FMC timers", clock) {}
 
 PsxSender::~PsxSender() {
     if (started_ && !stopped_) stop();
@@ -20,6 +26,7 @@ PsxSender::~PsxSender() {
         if (fmc_timer_) fmc_timer_->cancel();
         if (brightness_overlay_timer_) brightness_overlay_timer_->cancel();
     }
+    timers_.stop();
     stop_evt_.set();  // wakes scratchpad-clearing threads of a sender that was never started
     tasks_.wait_idle();
 }
@@ -42,6 +49,8 @@ void PsxSender::stop() {
         if (brightness_overlay_timer_) brightness_overlay_timer_->cancel();
         brightness_overlay_timer_.reset();
     }
+    // No timer starts once the stop flag is up; a callback already running ends first.
+    timers_.stop();
     q_.put_end();
     if (started_) tx_done_.wait(1.0);
     // Cancelled timers end at once; clearing threads are woken by the stop flag and release
@@ -88,8 +97,7 @@ std::optional<std::int64_t> PsxSender::qi248_state() const {
 
 bool PsxSender::brightness_overlay_on() const {
     std::lock_guard lk(fmc_lock_);
-    return brightness_overlay_step_.has_value() && brightness_overlay_until_ &&
-           std::chrono::steady_clock::now() < *brightness_overlay_until_;
+    return brightness_overlay_step_.has_value() && brightness_overlay_until_ && clock_.now() < *brightness_overlay_until_;
 }
 
 bool PsxSender::about_overlay_active() const {

@@ -6,7 +6,8 @@
 //
 // Threads: the receive thread (_rx_drain and every routing target), the send thread
 // (_tx_loop), the bridge loop (send_code(s), show_brightness_overlay, start/stop), the window
-// thread (set_active_cdu, about overlay), timer and scratchpad-clearing threads of tasks_.
+// thread (set_active_cdu, about overlay), the timer thread of timers_ (debounce, brightness
+// bar) and the scratchpad-clearing threads of tasks_.
 // Locks and what they guard:
 //   connect_lock_  : held by the one thread that is connecting; taken before sock_lock_.
 //   sock_lock_     : sock_ (the reference only; never held while connecting or doing I/O).
@@ -45,6 +46,7 @@
 #include "sim/line_buffer.hpp"
 #include "sim/oneshot_timer.hpp"
 #include "sim/task_group.hpp"
+#include "sim/timer_service.hpp"
 #include "sim/tcp_socket.hpp"
 #include "sim/utf8_decoder.hpp"
 
@@ -79,8 +81,10 @@ SocketPtr connect_with_retry(const std::string& host, int port, std::string_view
 
 class PsxSender : public CduLink {
 public:
+    // clock: the time base of the debounce and the brightness bar (tests move one by hand);
+    // it must outlive the link.
     PsxSender(std::string host, int port, ScreenOutput* pfp_display, LightOutput* pfp_leds,
-              double min_interval_s = 0.03);
+              double min_interval_s = 0.03, TimerClock& clock = steady_timer_clock());
     ~PsxSender() override;
     PsxSender(const PsxSender&) = delete;
     PsxSender& operator=(const PsxSender&) = delete;
@@ -118,6 +122,9 @@ public:
     bool about_overlay_active() const;
 
 protected:
+    // Waits until no timer of the link is due on its clock and none runs (tests that move
+    // the clock by hand); false when timeout_s ran out first.
+    bool _settle_timers(double timeout_s) { return timers_.settle(timeout_s); }
     // Transport.
     bool _connect();
     void _close();
@@ -191,9 +198,9 @@ private:
     bool fmc_dirty_ = false;
     std::shared_ptr<OneshotTimer> fmc_timer_;
     std::uint64_t fmc_timer_generation_ = 0;
-    std::optional<std::chrono::steady_clock::time_point> debounce_due_since_;
+    std::optional<double> debounce_due_since_;  // seconds of clock_
     std::optional<int> brightness_overlay_step_;
-    std::optional<std::chrono::steady_clock::time_point> brightness_overlay_until_;
+    std::optional<double> brightness_overlay_until_;  // seconds of clock_
     std::shared_ptr<OneshotTimer> brightness_overlay_timer_;
     std::uint64_t brightness_timer_generation_ = 0;
     bool about_overlay_active_ = false;
@@ -208,7 +215,10 @@ private:
 
     StepHook step_hook_;
 
-    // Timers and clearing threads; waited for before the object goes away.
+    // The one thread of the screen relay's timers, on clock_; stopped by stop().
+    TimerClock& clock_;
+    TimerService timers_;
+    // Clearing threads; waited for before the object goes away.
     TaskGroup tasks_;
 };
 

@@ -23,17 +23,14 @@ void PsxSender::show_brightness_overlay(int step) {
     {
         std::lock_guard lk(fmc_lock_);
         brightness_overlay_step_ = clamped;
-        brightness_overlay_until_ =
-            std::chrono::steady_clock::now() +
-            std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                std::chrono::duration<double>(BRIGHTNESS_OVERLAY_SECONDS));
+        brightness_overlay_until_ = clock_.now() + BRIGHTNESS_OVERLAY_SECONDS;
         fmc_dirty_ = true;
         if (brightness_overlay_timer_) brightness_overlay_timer_->cancel();
         brightness_overlay_timer_.reset();
         if (!stop_evt_.is_set()) {
             const std::uint64_t generation = ++brightness_timer_generation_;
             brightness_overlay_timer_ =
-                OneshotTimer::start(tasks_, "FMC brightness", BRIGHTNESS_OVERLAY_SECONDS,
+                OneshotTimer::start(timers_, "FMC brightness", BRIGHTNESS_OVERLAY_SECONDS,
                                     [this, generation] { _brightness_overlay_expired(generation); });
         }
     }
@@ -45,11 +42,11 @@ void PsxSender::_brightness_overlay_expired(std::uint64_t generation) {
         std::lock_guard lk(fmc_lock_);
         // A timer cancelled while it was already waking up is no longer the bar's timer.
         if (generation != brightness_timer_generation_ || !brightness_overlay_timer_) return;
-        const auto now = std::chrono::steady_clock::now();
+        const double now = clock_.now();
         if (brightness_overlay_until_ && now < *brightness_overlay_until_) {
-            const double left = std::chrono::duration<double>(*brightness_overlay_until_ - now).count();
+            const double left = *brightness_overlay_until_ - now;
             const std::uint64_t next = ++brightness_timer_generation_;
-            brightness_overlay_timer_ = OneshotTimer::start(tasks_, "FMC brightness", left,
+            brightness_overlay_timer_ = OneshotTimer::start(timers_, "FMC brightness", left,
                                                             [this, next] { _brightness_overlay_expired(next); });
             return;
         }

@@ -15,10 +15,6 @@ namespace {
 bool is_text_row(std::int64_t qs) { return qs >= FMC_TEXT_QS_FIRST && qs <= FMC_TEXT_QS_LAST; }
 bool is_color_row(std::int64_t qs) { return qs >= FMC_COLOR_QS_FIRST && qs <= FMC_COLOR_QS_LAST; }
 
-std::chrono::steady_clock::duration seconds(double s) {
-    return std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(s));
-}
-
 }  // namespace
 
 void PsxSender::_handle_fmc_line(std::string_view line) {
@@ -56,17 +52,16 @@ void PsxSender::_schedule_fmc_frame() {
     std::lock_guard lk(fmc_lock_);
     fmc_dirty_ = true;
     if (stop_evt_.is_set()) return;  // stop has cancelled the timers; no new ones
-    const auto now = std::chrono::steady_clock::now();
+    const double now = clock_.now();
     if (!debounce_due_since_) debounce_due_since_ = now;
     if (fmc_timer_) fmc_timer_->cancel();
     // Every row restarts the 50 ms wait, but rows arriving without pause cannot hold a
     // due frame back for longer than the maximum wait.
-    const auto latest = *debounce_due_since_ + seconds(FMC_DEBOUNCE_MAX_WAIT_SECONDS);
-    auto delay = seconds(FMC_DEBOUNCE_SECONDS);
-    if (now + delay > latest) delay = latest > now ? latest - now : std::chrono::steady_clock::duration::zero();
+    const double latest = *debounce_due_since_ + FMC_DEBOUNCE_MAX_WAIT_SECONDS;
+    double delay = FMC_DEBOUNCE_SECONDS;
+    if (now + delay > latest) delay = latest > now ? latest - now : 0.0;
     const std::uint64_t generation = ++fmc_timer_generation_;
-    fmc_timer_ = OneshotTimer::start(tasks_, "FMC debounce", std::chrono::duration<double>(delay).count(),
-                                     [this, generation] { _debounce_fired(generation); });
+    fmc_timer_ = OneshotTimer::start(timers_, "FMC debounce", delay, [this, generation] { _debounce_fired(generation); });
 }
 
 void PsxSender::_debounce_fired(std::uint64_t generation) {
@@ -136,7 +131,7 @@ void PsxSender::_send_fmc_frame() {
     {
         std::lock_guard lk(fmc_lock_);
         if (brightness_overlay_step_ && brightness_overlay_until_ &&
-            std::chrono::steady_clock::now() < *brightness_overlay_until_)
+            clock_.now() < *brightness_overlay_until_)
             bar_step = brightness_overlay_step_;
     }
     if (bar_step) {

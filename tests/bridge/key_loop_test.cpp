@@ -206,5 +206,45 @@ TEST_F(KeyLoopTest, EmptyReadsDoNotBreakAStableSequence) {
     EXPECT_EQ(rec.sent.size(), 1u);
 }
 
+TEST_F(KeyLoopTest, HeldBacklightKeyRepeatsAtItsDeadlinesWithoutFurtherReports) {
+    // The panel reports a key once when it goes down (twice for the debounce) and stays
+    // silent while it is held; the loop then wakes at the deadline the hold gives it.
+    EXPECT_FALSE(loop.next_deadline()) << "no hold, no deadline";
+    feed({BRT_PLUS}, 10.0);
+    feed({BRT_PLUS}, 10.01);
+    ASSERT_EQ(rec.steps.size(), 1u);
+    ASSERT_TRUE(loop.next_deadline());
+    EXPECT_NEAR(*loop.next_deadline(), 10.01 + PFP_BRT_HOLD_DELAY, 1e-9);
+
+    loop.on_idle(10.01 + PFP_BRT_HOLD_DELAY - 0.001, rec);  // a stop check just before it
+    EXPECT_EQ(rec.steps.size(), 1u);
+    std::vector<double> step_times{10.01};
+    for (int i = 0; i < 4; ++i) {
+        const double due = *loop.next_deadline();
+        loop.on_idle(due, rec);
+        step_times.push_back(due);
+    }
+    ASSERT_EQ(rec.steps, (std::vector<int>{+1, +1, +1, +1, +1}));
+    EXPECT_NEAR(step_times[1] - step_times[0], PFP_BRT_HOLD_DELAY, 1e-9);
+    for (std::size_t i = 2; i < step_times.size(); ++i)
+        EXPECT_NEAR(step_times[i] - step_times[i - 1], PFP_BRT_REPEAT_INTERVAL, 1e-9) << i;
+
+    feed({}, *loop.next_deadline() - 0.01);  // released: no more deadlines, idle wake-ups change nothing
+    EXPECT_FALSE(loop.next_deadline());
+    loop.on_idle(20.0, rec);
+    EXPECT_EQ(rec.steps.size(), 5u);
+}
+
+TEST_F(KeyLoopTest, IdleWakeUpsNeitherPressNorReleaseKeys) {
+    feed({EXEC}, 0.0);
+    loop.on_idle(0.01, rec);
+    feed({EXEC}, 0.02);
+    EXPECT_EQ(rec.sent, (std::vector<std::vector<int>>{{40}})) << "a time-out does not break the sequence";
+    feed({CLR}, 1.0);
+    feed({CLR}, 1.01);
+    loop.on_idle(2.0, rec);
+    EXPECT_EQ(rec.sent.size(), 2u) << "a time-out is no release";
+}
+
 }  // namespace
 }  // namespace torvane

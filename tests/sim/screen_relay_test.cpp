@@ -4,6 +4,7 @@
 
 #include "psx_test_server.hpp"
 #include "sim_test_fixture.hpp"
+#include "manual_clock.hpp"
 #include "step_pause.hpp"
 
 #include "core/errors.hpp"
@@ -15,7 +16,91 @@ using ScreenRelayTest = SimLinkTest;
 
 std::string bar(int step) { return brightness_overlay_line(step); }
 
-TEST_F(ScreenRelayTest, FourteenRowsInABurstGiveOneFrameAfterTheLast) {
+// The relay's timers on a clock the test moves: the debounce is checked to the
+// millisecond without waiting, and without the test's own timing at stake.
+class ManualClockRelayTest : public ScreenRelayTest {
+protected:
+    // Sums of clock steps carry rounding: a deadline counts as reached EPS past it, and a
+    // frame seen in a 1 ms step may be due anywhere in that step.
+    static constexpr double EPS = 1e-9;
+    static constexpr double STEP = 0.0011;
+    void advance(double s) {
+        clock.advance(s);
+        ASSERT_TRUE(sender.settle_timers()) << "the timer thread did not settle";
+    }
+    struct Probe : SenderProbe {
+        using SenderProbe::SenderProbe;
+        bool settle_timers() { return _settle_timers(5.0); }
+    };
+    ManualClock clock;
+    Probe sender{"127.0.0.1", 1, &screen, &lights, 0.03, clock};
+};
+
+TEST_F(ManualClockRelayTest, FourteenRowsInABurstGiveOneFrameAfterTheLast) {
+    std::vector<std::string> rows;
+    for (int i = 0; i < 14; ++i) {
+        rows.push_back("ROW " + std::to_string(i));
+        sender.feed("Qs" + std::to_string(62 + i) + "=" + rows.back() + "\n");
+        advance(0.002);  // rows of a page arrive a little apart
+    }
+    advance(FMC_DEBOUNCE_SECONDS - 0.002 - 0.001);
+    EXPECT_EQ(screen.frame_count(), 0u) << "1 ms before the debounce after the last row";
+    advance(0.001 + EPS);
+    ASSERT_EQ(screen.frame_count(), 1u) << "the debounce after the last row";
+    const auto frame = screen.last_frame();
+    EXPECT_EQ(frame.lines, rows);
+    ASSERT_TRUE(frame.colors.has_value());
+    EXPECT_EQ(*frame.colors, std::vector<std::string>(14, ""));
+    EXPECT_TRUE(logs.contains("[FMC] frame queued"));
+    advance(1.0);
+    EXPECT_EQ(screen.frame_count(), 1u) << "one frame for the whole burst";
+}
+
+TEST_F(ManualClockRelayTest, RowsArrivingWithoutPauseStillReachThePanelAtTheMaximumWait) {
+    // A row every 20 ms keeps restarting the 50 ms debounce; the maximum wait from the
+    // first due row sends the frame all the same.
+    std::vector<double> frame_times;
+    double t = 0.0;
+    int n = 0;
+    for (; t < 1.0; t += 0.02) {
+        sender.feed("Qs62=VALUE " + std::to_string(n++) + "\n");
+        for (int ms = 0; ms < 20; ++ms) {
+            const std::size_t before = screen.frame_count();
+            advance(0.001);
+            if (screen.frame_count() > before) frame_times.push_back(t + (ms + 1) * 0.001);
+        }
+    }
+    ASSERT_GE(frame_times.size(), 4u);
+    EXPECT_NEAR(frame_times[0], FMC_DEBOUNCE_MAX_WAIT_SECONDS, STEP);
+    for (std::size_t i = 1; i < frame_times.size(); ++i) {
+        // From the row that made the frame due (at most 20 ms after the last frame).
+        EXPECT_LE(frame_times[i] - frame_times[i - 1], FMC_DEBOUNCE_MAX_WAIT_SECONDS + 0.02 + STEP) << i;
+        EXPECT_GE(frame_times[i] - frame_times[i - 1], FMC_DEBOUNCE_MAX_WAIT_SECONDS - STEP) << i;
+    }
+    advance(FMC_DEBOUNCE_SECONDS);
+    EXPECT_EQ(screen.last_frame().lines[0], "VALUE " + std::to_string(n - 1)) << "the last row after the debounce";
+}
+
+TEST_F(ManualClockRelayTest, BrightnessBarEndsItsTimeAfterTheLastStep) {
+    sender.feed("Qs75=SCRATCH\n");
+    advance(FMC_DEBOUNCE_SECONDS);
+    ASSERT_EQ(screen.frame_count(), 1u);
+    screen.clear();
+    sender.show_brightness_overlay(5);
+    advance(1.0);
+    sender.show_brightness_overlay(6);  // the bar's time starts again from here
+    ASSERT_EQ(screen.frame_count(), 2u);
+    advance(BRIGHTNESS_OVERLAY_SECONDS - 0.001);
+    EXPECT_EQ(screen.frame_count(), 2u) << "still within the bar's time after the last step";
+    EXPECT_TRUE(sender.brightness_overlay_on());
+    advance(0.001 + EPS);
+    ASSERT_EQ(screen.frame_count(), 3u);
+    EXPECT_EQ(screen.last_frame().lines[13], "SCRATCH");
+    EXPECT_FALSE(sender.brightness_overlay_on());
+}
+
+// The real clock, end to end over TCP: the same burst, one frame, after the debounce.
+TEST_F(ScreenRelayTest, FourteenRowsOverTheConnectionGiveOneFrameAfterTheLastInRealTime) {
     PsxTestServer server;
     auto sender = make_sender(server.port());
     sender->start();
@@ -34,28 +119,8 @@ TEST_F(ScreenRelayTest, FourteenRowsInABurstGiveOneFrameAfterTheLast) {
     const auto frames = screen.frames();
     ASSERT_EQ(frames.size(), 1u);
     EXPECT_EQ(frames[0].lines, rows);
-    ASSERT_TRUE(frames[0].colors.has_value());
-    EXPECT_EQ(*frames[0].colors, std::vector<std::string>(14, ""));
     EXPECT_GE(seconds_between(last_row_seen, frames[0].at), 0.040);
-    EXPECT_TRUE(logs.contains("[FMC] frame queued"));
     sender->stop();
-}
-
-TEST_F(ScreenRelayTest, RowsArrivingWithoutPauseStillReachThePanel) {
-    SenderProbe sender("127.0.0.1", 1, &screen, &lights);
-    const auto start = std::chrono::steady_clock::now();
-    int n = 0;
-    while (seconds_between(start, std::chrono::steady_clock::now()) < 1.0) {
-        sender.feed("Qs62=VALUE " + std::to_string(n++) + "\n");
-        std::this_thread::sleep_for(20ms);
-    }
-    const std::string last = "VALUE " + std::to_string(n - 1);
-    ASSERT_TRUE(eventually([&] { return screen.frame_count() > 0 && screen.last_frame().lines[0] == last; }, 1s));
-    const auto frames = screen.frames();
-    ASSERT_GE(frames.size(), 4u);
-    double max_gap = seconds_between(start, frames[0].at);
-    for (std::size_t i = 1; i < frames.size(); ++i) max_gap = std::max(max_gap, seconds_between(frames[i - 1].at, frames[i].at));
-    EXPECT_LE(max_gap, 0.26);
 }
 
 TEST_F(ScreenRelayTest, ColourRowSchedulesAFrameWithOrWithoutColourRows) {

@@ -15,6 +15,7 @@ public:
     using PsxSender::_active_qs_lines;
     using PsxSender::_active_color_qs_lines;
     using PsxSender::_brightness_overlay_line;
+    using PsxSender::_settle_timers;
 
     // Feeds whole lines as the receive thread would.
     void feed(std::string_view lines) { _handle_psx_text(lines); }

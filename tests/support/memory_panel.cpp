@@ -27,6 +27,44 @@ std::size_t MemoryPanel::read(std::span<std::uint8_t> buf) {
     return n;
 }
 
+std::size_t MemoryPanel::read_timeout(std::span<std::uint8_t> buf, int milliseconds) {
+    std::unique_lock lk(m_);
+    ++read_calls_;
+    TimedRead record;
+    record.timeout_ms = milliseconds;
+    record.entered = std::chrono::steady_clock::now();
+    auto done = [&] { return closed_ || unplugged_ || !inbox_.empty(); };
+    if (!done() && milliseconds > 0) {
+        record.waited = true;
+        ++blocked_readers_;
+        cv_.notify_all();
+        cv_.wait_for(lk, std::chrono::milliseconds(milliseconds), done);
+        --blocked_readers_;
+        record.woken_by_report = !inbox_.empty();
+    }
+    record.returned = std::chrono::steady_clock::now();
+    timed_reads_.push_back(record);
+    if (closed_) throw InvalidValueError("HID device not open");
+    if (unplugged_) throw IoError("read error: device disconnected");
+    if (inbox_.empty()) return 0;
+    Bytes report = std::move(inbox_.front());
+    inbox_.pop_front();
+    const std::size_t n = std::min(report.size(), buf.size());
+    std::memcpy(buf.data(), report.data(), n);
+    cv_.notify_all();
+    return n;
+}
+
+std::vector<MemoryPanel::TimedRead> MemoryPanel::timed_reads() const {
+    std::lock_guard lk(m_);
+    return timed_reads_;
+}
+
+bool MemoryPanel::wait_for_blocked_reader(std::chrono::milliseconds timeout) {
+    std::unique_lock lk(m_);
+    return cv_.wait_for(lk, timeout, [&] { return blocked_readers_ > 0; });
+}
+
 int MemoryPanel::write(std::span<const std::uint8_t> report) {
     std::lock_guard lk(m_);
     ++write_attempts_;
@@ -47,6 +85,7 @@ void MemoryPanel::close() {
 void MemoryPanel::push_report(Bytes report) {
     std::lock_guard lk(m_);
     inbox_.push_back(std::move(report));
+    cv_.notify_all();
 }
 
 Bytes MemoryPanel::key_report(std::initializer_list<std::pair<int, int>> down) {

@@ -26,6 +26,9 @@ public:
 
     bool set_nonblocking(bool nonblocking) override;
     std::size_t read(std::span<std::uint8_t> buf) override;
+    // Blocks on a condition variable until a report is pushed, the panel is closed or
+    // unplugged, or the time-out passes.
+    std::size_t read_timeout(std::span<std::uint8_t> buf, int milliseconds) override;
     int write(std::span<const std::uint8_t> report) override;
     void close() override;
 
@@ -54,6 +57,17 @@ public:
     bool is_closed() const;
     int read_calls() const;
 
+    // One finished read_timeout call, as the panel saw it.
+    struct TimedRead {
+        int timeout_ms = 0;
+        bool waited = false;           // found no report on entry and blocked
+        bool woken_by_report = false;  // blocked, then returned with a report pushed meanwhile
+        std::chrono::steady_clock::time_point entered, returned;
+    };
+    std::vector<TimedRead> timed_reads() const;
+    // Waits until a read_timeout call is blocked waiting for a report; false on time-out.
+    bool wait_for_blocked_reader(std::chrono::milliseconds timeout);
+
 private:
     mutable std::mutex m_;
     std::condition_variable cv_;
@@ -66,6 +80,8 @@ private:
     std::function<void(std::span<const std::uint8_t>)> write_fault_;
     int write_attempts_ = 0;
     int read_calls_ = 0;
+    int blocked_readers_ = 0;
+    std::vector<TimedRead> timed_reads_;
 };
 
 class MemoryHidBackend : public HidBackend {

@@ -43,6 +43,12 @@ void VirtualPanel::close(int session) {
     reports_ready_.notify_all();
 }
 
+bool VirtualPanel::has_session(int session) const {
+    std::lock_guard lock(mutex_);
+    auto it = sessions_.find(session);
+    return it != sessions_.end() && it->second.alive;
+}
+
 IoResult VirtualPanel::write(int session, const std::vector<std::uint8_t>& report) {
     std::lock_guard lock(mutex_);
     auto it = sessions_.find(session);

@@ -68,6 +68,8 @@ public:
     // A new session id, or nullopt with a reason in `error`.
     std::optional<int> open(const std::string& path, std::string& error);
     void close(int session);
+    // True while the session is open and the panel plugged in.
+    bool has_session(int session) const;
     IoResult write(int session, const std::vector<std::uint8_t>& report);
     // timeout_ms 0: return at once; negative: wait until a report or the end of the session.
     IoResult read(int session, std::size_t max_length, int timeout_ms);

@@ -5,7 +5,10 @@
 // offer fail the way hidapi fails them.
 //
 // Threads: any thread may call; one device's calls are serialised by its mutex (the
-// bridge holds its HID lock anyway). The text behind hid_error(NULL) is per thread.
+// bridge holds its HID lock anyway), except reads that wait: those go over a second
+// connection of their own, attached to the same session, so that a read blocked in the
+// panel (woken there by a key report) never holds up writes, as hidapi allows. The text
+// behind hid_error(NULL) is per thread.
 
 #include <hidapi/hidapi.h>
 
@@ -26,6 +29,10 @@ struct hid_device_ {
     int fd = -1;
     bool nonblocking = false;
     std::mutex mutex;
+    std::uint32_t session = 0;  // the panel's id of this open device
+    std::mutex read_mutex;      // serialises the waiting reads; taken before mutex, never after
+    int read_fd = -1;           // the waiting reads' connection, made at the first one
+    std::string socket;         // the panel process this device lives in
     std::wstring error;
     hid_device_info* info = nullptr;  // hid_get_device_info, freed with the device
 };
@@ -162,28 +169,69 @@ std::string socket_of(const char* path) {
     return sockets.front();
 }
 
-int do_read(hid_device* dev, unsigned char* data, size_t length, int milliseconds) {
-    if (!dev || !data) return -1;
-    std::lock_guard lock(dev->mutex);
-    if (dev->fd < 0) {
-        set_error(dev, GONE);
-        return -1;
-    }
+// One read request on fd; the result as hid_read gives it, with the error text in `error`.
+int read_on(int fd, unsigned char* data, size_t length, int milliseconds, std::string& error) {
     wire::Writer w;
     w.u32(static_cast<std::uint32_t>(length)).i32(milliseconds);
-    auto answer = exchange(dev->fd, wire::Type::read, w.take());
+    auto answer = exchange(fd, wire::Type::read, w.take());
     if (!answer) {
-        set_error(dev, GONE);
+        error = GONE;
         return -1;
     }
     if (answer->type != wire::Type::data) {
-        set_error(dev, error_text(*answer));
+        error = error_text(*answer);
         return -1;
     }
     std::size_t n = std::min(length, answer->body.size());
     if (n) std::memcpy(data, answer->body.data(), n);
-    dev->error.clear();
     return static_cast<int>(n);
+}
+
+// The waiting reads' own connection to the panel, attached to the device's session.
+// Called under read_mutex.
+bool ensure_read_connection(hid_device* dev, std::string& error) {
+    if (dev->read_fd >= 0) return true;
+    int fd = connect_unix(dev->socket);
+    if (fd < 0) {
+        error = GONE;
+        return false;
+    }
+    wire::Writer w;
+    w.u32(dev->session);
+    auto answer = exchange(fd, wire::Type::attach, w.take());
+    if (!answer || answer->type != wire::Type::opened) {
+        error = answer ? error_text(*answer) : GONE;
+        close_fd(fd);
+        return false;
+    }
+    dev->read_fd = fd;
+    return true;
+}
+
+int do_read(hid_device* dev, unsigned char* data, size_t length, int milliseconds) {
+    if (!dev || !data) return -1;
+    std::string error;
+    int n = -1;
+    if (milliseconds == 0) {
+        std::lock_guard lock(dev->mutex);
+        if (dev->fd < 0) {
+            set_error(dev, GONE);
+            return -1;
+        }
+        n = read_on(dev->fd, data, length, 0, error);
+        if (n < 0) set_error(dev, error);
+        else dev->error.clear();
+        return n;
+    }
+    {
+        // The panel answers when a report arrives or the time is up; writes go on meanwhile.
+        std::lock_guard read_lock(dev->read_mutex);
+        if (ensure_read_connection(dev, error)) n = read_on(dev->read_fd, data, length, milliseconds, error);
+    }
+    std::lock_guard lock(dev->mutex);
+    if (n < 0) set_error(dev, error);
+    else dev->error.clear();
+    return n;
 }
 
 int not_supported(hid_device* dev, const char* what) {
@@ -237,6 +285,9 @@ HID_API_EXPORT hid_device* HID_API_CALL hid_open_path(const char* path) {
     }
     auto* dev = new hid_device_;
     dev->fd = fd;
+    dev->socket = socket;
+    wire::Reader opened(answer->body);
+    dev->session = opened.u32();
     for (const wire::DeviceEntry& d : list_devices_at(socket, 0, 0)) {
         if (d.path == path) {
             dev->info = make_info(d);
@@ -311,6 +362,7 @@ int HID_API_EXPORT HID_API_CALL hid_get_input_report(hid_device* dev, unsigned c
 void HID_API_EXPORT HID_API_CALL hid_close(hid_device* dev) {
     if (!dev) return;
     close_fd(dev->fd);
+    if (dev->read_fd >= 0) close_fd(dev->read_fd);
     free_info(dev->info);
     delete dev;
 }

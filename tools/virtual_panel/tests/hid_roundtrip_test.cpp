@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <hidapi/hidapi.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -151,6 +152,30 @@ TEST_F(RoundTrip, PressedKeysArriveAsRepeatedReportsThenARelease) {
         EXPECT_EQ(got[i][4], 0x01) << i;  // EXEC: byte 4, bit 0
     }
     EXPECT_EQ(got.back()[4], 0);
+    hid_close(dev);
+}
+
+TEST_F(RoundTrip, WaitingReadLetsWritesThroughAndReturnsOnAKeyReport) {
+    hid_device* dev = open_panel();
+    ASSERT_NE(dev, nullptr);
+    std::atomic<bool> read_done{false};
+    int n = 0;
+    unsigned char buf[64] = {};
+    std::thread reader([&] {
+        n = hid_read_timeout(dev, buf, sizeof buf, 20000);
+        read_done = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));  // let the read start waiting
+    std::uint8_t counter = 0;
+    write_all(dev, flatten(startup_calls(PFP7, counter)));
+    EXPECT_FALSE(read_done) << "the writes went through while the read waited";
+    client->press("EXEC", 0.05);
+    reader.join();
+    ASSERT_GT(n, 0) << "the read returned with the key's report, not at its time-out";
+    EXPECT_EQ(buf[0], 1);
+    EXPECT_EQ(buf[4], 0x01);  // EXEC: byte 4, bit 0
+    EXPECT_EQ(client->stat("violations"), 0) << ::testing::PrintToString(client->violations());
+    EXPECT_EQ(client->stat("sessions"), 1) << "the read's own connection is no second session";
     hid_close(dev);
 }
 
