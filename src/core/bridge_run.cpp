@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <cstdio>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -19,6 +18,7 @@
 #include "core/settings.hpp"
 #include "core/shutdown_flag.hpp"
 #include "core/status_log.hpp"
+#include "core/text.hpp"
 #include "core/window_port.hpp"
 #include "panel/display_sender.hpp"
 #include "panel/hid_device.hpp"
@@ -48,11 +48,6 @@ constexpr const char* SCRATCHPAD_BANNER[] = {
     "└─────────────────────────────┘",
 };
 
-std::string hex4(unsigned value) {
-    char buf[16];
-    std::snprintf(buf, sizeof buf, "%04X", value);
-    return buf;
-}
 
 // Everything a run starts on the panel and the simulator side. The window may keep the
 // link after the run has ended (until the supervisor withdraws it), so the link shares
@@ -99,7 +94,7 @@ int read_wait_ms(double now, double keepalive_due, std::optional<double> repeat_
 void log_device_not_found(const SimulatorConfig& cfg) {
     log("");
     log("[ERROR] WINCTRL CDU not found.");
-    log("[ERROR] Expected VID=" + hex4(cfg.vendor_id) + " PID=" + hex4(cfg.product_id));
+    log("[ERROR] Expected VID=" + text::hex_upper(cfg.vendor_id, 4) + " PID=" + text::hex_upper(cfg.product_id, 4));
     log("");
     log("[ERROR] Check the [FMC] pid setting in torvane.ini.");
     log("[ERROR] Also check that the CDU is connected and visible in Windows.");

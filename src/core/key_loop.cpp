@@ -1,27 +1,16 @@
 #include "core/key_loop.hpp"
 
 #include <algorithm>
-#include <cctype>
 #include <string>
 
 #include "core/status_log.hpp"
+#include "core/text.hpp"
 
 namespace torvane {
 
-namespace {
-
-std::string upper(const std::string& s) {
-    std::string out = s;
-    std::transform(out.begin(), out.end(), out.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-    return out;
-}
-
-}  // namespace
-
 KeyLoop::KeyLoop(const KeyMap& map) : names_(map) {
     for (const auto& [pos, name] : names_) {
-        const std::string key = upper(name);
+        const std::string key = text::to_upper(name);
         if (key.starts_with("LSK")) lsk_set_.insert(pos);
         if (auto code = psx_code_for_name(key)) codes_[pos] = *code;
         mapped_.insert(pos);
@@ -85,7 +74,7 @@ void KeyLoop::repeat_backlight(double now, KeyLoopActions& actions) {
 
 void KeyLoop::handle_falling(KeyPos pos, KeyLoopActions& actions) {
     const std::string& name = names_.at(pos);
-    const std::string key = upper(name);
+    const std::string key = text::to_upper(name);
     if (key == "BRT+" || key == "BRT-") {
         hold_direction_ = 0;
         hold_start_.reset();
@@ -105,7 +94,7 @@ void KeyLoop::handle_rising(KeyPos pos, double now, KeyLoopActions& actions) {
     last_press_[pos] = now;
 
     const std::string& name = names_.at(pos);
-    const std::string key = upper(name);
+    const std::string key = text::to_upper(name);
     if (key == "BRT+") return start_hold(+1, now, actions);
     if (key == "BRT-") return start_hold(-1, now, actions);
 
