@@ -9,7 +9,7 @@ PACKAGES=(
   libhidapi-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libfreetype-dev fonts-dejavu-core
-  xvfb xauth x11-utils
+  xvfb xauth x11-utils iproute2
 )
 
 missing=()

@@ -1,0 +1,208 @@
+// Faults injected into the real torvane program while it runs between the virtual panel and
+// the simulator emulator: a simulator host that vanishes without a word, a simulator that
+// goes down and comes back again and again. Each case has a fixed seed and a short default
+// length; TORVANE_FAULT_CYCLES makes the repeated ones run longer (see README).
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <iostream>
+#include <random>
+#include <thread>
+
+#include "bridge_fixture.hpp"
+#include "net_namespace.hpp"
+
+namespace torvane::e2e {
+namespace {
+
+using psx_sim::ReceivedLine;
+using Clock = std::chrono::steady_clock;
+
+constexpr auto START_TIMEOUT = 30s;
+constexpr auto LINE_TIMEOUT = 10s;
+
+int env_int(const char* name, int fallback) {
+    const char* value = std::getenv(name);
+    if (value == nullptr || *value == '\0') return fallback;
+    const int n = std::atoi(value);
+    return n > 0 ? n : fallback;
+}
+
+double seconds_since(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
+
+// The letter keys in turn: consecutive presses always differ, so a key sent twice or out of
+// order shows in the sequence.
+std::string letter(std::size_t i) { return std::string(1, static_cast<char>('A' + i % 26)); }
+std::string letter_line(std::size_t i) { return "Qh401=" + std::to_string(10 + i % 26); }
+
+// The first line of each connection, by client id.
+std::map<int, std::string> first_lines(const std::vector<ReceivedLine>& lines) {
+    std::map<int, std::string> out;
+    for (const auto& l : lines) out.emplace(l.client_id, l.line);
+    return out;
+}
+
+class FaultInjection : public BridgeFixture {
+protected:
+    // Waits until the program's output from `from` on holds one of `needles`; the position.
+    std::optional<std::size_t> wait_output(const std::vector<std::string>& needles, std::size_t from,
+                                           std::chrono::milliseconds timeout) const {
+        const auto deadline = Clock::now() + timeout;
+        for (;;) {
+            const std::string out = program_output();
+            for (const auto& n : needles) {
+                if (const auto pos = out.find(n, from); pos != std::string::npos) return pos;
+            }
+            if (Clock::now() >= deadline) return std::nullopt;
+            std::this_thread::sleep_for(100ms);
+        }
+    }
+
+    void start_and_connect() {
+        start_program();
+        ASSERT_TRUE(wait_for_client_names(1, START_TIMEOUT)) << "torvane never connected to the emulator";
+        panel_->press("EXEC");
+        ASSERT_TRUE(wait_line("Qh401=40", LINE_TIMEOUT));
+    }
+};
+
+TEST_F(FaultInjection, ASimulatorHostThatVanishesIsDroppedWithinSecondsAndLaterKeysFollowTheReconnect) {
+    NetNamespace net;
+    if (!net.error().empty()) GTEST_SKIP() << "no network namespace for the simulator's host: " << net.error();
+
+    // The emulator moves into the namespace: the program reaches it over the veth pair.
+    sim_->stop();
+    psx_sim::PsxSimOptions options;
+    options.host = NetNamespace::PEER_ADDRESS;
+    options.log_sink = [log = sim_log_](const std::string& line) {
+        std::lock_guard lock(log->mutex);
+        log->lines.push_back(line);
+        if (log->lines.size() > 400) log->lines.pop_front();
+    };
+    net.run_inside([&] {
+        sim_ = std::make_unique<psx_sim::PsxSimServer>(options);
+        sim_->start();
+    });
+    start_and_connect();
+    if (HasFatalFailure()) return;
+
+    const std::size_t from = sim_->received_count();
+    const std::size_t output_from = program_output().size();
+    net.cut();
+    const auto cut_at = Clock::now();
+    // Pressed inside the detection window: written into the dead connection, so it may be
+    // lost (that is the window the README states), but it must never arrive twice.
+    panel_->press("A");
+
+    const auto found = wait_output({"[PSX RX] connection lost", "[PSX] send connection lost"}, output_from, 90s);
+    const double detection = seconds_since(cut_at);
+    ASSERT_TRUE(found) << "the dead connection was not noticed within 90 s";
+    std::cout << "[ FIGURES  ] dead simulator host noticed after " << detection << " s\n";
+    RecordProperty("detection_seconds", std::to_string(detection));
+    // About 8 s by design (3 s idle + 5 probes 1 s apart, or 8 s of unacknowledged send);
+    // the rest is margin for a loaded machine.
+    EXPECT_LT(detection, 30.0);
+
+    // Keys pressed after the loss is known are queued like in any outage.
+    panel_->type("XYZ");
+    std::this_thread::sleep_for(1s);
+    net.restore();
+
+    const auto arrived = wait_line("Qh401=35", 90s, from);
+    ASSERT_TRUE(arrived) << "the queued keys never arrived after the cable came back";
+    std::vector<std::string> keys;
+    for (const auto& l : key_lines(from)) {
+        keys.push_back(l.line);
+        if (l.line != "Qh401=10") {
+            EXPECT_NE(l.client_id, 1) << l.line << " on the dead connection?";
+        }
+    }
+    const auto a_count = std::count(keys.begin(), keys.end(), "Qh401=10");
+    EXPECT_LE(a_count, 1) << "a key arrived twice";
+    std::erase(keys, "Qh401=10");
+    EXPECT_EQ(keys, (std::vector<std::string>{"Qh401=33", "Qh401=34", "Qh401=35"}));
+    EXPECT_EQ(first_lines(sim_->received_lines()).at(arrived->client_id), CLIENT_NAME_LINE);
+    std::cout << "[ FIGURES  ] key pressed inside the detection window: " << (a_count ? "delivered" : "lost")
+              << "\n";
+}
+
+TEST_F(FaultInjection, SimulatorRestartsWhileKeysArePressedLoseNoQueuedKeyAndSendNoneTwice) {
+    const int cycles = env_int("TORVANE_FAULT_CYCLES", 5);
+    std::mt19937 rng(20261216);
+    start_and_connect();
+    if (HasFatalFailure()) return;
+
+    struct Press {
+        std::size_t index;
+        bool while_down;
+        bool near_kill = false;  // within a second before the emulator went down
+        int connections_before = 0;
+    };
+    std::vector<Press> presses;
+    std::vector<Clock::time_point> press_times;
+    const std::size_t from = sim_->received_count();
+    auto press_next = [&](bool down) {
+        const std::size_t i = presses.size();
+        presses.push_back({i, down, false, sim_->total_connections()});
+        press_times.push_back(Clock::now());
+        panel_->press(letter(i), 0.03);
+    };
+
+    std::uniform_int_distribution<int> up_keys(2, 10), gap_ms(40, 250), down_ms(300, 3000);
+    for (int cycle = 0; cycle < cycles; ++cycle) {
+        ASSERT_TRUE(wait_for_client_names(cycle + 1, 60s)) << "no reconnect after restart " << cycle;
+        const int n = up_keys(rng);
+        for (int k = 0; k < n; ++k) {
+            press_next(false);
+            std::this_thread::sleep_for(std::chrono::milliseconds(gap_ms(rng)));
+        }
+        const auto down_for = std::chrono::milliseconds(down_ms(rng));
+        const auto kill_at = Clock::now();
+        sim_->go_down_for(down_for);
+        for (std::size_t j = 0; j < presses.size(); ++j) {
+            if (!presses[j].while_down && kill_at - press_times[j] < 1s) presses[j].near_kill = true;
+        }
+        while (!sim_->is_listening()) {
+            press_next(true);
+            std::this_thread::sleep_for(std::chrono::milliseconds(gap_ms(rng)));
+        }
+    }
+    ASSERT_FALSE(presses.empty());
+    const auto last = wait_line(letter_line(presses.back().index), 60s, from);
+    ASSERT_TRUE(last) << "the last key never arrived";
+    std::this_thread::sleep_for(1s);  // anything sent twice would come now
+
+    const auto received = sim_->received_lines();
+    const auto names = first_lines(received);
+    std::vector<ReceivedLine> keys = key_lines(from);
+    // Match the received key lines against the presses in order; only a key pressed just
+    // before a restart may be missing (it can be written into the closing connection).
+    std::size_t r = 0;
+    int lost_near_kill = 0, down_keys = 0;
+    for (const auto& p : presses) {
+        down_keys += p.while_down;
+        if (r < keys.size() && keys[r].line == letter_line(p.index)) {
+            EXPECT_EQ(names.at(keys[r].client_id), CLIENT_NAME_LINE);
+            if (p.while_down) {
+                EXPECT_GT(keys[r].client_id, p.connections_before) << "key " << p.index << " pressed while down";
+            }
+            ++r;
+            continue;
+        }
+        if (p.near_kill) {
+            ++lost_near_kill;
+            continue;
+        }
+        ADD_FAILURE() << "key " << p.index << " (" << letter_line(p.index) << (p.while_down ? ", pressed while down" : "")
+                      << ") missing or out of order; received next: " << (r < keys.size() ? keys[r].line : "nothing");
+        break;
+    }
+    EXPECT_EQ(r, keys.size()) << "key lines beyond the presses (sent twice?)";
+    std::cout << "[ FIGURES  ] " << cycles << " restarts, " << presses.size() << " keys (" << down_keys
+              << " while down), " << lost_near_kill << " lost just before a restart\n";
+}
+
+}  // namespace
+}  // namespace torvane::e2e
