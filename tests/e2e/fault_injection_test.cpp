@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <filesystem>
 #include <cstdlib>
 #include <iostream>
 #include <random>
@@ -42,6 +44,22 @@ std::map<int, std::string> first_lines(const std::vector<ReceivedLine>& lines) {
     std::map<int, std::string> out;
     for (const auto& l : lines) out.emplace(l.client_id, l.line);
     return out;
+}
+
+// Entries of a /proc folder of a process: its threads (task) or open descriptors (fd).
+int proc_entries(pid_t pid, const char* what) {
+    std::error_code ec;
+    int n = 0;
+    for (std::filesystem::directory_iterator it("/proc/" + std::to_string(pid) + "/" + what, ec), end; !ec && it != end;
+         it.increment(ec))
+        ++n;
+    return n;
+}
+
+int count_of(const std::string& text, const std::string& needle) {
+    int n = 0;
+    for (auto pos = text.find(needle); pos != std::string::npos; pos = text.find(needle, pos + 1)) ++n;
+    return n;
 }
 
 class FaultInjection : public BridgeFixture {
@@ -170,9 +188,10 @@ TEST_F(FaultInjection, SimulatorRestartsWhileKeysArePressedLoseNoQueuedKeyAndSen
         }
     }
     ASSERT_FALSE(presses.empty());
-    const auto last = wait_line(letter_line(presses.back().index), 60s, from);
-    ASSERT_TRUE(last) << "the last key never arrived";
-    std::this_thread::sleep_for(1s);  // anything sent twice would come now
+    ASSERT_TRUE(wait_for_client_names(cycles + 1, 60s)) << "no reconnect after the last restart";
+    // Every key, or the time-out when one is lost; then a moment for any key sent twice.
+    wait_key_lines(presses.size(), 30s, from);
+    std::this_thread::sleep_for(1s);
 
     const auto received = sim_->received_lines();
     const auto names = first_lines(received);
@@ -202,6 +221,87 @@ TEST_F(FaultInjection, SimulatorRestartsWhileKeysArePressedLoseNoQueuedKeyAndSen
     EXPECT_EQ(r, keys.size()) << "key lines beyond the presses (sent twice?)";
     std::cout << "[ FIGURES  ] " << cycles << " restarts, " << presses.size() << " keys (" << down_keys
               << " while down), " << lost_near_kill << " lost just before a restart\n";
+}
+
+TEST_F(FaultInjection, PanelUnpluggedAtRandomMomentsStartsCleanRunsAndLeaksNothing) {
+    const int cycles = env_int("TORVANE_FAULT_CYCLES", 4);
+    std::mt19937 rng(1216);
+    start_and_connect();
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(panel_->wait_for_stat("ready", 1, 30.0));
+
+    // The emulator changes a row every 50 ms, so that frames are on the way at any moment.
+    std::atomic<bool> stop_rows{false};
+    std::thread rows([&] {
+        for (int i = 0; !stop_rows.load(); ++i) {
+            sim_->set_row('L', 1 + i % 12, "ROW " + std::to_string(i));
+            std::this_thread::sleep_for(50ms);
+        }
+    });
+    struct Join {
+        std::atomic<bool>& stop;
+        std::thread& t;
+        ~Join() {
+            stop = true;
+            t.join();
+        }
+    } join{stop_rows, rows};
+
+    const pid_t pid = program_->pid();
+    std::this_thread::sleep_for(2s);
+    const int base_threads = proc_entries(pid, "task");
+    const int base_fds = proc_entries(pid, "fd");
+    ASSERT_GT(base_threads, 0);
+    ASSERT_GT(base_fds, 0);
+
+    // Every other unplug comes 0 to 1.2 s after the plug, inside the font upload or just
+    // after it; the others come once the run is up, at a random moment between frames or
+    // inside one, after threads and descriptors were counted against the first run's.
+    std::uniform_int_distribution<int> early_ms(0, 1200), late_ms(0, 1000);
+    int max_threads = base_threads, max_fds = base_fds, measured = 0;
+    for (int cycle = 1; cycle <= cycles; ++cycle) {
+        const std::size_t out_from = program_output().size();
+        panel_->unplug();
+        ASSERT_TRUE(wait_output({"[HID] CDU disconnected"}, out_from, 20s)) << "unplug " << cycle << " not noticed";
+        const int connections = sim_->total_connections();
+        panel_->plug();
+        ASSERT_TRUE(panel_->wait_for_stat("sessions", cycle + 1, 30.0)) << "no new run after plug " << cycle;
+        if (cycle % 2 == 1 && cycle != cycles) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(early_ms(rng)));
+            const auto calls = parse_sequences(panel_->stats().at("sequences"));
+            if (!calls.empty()) {
+                EXPECT_EQ(calls.front().first, 1) << "run " << cycle + 1 << " did not start its upload at 1";
+            }
+            continue;
+        }
+        ASSERT_TRUE(panel_->wait_for_stat("ready", 1, 30.0)) << "run " << cycle + 1 << " never got ready";
+        ASSERT_TRUE(sim_->wait_for_connections(connections + 1, 30s)) << "run " << cycle + 1 << " never connected";
+        EXPECT_EQ(parse_sequences(panel_->stats().at("sequences")), STARTUP_CALLS) << panel_->stats().at("sequences");
+        const auto deadline = Clock::now() + 20s;
+        int threads = 0, fds = 0;
+        for (;;) {
+            threads = proc_entries(pid, "task");
+            fds = proc_entries(pid, "fd");
+            max_threads = std::max(max_threads, threads);
+            max_fds = std::max(max_fds, fds);
+            if ((threads == base_threads && fds == base_fds) || Clock::now() >= deadline) break;
+            std::this_thread::sleep_for(100ms);
+        }
+        EXPECT_EQ(threads, base_threads) << "threads in run " << cycle + 1;
+        EXPECT_EQ(fds, base_fds) << "descriptors in run " << cycle + 1;
+        ++measured;
+        std::this_thread::sleep_for(std::chrono::milliseconds(late_ms(rng)));
+    }
+    ASSERT_TRUE(program_->running()) << "torvane ended";
+    EXPECT_GT(measured, 0);
+    EXPECT_EQ(panel_->stat("violations"), 0) << ::testing::PrintToString(panel_->violations());
+    EXPECT_EQ(count_of(program_output(), "[HID] CDU disconnected"), cycles);
+    const std::size_t from = sim_->received_count();
+    panel_->press("EXEC");
+    EXPECT_TRUE(wait_line("Qh401=40", 30s, from));
+    std::cout << "[ FIGURES  ] " << cycles << " unplugs: threads " << base_threads << " (peak " << max_threads
+              << "), descriptors " << base_fds << " (peak " << max_fds << "), counted in " << measured
+              << " runs\n";
 }
 
 }  // namespace
