@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <atomic>
 #include <filesystem>
+#include <fstream>
 #include <cstdlib>
 #include <iostream>
 #include <random>
@@ -60,6 +61,45 @@ int count_of(const std::string& text, const std::string& needle) {
     int n = 0;
     for (auto pos = text.find(needle); pos != std::string::npos; pos = text.find(needle, pos + 1)) ++n;
     return n;
+}
+
+// Resident memory of a process in KiB (VmRSS), 0 when unknown.
+long rss_kib(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.rfind("VmRSS:", 0) == 0) return std::atol(line.c_str() + 6);
+    }
+    return 0;
+}
+
+// One piece of a flood: lines without "=", huge values (below and above the line bound),
+// invalid UTF-8, stray bytes, empty and carriage-return lines.
+std::string flood_piece(std::mt19937& rng) {
+    std::uniform_int_distribution<int> kind(0, 6), byte(0, 255), small(1, 400), big(1000, 150000), var(0, 999);
+    switch (kind(rng)) {
+        case 0:
+            return "this line has no equals sign " + std::to_string(var(rng)) + "\n";
+        case 1:
+            return "Qs" + std::to_string(var(rng)) + "=" + std::string(static_cast<std::size_t>(big(rng)), 'V') + "\n";
+        case 2:
+            return "Qs" + std::to_string(var(rng)) + "=\xff\xfe\xc0\x80\xed\xa0\x80\xf4\x90\x80\x80 \xe2\x82\n";
+        case 3: {
+            std::string out;
+            const int n = small(rng);
+            for (int i = 0; i < n; ++i) {
+                const char c = static_cast<char>(byte(rng));
+                out += c == '\n' ? ' ' : c;
+            }
+            return out + "\n";
+        }
+        case 4:
+            return "=\n\r\n\n==\nQi\nQs=\n";
+        case 5:
+            return "Qi" + std::to_string(var(rng)) + "=" + std::string(static_cast<std::size_t>(small(rng)), '9') + "\r\r\n";
+        default:
+            return "Qx" + std::to_string(var(rng)) + "=" + std::to_string(byte(rng)) + "\n";
+    }
 }
 
 class FaultInjection : public BridgeFixture {
@@ -302,6 +342,73 @@ TEST_F(FaultInjection, PanelUnpluggedAtRandomMomentsStartsCleanRunsAndLeaksNothi
     std::cout << "[ FIGURES  ] " << cycles << " unplugs: threads " << base_threads << " (peak " << max_threads
               << "), descriptors " << base_fds << " (peak " << max_fds << "), counted in " << measured
               << " runs\n";
+}
+
+TEST_F(FaultInjection, AFloodOfMalformedLinesKeepsMemoryBoundedAndLosesNoKey) {
+    const int seconds = env_int("TORVANE_FLOOD_SECONDS", 8);
+    start_and_connect();
+    if (HasFatalFailure()) return;
+    const pid_t pid = program_->pid();
+    std::this_thread::sleep_for(2s);
+    const long base_rss = rss_kib(pid);
+    ASSERT_GT(base_rss, 0);
+
+    std::atomic<bool> stop_flood{false};
+    std::atomic<long long> flooded{0};
+    std::thread flood([&] {
+        std::mt19937 rng(4242);
+        // First 10 MB without a line feed, then lines as fast as the connection takes them.
+        const std::string no_feed(1 << 20, 'Z');
+        for (int i = 0; i < 10 && !stop_flood.load(); ++i) {
+            sim_->send_raw(no_feed);
+            flooded += static_cast<long long>(no_feed.size());
+        }
+        sim_->send_raw("\n");
+        while (!stop_flood.load()) {
+            std::string chunk;
+            while (chunk.size() < 256 * 1024) chunk += flood_piece(rng);
+            sim_->send_raw(chunk);
+            flooded += static_cast<long long>(chunk.size());
+        }
+    });
+    struct Join {
+        std::atomic<bool>& stop;
+        std::thread& t;
+        ~Join() {
+            stop = true;
+            if (t.joinable()) t.join();
+        }
+    } join{stop_flood, flood};
+
+    const std::size_t from = sim_->received_count();
+    const auto started = Clock::now();
+    long peak_rss = base_rss;
+    std::size_t presses = 0;
+    while (seconds_since(started) < seconds) {
+        panel_->press(letter(presses++), 0.03);
+        peak_rss = std::max(peak_rss, rss_kib(pid));
+        std::this_thread::sleep_for(150ms);
+    }
+    stop_flood = true;
+    flood.join();
+    const double flood_seconds = seconds_since(started);
+    peak_rss = std::max(peak_rss, rss_kib(pid));
+
+    const auto keys = wait_key_lines(presses, 30s, from);
+    std::this_thread::sleep_for(500ms);
+    std::vector<std::string> expected, got;
+    for (std::size_t i = 0; i < presses; ++i) expected.push_back(letter_line(i));
+    for (const auto& k : key_lines(from)) got.push_back(k.line);
+    EXPECT_EQ(got, expected) << "key lines lost, doubled or reordered under the flood";
+    ASSERT_TRUE(program_->running()) << "torvane ended under the flood";
+    // Bounded: the 10 MB line and the huge values are not kept (lines stop at 64 KiB).
+    EXPECT_LT(peak_rss - base_rss, 64 * 1024) << "resident memory grew from " << base_rss << " KiB to " << peak_rss;
+
+    // Still relaying screens afterwards.
+    sim_->set_row('L', 2, "AFTER THE FLOOD");
+    EXPECT_TRUE(panel_->wait_for_text("AFTER THE FLOOD", 30.0)) << "the screen relay stopped after the flood";
+    std::cout << "[ FIGURES  ] flood " << flooded.load() / (1024 * 1024) << " MiB in " << flood_seconds << " s, "
+              << presses << " keys, resident memory " << base_rss << " KiB before, peak " << peak_rss << " KiB\n";
 }
 
 }  // namespace
