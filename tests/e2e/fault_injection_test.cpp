@@ -7,11 +7,13 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <cstdlib>
 #include <iostream>
 #include <random>
+#include <sstream>
 #include <thread>
 
 #include "bridge_fixture.hpp"
@@ -409,6 +411,122 @@ TEST_F(FaultInjection, AFloodOfMalformedLinesKeepsMemoryBoundedAndLosesNoKey) {
     EXPECT_TRUE(panel_->wait_for_text("AFTER THE FLOOD", 30.0)) << "the screen relay stopped after the flood";
     std::cout << "[ FIGURES  ] flood " << flooded.load() / (1024 * 1024) << " MiB in " << flood_seconds << " s, "
               << presses << " keys, resident memory " << base_rss << " KiB before, peak " << peak_rss << " KiB\n";
+}
+
+std::vector<std::string> lines_without(const std::string& text, const std::string& key) {
+    std::vector<std::string> out;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        auto end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        std::string line = text.substr(start, end - start);
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.rfind(key, 0) != 0) out.push_back(line);
+        start = end + 1;
+    }
+    return out;
+}
+
+// The settings file spoilt while the program runs, then a save (the run's end, when the
+// panel is unplugged, saves ACTIVE_CDU and BRIGHTNESS) and a new run that reads it again.
+TEST_F(FaultInjection, ASettingsFileSpoiltWhileRunningGivesClearLinesAndKeepsTheUsersLines) {
+    start_and_connect();
+    if (HasFatalFailure()) return;
+    const std::filesystem::path ini = dir_ / "torvane.ini";
+    const std::string good = read_ini();
+    ASSERT_NE(good.find("PID = BB37"), std::string::npos) << good;
+    const std::string port_line = "port = " + std::to_string(sim_->port());
+
+    // Ends the run with an unplug; returns the program's output of that end.
+    auto end_run = [&]() -> std::string {
+        const std::size_t from = program_output().size();
+        panel_->unplug();
+        EXPECT_TRUE(wait_output({"[HID] CDU disconnected"}, from, 20s));
+        std::this_thread::sleep_for(1s);  // the save comes with the run's end
+        return program_output().substr(from);
+    };
+    auto next_run = [&](const std::string& file_text) {
+        std::error_code ec;
+        std::filesystem::remove_all(ini, ec);
+        std::ofstream(ini, std::ios::binary) << file_text;
+        const int connections = sim_->total_connections();
+        panel_->plug();
+        EXPECT_TRUE(sim_->wait_for_connections(connections + 1, 40s)) << "the next run did not connect";
+    };
+
+    {
+        SCOPED_TRACE("read-only file");
+        if (std::system(("chattr +i '" + ini.string() + "' 2>/dev/null").c_str()) != 0) {
+            std::cout << "[ SKIPPED  ] read-only case: chattr +i not available here\n";
+        } else {
+            const std::string out = end_run();
+            std::system(("chattr -i '" + ini.string() + "'").c_str());
+            EXPECT_NE(out.find("[CONFIG] failed to save"), std::string::npos) << out;
+            EXPECT_EQ(read_ini(), good) << "a failed save changed the file";
+            next_run(good);
+        }
+    }
+    {
+        SCOPED_TRACE("file replaced by a folder");
+        std::filesystem::remove(ini);
+        std::filesystem::create_directory(ini);
+        std::ofstream(ini / "inside.txt") << "the user's file\n";
+        const std::string out = end_run();
+        EXPECT_NE(out.find("[CONFIG] failed to save"), std::string::npos) << out;
+        EXPECT_TRUE(std::filesystem::is_directory(ini));
+        EXPECT_TRUE(std::filesystem::exists(ini / "inside.txt")) << "the folder's content was touched";
+        next_run(good);
+    }
+    {
+        SCOPED_TRACE("file deleted");
+        std::filesystem::remove(ini);
+        const std::string out = end_run();
+        // Either written anew with the saved keys, or the failure said so.
+        bool written = false;
+        for (int i = 0; i < 50 && !written; ++i) {
+            std::string text = read_ini();
+            std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::toupper(c); });
+            written = std::filesystem::exists(ini) && text.find("ACTIVE_CDU") != std::string::npos;
+            if (!written) std::this_thread::sleep_for(200ms);
+        }
+        std::string listing;
+        for (const auto& e : std::filesystem::directory_iterator(dir_)) listing += e.path().filename().string() + " ";
+        EXPECT_TRUE(written || out.find("[CONFIG] failed to save") != std::string::npos)
+            << out << "\nfolder: " << listing << "\nfile: " << read_ini();
+        next_run(good);
+    }
+    {
+        SCOPED_TRACE("file filled with garbage");
+        const std::string garbage = "# the user's own note: keep me\n"
+                                    "[PSX]\nhost = 127.0.0.1\n" +
+                                    port_line +
+                                    "\nthis line is garbage\n\xff\xfe\x01\x02 binary \xc0\x80\n= no key\n[Nonsense\n"
+                                    "[FMC]\nPID = BB37\nDID = 33BB\nACTIVE_CDU = L\nBRIGHTNESS = 5\nATC_KEY = MAYBE\n" +
+                                    std::string(10000, 'x') + "\n[GUI]\nFULL_X = zero\n";
+        std::ofstream(ini, std::ios::binary | std::ios::trunc) << garbage;
+        const std::string out = end_run();
+        EXPECT_EQ(out.find("[CONFIG] failed to save"), std::string::npos) << out;
+        const std::string after = read_ini();
+        EXPECT_EQ(lines_without(after, "BRIGHTNESS"), lines_without(garbage, "BRIGHTNESS"))
+            << "lines other than the saved key changed";
+        EXPECT_EQ(after.find("BRIGHTNESS = 5"), std::string::npos) << "BRIGHTNESS was not saved";
+        // The next run reads the garbage, says what it skipped, and still finds the emulator.
+        const std::size_t from = program_output().size();
+        const int connections = sim_->total_connections();
+        panel_->plug();
+        EXPECT_TRUE(sim_->wait_for_connections(connections + 1, 40s)) << "no run after the garbage file";
+        const std::string read_out = program_output().substr(from);
+        EXPECT_NE(read_out.find("[CONFIG]"), std::string::npos) << read_out;
+        std::cout << "[ FIGURES  ] garbage settings file read with these lines:\n";
+        std::istringstream lines(read_out);
+        for (std::string line; std::getline(lines, line);) {
+            if (line.rfind("[CONFIG]", 0) == 0) std::cout << "    " << line.substr(0, 110) << "\n";
+        }
+    }
+    EXPECT_TRUE(program_->running()) << "torvane ended";
+    const std::size_t from = sim_->received_count();
+    panel_->press("EXEC");
+    EXPECT_TRUE(wait_line("Qh401=40", 30s, from));
 }
 
 }  // namespace
