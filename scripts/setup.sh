@@ -11,7 +11,7 @@ PACKAGES=(
   libhidapi-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libfreetype-dev fonts-dejavu-core
-  xvfb xauth x11-utils
+  xvfb xauth x11-utils iproute2
   dpkg-dev
 )
 # dpkg-dev: dpkg-shlibdeps for the .deb's dependencies, dpkg-source for hidapi's sources.

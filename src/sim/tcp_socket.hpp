@@ -23,6 +23,16 @@ public:
     static constexpr double IO_TIMEOUT_SECONDS = 1.0;
     // How often a pending connect looks at should_stop.
     static constexpr int CONNECT_POLL_MS = 100;
+    // A peer that vanished without closing (its computer lost power, a cable was pulled) is
+    // noticed by TCP keep-alive: first probe after KEEPALIVE_IDLE_SECONDS of silence, then
+    // one every KEEPALIVE_INTERVAL_SECONDS, given up after KEEPALIVE_COUNT unanswered ones.
+    // While sent bytes wait for an acknowledgement, USER_TIMEOUT_MS bounds the wait instead
+    // (where the system has such an option). Either way a receive or send then fails within
+    // about 8 s plus one receive time-out.
+    static constexpr int KEEPALIVE_IDLE_SECONDS = 3;
+    static constexpr int KEEPALIVE_INTERVAL_SECONDS = 1;
+    static constexpr int KEEPALIVE_COUNT = 5;
+    static constexpr int USER_TIMEOUT_MS = 8000;
 
     // Resolves host (IPv4) and connects to it with TCP_NODELAY and the 1 s time-outs.
     // The connect has no time-out of its own; should_stop is asked at least every 100 ms

@@ -54,6 +54,26 @@ void set_blocking(int fd, bool blocking, const std::string& where) {
     if (::fcntl(fd, F_SETFL, wanted) < 0) raise_errno(where, errno);
 }
 
+void set_option(int fd, int level, int name, int value, const std::string& where) {
+    if (::setsockopt(fd, level, name, &value, sizeof value) < 0) raise_errno(where, errno);
+}
+
+// Keep-alive with short times, so a dead peer ends the connection within seconds rather
+// than the system's default two hours (or many minutes of retransmissions).
+void set_dead_peer_detection(int fd, const std::string& where) {
+    set_option(fd, SOL_SOCKET, SO_KEEPALIVE, 1, where + " (SO_KEEPALIVE)");
+#if defined(TCP_KEEPIDLE)
+    set_option(fd, IPPROTO_TCP, TCP_KEEPIDLE, TcpSocket::KEEPALIVE_IDLE_SECONDS, where + " (TCP_KEEPIDLE)");
+#elif defined(TCP_KEEPALIVE)
+    set_option(fd, IPPROTO_TCP, TCP_KEEPALIVE, TcpSocket::KEEPALIVE_IDLE_SECONDS, where + " (TCP_KEEPALIVE)");
+#endif
+    set_option(fd, IPPROTO_TCP, TCP_KEEPINTVL, TcpSocket::KEEPALIVE_INTERVAL_SECONDS, where + " (TCP_KEEPINTVL)");
+    set_option(fd, IPPROTO_TCP, TCP_KEEPCNT, TcpSocket::KEEPALIVE_COUNT, where + " (TCP_KEEPCNT)");
+#if defined(TCP_USER_TIMEOUT)
+    set_option(fd, IPPROTO_TCP, TCP_USER_TIMEOUT, TcpSocket::USER_TIMEOUT_MS, where + " (TCP_USER_TIMEOUT)");
+#endif
+}
+
 void set_connection_options(int fd, const std::string& where) {
     const int one = 1;
     if (::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one) < 0) raise_errno(where + " (TCP_NODELAY)", errno);
@@ -65,6 +85,7 @@ void set_connection_options(int fd, const std::string& where) {
     tv.tv_usec = 0;
     if (::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv) < 0) raise_errno(where + " (SO_RCVTIMEO)", errno);
     if (::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv) < 0) raise_errno(where + " (SO_SNDTIMEO)", errno);
+    set_dead_peer_detection(fd, where);
 }
 
 // Connects one resolved address; nullopt-like -1 when should_stop said so.

@@ -3,6 +3,7 @@
 #endif
 #include <winsock2.h>
 #include <ws2tcpip.h>
+#include <mstcpip.h>
 #include <windows.h>
 
 #include <cstring>
@@ -64,6 +65,28 @@ void set_blocking(SOCKET s, bool blocking, const std::string& where) {
     if (::ioctlsocket(s, FIONBIO, &mode) != 0) raise_wsa(where, ::WSAGetLastError());
 }
 
+// Keep-alive with short times, so a dead peer ends the connection within seconds. Windows
+// sends 10 probes where TCP_KEEPCNT is missing (before Windows 10 1703): about 13 s then.
+// TCP_KEEPCNT and TCP_MAXRT (the bound on retransmissions of unacknowledged sends) are
+// best effort, as older systems refuse them.
+void set_dead_peer_detection(SOCKET s, const std::string& where) {
+    tcp_keepalive values{};
+    values.onoff = 1;
+    values.keepalivetime = static_cast<ULONG>(TcpSocket::KEEPALIVE_IDLE_SECONDS * 1000);
+    values.keepaliveinterval = static_cast<ULONG>(TcpSocket::KEEPALIVE_INTERVAL_SECONDS * 1000);
+    DWORD returned = 0;
+    if (::WSAIoctl(s, SIO_KEEPALIVE_VALS, &values, sizeof values, nullptr, 0, &returned, nullptr, nullptr) != 0)
+        raise_wsa(where + " (SIO_KEEPALIVE_VALS)", ::WSAGetLastError());
+#if defined(TCP_KEEPCNT)
+    const DWORD count = TcpSocket::KEEPALIVE_COUNT;
+    ::setsockopt(s, IPPROTO_TCP, TCP_KEEPCNT, reinterpret_cast<const char*>(&count), sizeof count);
+#endif
+#if defined(TCP_MAXRT)
+    const DWORD max_rt_seconds = TcpSocket::USER_TIMEOUT_MS / 1000;
+    ::setsockopt(s, IPPROTO_TCP, TCP_MAXRT, reinterpret_cast<const char*>(&max_rt_seconds), sizeof max_rt_seconds);
+#endif
+}
+
 // No SO_RCVTIMEO/SO_SNDTIMEO: after one of those expires Winsock leaves the socket in an
 // undefined state, and the receive thread times out every quiet second. The time-outs are
 // waits in select() before each recv and send instead.
@@ -71,6 +94,7 @@ void set_connection_options(SOCKET s, const std::string& where) {
     const BOOL one = TRUE;
     if (::setsockopt(s, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&one), sizeof one) != 0)
         raise_wsa(where + " (TCP_NODELAY)", ::WSAGetLastError());
+    set_dead_peer_detection(s, where);
 }
 
 enum class Ready { yes, timed_out };

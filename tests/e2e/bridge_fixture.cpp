@@ -85,7 +85,7 @@ void BridgeFixture::start_program(const std::string& extra_ini) {
     const fs::path exe = dir_ / "torvane";
     fs::copy_file(TORVANE_EXE, exe, fs::copy_options::overwrite_existing);
     std::ofstream ini(dir_ / "torvane.ini");
-    ini << "# written by the end-to-end test\n[PSX]\nhost = 127.0.0.1\nport = " << sim_->port() << "\n" << extra_ini;
+    ini << "# written by the end-to-end test\n[PSX]\nhost = " << sim_->host() << "\nport = " << sim_->port() << "\n" << extra_ini;
     ini.close();
     program_ = std::make_unique<ChildProcess>(std::vector<std::string>{exe.string(), "--debug"},
                                               std::map<std::string, std::string>{
