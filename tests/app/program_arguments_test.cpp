@@ -25,8 +25,8 @@ TEST(ProgramArguments, SettingsFileInBothSpellingsMadeAbsolute) {
     } cases[] = {
         {{}, std::nullopt},
         {{"--debug"}, std::nullopt},
-        {{"--settings", "/etc/cockpit/fo.ini"}, fs::path("/etc/cockpit/fo.ini")},
-        {{"--debug", "--settings=/x/captain.ini"}, fs::path("/x/captain.ini")},
+        {{"--settings", "/etc/cockpit/fo.ini"}, fs::absolute("/etc/cockpit/fo.ini")},  // a drive on Windows
+        {{"--debug", "--settings=/x/captain.ini"}, fs::absolute("/x/captain.ini")},
         {{"--settings", "fo.ini", "--debug"}, here / "fo.ini"},
         {{"--settings", "a.ini", "--settings", "b.ini"}, here / "b.ini"},  // the last one counts
         {{"--SETTINGS", "a.ini"}, here / "a.ini"},  // like every flag, in any case

@@ -51,7 +51,8 @@ TEST_F(SettingsFileGuard, WriteProtectedFileIsRefusedNamedAndLeftUntouched) {
     EXPECT_EQ(save_error("FMC", "ACTIVE_CDU", "R"), "cannot write '" + file_.string() + "': the file is read-only");
     EXPECT_EQ(save_error("GUI", "FULL_X", "10"), "cannot write '" + file_.string() + "': the file is read-only");
     EXPECT_EQ(file_text(), before);
-    EXPECT_EQ(fs::status(file_).permissions() & fs::perms::mask, read_only);
+    // Windows keeps only a read-only attribute: the owner's write bit is what both systems share.
+    EXPECT_EQ(fs::status(file_).permissions() & fs::perms::owner_write, fs::perms::none);
     EXPECT_EQ(folder_entries(), std::vector<std::string>{"torvane.ini"});
 
     // Reading it is unaffected.
@@ -62,7 +63,7 @@ TEST_F(SettingsFileGuard, WriteProtectedFileIsRefusedNamedAndLeftUntouched) {
     fs::permissions(file_, fs::perms::owner_write, fs::perm_options::add);
     save_ini_value("FMC", "ACTIVE_CDU", "R");
     EXPECT_EQ(file_text(), native("[FMC]\nPID = BB39\nACTIVE_CDU = R\n"));
-    EXPECT_EQ(fs::status(file_).permissions() & fs::perms::mask, read_only | fs::perms::owner_write);
+    EXPECT_NE(fs::status(file_).permissions() & fs::perms::owner_write, fs::perms::none);
 }
 
 std::string widen(std::string_view ascii, int width, bool big_endian) {

@@ -2,11 +2,16 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
 
 #include "core/platform/settings_location.hpp"
 
 namespace torvane {
 namespace {
+
+namespace fs = std::filesystem;
 
 // Sets or unsets a variable for the lifetime of the object.
 class ScopedEnv {
@@ -25,6 +30,25 @@ private:
     const char* name_;
     std::optional<std::string> old_;
 };
+
+// The rule of the XDG folder, on POSIX paths (on Windows "/srv/cfg" is not absolute).
+TEST(XdgSettingsFolder, ConfigHomeWhenAbsoluteElseDotConfig) {
+    struct Case {
+        std::optional<std::string_view> xdg;
+        std::optional<fs::path> home;
+        std::optional<fs::path> expected;
+    } cases[] = {
+        {"/srv/cfg", fs::path("/home/ann"), fs::path("/srv/cfg/torvane")},
+        {"/srv/cfg", std::nullopt, fs::path("/srv/cfg/torvane")},
+        {std::nullopt, fs::path("/home/ann"), fs::path("/home/ann/.config/torvane")},
+        {"", fs::path("/home/ann"), fs::path("/home/ann/.config/torvane")},
+        {"relative/cfg", fs::path("/home/ann"), fs::path("/home/ann/.config/torvane")},
+        {std::nullopt, fs::path(""), std::nullopt},
+        {std::nullopt, std::nullopt, std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(xdg_settings_folder(c.xdg, c.home), c.expected) << (c.xdg ? *c.xdg : "(unset)");
+}
 
 TEST(UserSettingsFolder, FollowsXdgConfigHomeThenHome) {
     if (settings_always_in_user_folder()) GTEST_SKIP() << "this system has a fixed settings folder";

@@ -164,24 +164,6 @@ TEST_F(SettingsLocation, WritableFolderProbeLeavesNothingBehind) {
     EXPECT_FALSE(fs::exists(root_ / "missing"));
 }
 
-TEST(XdgSettingsFolder, ConfigHomeWhenAbsoluteElseDotConfig) {
-    struct Case {
-        std::optional<std::string_view> xdg;
-        std::optional<fs::path> home;
-        std::optional<fs::path> expected;
-    } cases[] = {
-        {"/srv/cfg", fs::path("/home/ann"), fs::path("/srv/cfg/torvane")},
-        {"/srv/cfg", std::nullopt, fs::path("/srv/cfg/torvane")},
-        {std::nullopt, fs::path("/home/ann"), fs::path("/home/ann/.config/torvane")},
-        {"", fs::path("/home/ann"), fs::path("/home/ann/.config/torvane")},
-        {"relative/cfg", fs::path("/home/ann"), fs::path("/home/ann/.config/torvane")},
-        {std::nullopt, fs::path(""), std::nullopt},
-        {std::nullopt, std::nullopt, std::nullopt},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(xdg_settings_folder(c.xdg, c.home), c.expected) << (c.xdg ? *c.xdg : "(unset)");
-}
-
 TEST(AppDir, IsTheFolderOfTheRunningTest) {
     const fs::path dir = get_app_dir();
     EXPECT_TRUE(dir.is_absolute());
