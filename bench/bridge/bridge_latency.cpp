@@ -7,15 +7,25 @@
 //   idle wake-ups:  context switches (voluntary and involuntary) of all the process's
 //                   threads per second over the same span; the benchmark's own threads
 //                   (the waiting main thread, the peer's accept/read threads) add their few
-// Usage: bridge_latency [presses] [frames] [idle_seconds]
+//   key latency under a flood (with --flood N, after the figures above): the same for N
+//                   presses while a thread of the peer floods the same connection with
+//                   malformed lines and a few screen rows as fast as loopback takes them;
+//                   also the bytes flooded and the process's peak resident memory (VmHWM)
+// Usage: bridge_latency [presses] [frames] [idle_seconds] [--flood N]
+#include <poll.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -56,12 +66,87 @@ double percentile(std::vector<double> v, double p) {
     return v[std::min(idx, v.size() - 1)];
 }
 
+// Peak resident memory of this process in KiB (VmHWM), 0 when unknown.
+long peak_rss_kib() {
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6);
+    }
+    return 0;
+}
+
+// One piece of a flood: lines without "=", huge values (below and above the 64 KiB line
+// bound), invalid UTF-8, stray bytes, empty and carriage-return lines, now and then a
+// valid screen row so the relay has real work among the rubbish.
+std::string flood_piece(std::mt19937& rng) {
+    std::uniform_int_distribution<int> kind(0, 19), byte(0, 255), small(1, 400), big(1000, 150000), var(0, 999),
+        row(62, 75);
+    switch (kind(rng)) {
+        case 0:
+        case 1:
+        case 2:
+            return "this line has no equals sign " + std::to_string(var(rng)) + "\n";
+        case 3:
+            return "Qs" + std::to_string(var(rng)) + "=" + std::string(static_cast<std::size_t>(big(rng)), 'V') + "\n";
+        case 4:
+        case 5:
+        case 6:
+            return "Qs" + std::to_string(var(rng)) + "=\xff\xfe\xc0\x80\xed\xa0\x80\xf4\x90\x80\x80 \xe2\x82\n";
+        case 7:
+        case 8:
+        case 9: {
+            std::string out;
+            const int n = small(rng);
+            for (int i = 0; i < n; ++i) {
+                const char c = static_cast<char>(byte(rng));
+                out += c == '\n' ? ' ' : c;
+            }
+            return out + "\n";
+        }
+        case 10:
+        case 11:
+            return "=\n\r\n\n==\nQi\nQs=\n";
+        case 12:
+        case 13:
+            return "Qi" + std::to_string(var(rng)) + "=" + std::string(static_cast<std::size_t>(small(rng)), '9') + "\r\r\n";
+        case 14:
+            return "Qs" + std::to_string(row(rng)) + "=FLOOD ROW " + std::to_string(var(rng)) + "\n";
+        default:
+            return "Qx" + std::to_string(var(rng)) + "=" + std::to_string(byte(rng)) + "\n";
+    }
+}
+
+// Writes text whole to fd, waiting for room at most 100 ms at a time so that a stop is seen;
+// the bytes written, short only when stopped or the connection failed.
+std::size_t send_all(int fd, const std::string& text, const std::atomic<bool>& stop) {
+    std::size_t sent = 0;
+    while (sent < text.size() && !stop.load()) {
+        pollfd p{fd, POLLOUT, 0};
+        if (poll(&p, 1, 100) <= 0) continue;
+        const ssize_t n = ::send(fd, text.data() + sent, text.size() - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) continue;
+        if (n <= 0) break;
+        sent += static_cast<std::size_t>(n);
+    }
+    return sent;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    const int presses = argc > 1 ? std::atoi(argv[1]) : 1000;
-    const int frames = argc > 2 ? std::atoi(argv[2]) : 200;
-    const double idle_seconds = argc > 3 ? std::atof(argv[3]) : 10.0;
+    int flood_presses = 0;
+    std::vector<const char*> args;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--flood") == 0 && i + 1 < argc) {
+            flood_presses = std::atoi(argv[++i]);
+        } else {
+            args.push_back(argv[i]);
+        }
+    }
+    const int presses = args.size() > 0 ? std::atoi(args[0]) : 1000;
+    const int frames = args.size() > 1 ? std::atoi(args[1]) : 200;
+    const double idle_seconds = args.size() > 2 ? std::atof(args[2]) : 10.0;
 
     torvane::STATUS.set_sink([](const std::string&) {});  // the figures are the only output
     LineServer server;
@@ -128,6 +213,68 @@ int main(int argc, char** argv) {
     const double wall = duration<double>(steady_clock::now() - w0).count();
     const double idle_pct = 100.0 * (cpu_seconds() - cpu0) / wall;
 
+    // Key latency under a flood: the flood runs on its own thread through a descriptor of its
+    // own on the peer's connection, so the peer's receiving side never waits for it.
+    std::vector<double> flood_key_ms;
+    long long flooded = 0;
+    double flood_seconds = 0.0;
+    const long rss_before_flood = peak_rss_kib();
+    if (flood_presses > 0) {
+        const int fd = server.duplicate_connection();
+        if (fd < 0) {
+            std::fprintf(stderr, "no connection to flood\n");
+            return 1;
+        }
+        std::atomic<bool> stop_flood{false};
+        std::atomic<long long> flood_bytes{0};
+        std::thread flood([&] {
+            std::mt19937 rng(4242);
+            // First 10 MB without a line feed, then lines as fast as the connection takes them.
+            const std::string no_feed(1 << 20, 'Z');
+            for (int i = 0; i < 10 && !stop_flood.load(); ++i)
+                flood_bytes += static_cast<long long>(send_all(fd, no_feed, stop_flood));
+            flood_bytes += static_cast<long long>(send_all(fd, "\n", stop_flood));
+            while (!stop_flood.load()) {
+                std::string chunk;
+                while (chunk.size() < 256 * 1024) chunk += flood_piece(rng);
+                const std::size_t sent = send_all(fd, chunk, stop_flood);
+                flood_bytes += static_cast<long long>(sent);
+                if (sent < chunk.size() && !stop_flood.load()) {
+                    std::fprintf(stderr, "the flood's connection failed\n");
+                    return;
+                }
+            }
+        });
+        const auto f0 = steady_clock::now();
+        std::this_thread::sleep_for(200ms);  // the 10 MB without a line feed is on its way
+        bool lost = false;
+        for (int i = 0; i < flood_presses; ++i) {
+            const int lsk = i % 12;
+            const std::pair<int, int> pos{1 + lsk / 8, lsk % 8};
+            const std::size_t before = server.lines().size();
+            const auto t0 = steady_clock::now();
+            panel->push_report(MemoryPanel::key_report({pos}));
+            panel->push_report(MemoryPanel::key_report({}));
+            if (!server.wait_for_lines(before + 1, 10s)) {
+                std::fprintf(stderr, "key %d lost under the flood\n", i);
+                lost = true;
+                break;
+            }
+            flood_key_ms.push_back(duration<double, std::milli>(server.lines()[before].at - t0).count());
+            std::this_thread::sleep_for(25ms);
+        }
+        stop_flood = true;
+        flood.join();
+        close(fd);
+        flood_seconds = duration<double>(steady_clock::now() - f0).count();
+        flooded = flood_bytes.load();
+        if (lost) return 1;
+        if (server.connections() != 1) {
+            std::fprintf(stderr, "the bridge reconnected %d times under the flood\n", server.connections() - 1);
+            return 1;
+        }
+    }
+
     torvane::SHUTDOWN_REQUESTED.set();
     bridge.join();
     torvane::set_hid_backend(nullptr);
@@ -140,5 +287,14 @@ int main(int argc, char** argv) {
     std::printf("idle cost       (%.0f s):        %.2f %% of one core  (budget <= 1 %%)\n", idle_seconds, idle_pct);
     std::printf("idle wake-ups   (%.0f s):        %.1f context switches a second, whole process\n", idle_seconds,
                 static_cast<double>(switches) / wall);
+    if (flood_presses > 0) {
+        std::printf("key latency under a flood (%d presses): p50 %.3f ms  p99 %.3f ms\n", flood_presses,
+                    percentile(flood_key_ms, 50), percentile(flood_key_ms, 99));
+        std::printf("flood           (%.1f s):       %.1f MiB (%.0f MiB/s), peak resident memory %.1f MiB "
+                    "(%.1f MiB before the flood)\n",
+                    flood_seconds, static_cast<double>(flooded) / (1024.0 * 1024.0),
+                    static_cast<double>(flooded) / (1024.0 * 1024.0) / flood_seconds, static_cast<double>(peak_rss_kib()) / 1024.0,
+                    static_cast<double>(rss_before_flood) / 1024.0);
+    }
     return 0;
 }

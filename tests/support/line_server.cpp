@@ -126,6 +126,11 @@ bool LineServer::send(const std::string& text) {
     return ::send(client_fd_, text.data(), text.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(text.size());
 }
 
+int LineServer::duplicate_connection() const {
+    std::lock_guard lk(m_);
+    return client_fd_ < 0 ? -1 : fcntl(client_fd_, F_DUPFD_CLOEXEC, 0);
+}
+
 // Only the server's own thread closes descriptors, so no call here can race a poll or a
 // receive on a descriptor number that the system has already handed out again.
 void LineServer::wake() {

@@ -32,6 +32,10 @@ public:
 
     // Sends text to the current connection as it is (add "\n" yourself); false without one.
     bool send(const std::string& text);
+    // A descriptor of its own on the current connection (the caller closes it), -1 without
+    // one: a writer that floods through it never holds the server's lock while the socket
+    // is full, so the receiving side keeps its arrival times.
+    int duplicate_connection() const;
     void drop_connection();
     // Stops listening (connects are refused) until resume().
     void go_down();
