@@ -245,6 +245,7 @@ int main(int argc, char** argv) {
                 }
             }
         });
+        const std::size_t flood_from = server.lines().size();
         const auto f0 = steady_clock::now();
         std::this_thread::sleep_for(200ms);  // the 10 MB without a line feed is on its way
         bool lost = false;
@@ -269,6 +270,16 @@ int main(int argc, char** argv) {
         flood_seconds = duration<double>(steady_clock::now() - f0).count();
         flooded = flood_bytes.load();
         if (lost) return 1;
+        // Every line out is a key line, one a press: the rubbish got no answer and no key twice.
+        std::this_thread::sleep_for(200ms);
+        const auto out = server.lines();
+        const auto keys = std::count_if(out.begin() + static_cast<std::ptrdiff_t>(flood_from), out.end(),
+                                        [](const auto& l) { return l.text.rfind("Qh", 0) == 0; });
+        if (keys != flood_presses || out.size() - flood_from != static_cast<std::size_t>(flood_presses)) {
+            std::fprintf(stderr, "%zu lines with %ld key lines for %d presses under the flood\n", out.size() - flood_from,
+                         static_cast<long>(keys), flood_presses);
+            return 1;
+        }
         if (server.connections() != 1) {
             std::fprintf(stderr, "the bridge reconnected %d times under the flood\n", server.connections() - 1);
             return 1;
