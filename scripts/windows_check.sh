@@ -39,6 +39,8 @@ export WINEARCH=win64
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
   echo "windows_check: making the Wine prefix"
   wineboot --init >/dev/null 2>&1 || true
+  # wineboot leaves its server running for a few seconds; a second one cannot start meanwhile.
+  wineserver -w
 fi
 wineserver -p 60
 # Wine's own service processes start with the first program and outlive it, keeping its
