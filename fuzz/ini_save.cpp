@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "core/errors.hpp"
 #include "core/settings.hpp"
 #include "fuzz_check.hpp"
 #include "scratch_folder.hpp"
@@ -23,6 +24,13 @@ using torvane::fuzz::check;
 using torvane::fuzz::shown;
 
 constexpr std::string_view BOM = "\xEF\xBB\xBF";
+
+// A UTF-16 or UTF-32 file, or one holding NUL bytes, is not a settings file: a save refuses it.
+bool not_settings_text(std::string_view text) {
+    using namespace std::string_view_literals;
+    return text.find('\0') != std::string_view::npos || text.starts_with("\xFF\xFE"sv) ||
+           text.starts_with("\xFE\xFF"sv);
+}
 
 bool blank(char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f' || c == '\r' || c == '\n'; }
 
@@ -125,6 +133,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // through the file, with save_ini_value and the reader as the program calls them.
     const bool through_file = no_file || in.ConsumeIntegralInRange(0, 7) == 0;
     const std::string old_text = in.ConsumeRemainingBytesAsString();
+
+    if (!no_file && not_settings_text(old_text)) {
+        // Refused with an I/O error, and the user's bytes stay as they were.
+        std::filesystem::remove(settings_path);
+        std::ofstream(settings_path, std::ios::binary) << old_text;
+        bool refused = false;
+        try {
+            torvane::save_ini_value(section, key, value);
+        } catch (const torvane::IoError&) {
+            refused = true;
+        }
+        check(refused, [&] { return "a file that is not UTF-8 text was saved into: '" + shown(old_text) + "'"; });
+        check(read_file(settings_path) == old_text, "a refused save changed the file");
+        return 0;
+    }
 
     std::string new_text;
     if (through_file) {
