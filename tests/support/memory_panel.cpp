@@ -13,9 +13,8 @@ bool MemoryPanel::set_nonblocking(bool nonblocking) {
     return true;
 }
 
-std::size_t MemoryPanel::read(std::span<std::uint8_t> buf) {
-    std::lock_guard lk(m_);
-    ++read_calls_;
+// Called with m_ held: the next report, or the error of a closed or unplugged panel.
+std::size_t MemoryPanel::take_report_locked(std::span<std::uint8_t> buf) {
     if (closed_) throw InvalidValueError("HID device not open");
     if (unplugged_) throw IoError("read error: device disconnected");
     if (inbox_.empty()) return 0;
@@ -25,6 +24,12 @@ std::size_t MemoryPanel::read(std::span<std::uint8_t> buf) {
     std::memcpy(buf.data(), report.data(), n);
     cv_.notify_all();
     return n;
+}
+
+std::size_t MemoryPanel::read(std::span<std::uint8_t> buf) {
+    std::lock_guard lk(m_);
+    ++read_calls_;
+    return take_report_locked(buf);
 }
 
 std::size_t MemoryPanel::read_timeout(std::span<std::uint8_t> buf, int milliseconds) {
@@ -44,15 +49,7 @@ std::size_t MemoryPanel::read_timeout(std::span<std::uint8_t> buf, int milliseco
     }
     record.returned = std::chrono::steady_clock::now();
     timed_reads_.push_back(record);
-    if (closed_) throw InvalidValueError("HID device not open");
-    if (unplugged_) throw IoError("read error: device disconnected");
-    if (inbox_.empty()) return 0;
-    Bytes report = std::move(inbox_.front());
-    inbox_.pop_front();
-    const std::size_t n = std::min(report.size(), buf.size());
-    std::memcpy(buf.data(), report.data(), n);
-    cv_.notify_all();
-    return n;
+    return take_report_locked(buf);
 }
 
 std::vector<MemoryPanel::TimedRead> MemoryPanel::timed_reads() const {

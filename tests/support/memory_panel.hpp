@@ -69,6 +69,7 @@ public:
     bool wait_for_blocked_reader(std::chrono::milliseconds timeout);
 
 private:
+    std::size_t take_report_locked(std::span<std::uint8_t> buf);
     mutable std::mutex m_;
     std::condition_variable cv_;
     std::deque<Bytes> inbox_;
