@@ -35,12 +35,12 @@
 #include "core/settings.hpp"
 #include "core/shutdown_flag.hpp"
 #include "core/status_log.hpp"
-#include "line_server.hpp"
 #include "memory_panel.hpp"
+#include "psx_test_server.hpp"
 
 using namespace std::chrono;
 using namespace std::chrono_literals;
-using torvane::testing::LineServer;
+using torvane::testing::PsxTestServer;
 using torvane::testing::MemoryHidBackend;
 using torvane::testing::MemoryPanel;
 
@@ -149,7 +149,7 @@ int main(int argc, char** argv) {
     const double idle_seconds = args.size() > 2 ? std::atof(args[2]) : 10.0;
 
     torvane::STATUS.set_sink([](const std::string&) {});  // the figures are the only output
-    LineServer server;
+    PsxTestServer server;
     const auto dir = std::filesystem::temp_directory_path() / ("torvane-bench-" + std::to_string(getpid()));
     std::filesystem::create_directories(dir);
     torvane::CONFIG_FILE.store(dir / "torvane.ini");

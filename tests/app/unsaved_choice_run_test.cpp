@@ -4,7 +4,7 @@
 #include <gmock/gmock.h>
 
 #include "core/bridge_run.hpp"
-#include "line_server.hpp"
+#include "psx_test_server.hpp"
 #include "supervisor_fixture.hpp"
 
 namespace torvane::testing {
@@ -39,7 +39,7 @@ protected:
         return dests;
     }
 
-    LineServer server;
+    PsxTestServer server;
 };
 
 TEST_F(UnsavedChoiceRun, ChosenPanelIsDrivenByEveryRunOfThisProcess) {

@@ -19,9 +19,9 @@
 #include "core/shutdown_flag.hpp"
 #include "core/device_identity.hpp"
 #include "core/panel_decoder.hpp"
-#include "line_server.hpp"
 #include "log_capture.hpp"
 #include "memory_panel.hpp"
+#include "psx_test_server.hpp"
 
 namespace torvane::testing {
 
@@ -100,7 +100,7 @@ protected:
 
     bool wait_received(std::size_t n, const std::string& prefix = "Qh", std::chrono::milliseconds timeout = 3s) {
         return server.wait_for(
-            [&](const std::vector<LineServer::Line>& lines) {
+            [&](const std::vector<PsxTestServer::Line>& lines) {
                 std::size_t k = 0;
                 for (const auto& l : lines)
                     if (l.text.rfind(prefix, 0) == 0) ++k;
@@ -153,7 +153,7 @@ protected:
         return frame_count() >= n;
     }
 
-    LineServer server;
+    PsxTestServer server;
     MemoryHidBackend backend;
     ScopedHidBackend scoped_backend{backend};
     std::shared_ptr<MemoryPanel> panel;

@@ -88,7 +88,7 @@ TEST_F(BridgeRunTest, BurstOfKeysLeavesPacedAtLeastTwentyMillisecondsApart) {
     for (auto key : {LSKL1, LSKL2, LSKL3, LSKL4, LSKL5, LSKL6}) panel->push_report(MemoryPanel::key_report({key}));
     panel->push_report(MemoryPanel::key_report({}));
     ASSERT_TRUE(wait_received(6));
-    std::vector<LineServer::Line> keys;
+    std::vector<PsxTestServer::Line> keys;
     for (const auto& l : server.lines())
         if (l.text.rfind("Qh", 0) == 0) keys.push_back(l);
     ASSERT_EQ(keys.size(), 6u);
@@ -105,19 +105,19 @@ TEST_F(BridgeRunTest, BurstOfKeysLeavesPacedAtLeastTwentyMillisecondsApart) {
 }
 
 TEST_F(BridgeRunTest, KeysQueuedWhileTheSimulatorIsDownArriveInOrderAfterItComesUp) {
-    server.go_down();
+    server.stop_listening();
     start_run(false);
     ASSERT_TRUE(logs.wait_for("│ CDU-ALTN  ALTN page mode    │", 10s));
     for (auto key : {LSKL3, LSKL1, LSKL2}) panel->push_report(MemoryPanel::key_report({key}));
     panel->push_report(MemoryPanel::key_report({}));
     std::this_thread::sleep_for(300ms);
-    server.resume();
+    server.listen_again();
     ASSERT_TRUE(wait_received(3, "Qh", 5s));
     EXPECT_THAT(server.texts(),
                 ElementsAre("clientName=Torvane Bridge - PFP7 CPT", "Qh401=43", "Qh401=41", "Qh401=42"));
 
     // A reconnect announces itself first again.
-    server.drop_connection();
+    server.drop_client();
     ASSERT_TRUE(server.wait_for_connections(2, 5s));
     panel->push_report(MemoryPanel::key_report({LSKL6}));
     panel->push_report(MemoryPanel::key_report({}));
@@ -399,7 +399,7 @@ TEST_F(BridgeRunTest, LightWordsAndScratchpadCommandsWork) {
     server.send("Qs103=RIGHT PAD\nQs75=  cdu-r \n");
     ASSERT_TRUE(wait_received(2, "Qh401", 4s));
     EXPECT_EQ(RUNTIME_CONFIG.get_active_cdu(), 'R');
-    std::vector<LineServer::Line> clear;
+    std::vector<PsxTestServer::Line> clear;
     for (const auto& l : server.lines())
         if (l.text.rfind("Qh401", 0) == 0) clear.push_back(l);
     ASSERT_EQ(clear.size(), 2u);
