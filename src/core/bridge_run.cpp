@@ -153,11 +153,17 @@ void end_run(RunOutputs& run, bool disconnected) {
     log(disconnected ? "[END] Please restart" : "[END]");
 }
 
-// A panel that stops answering during start-up is treated like one unplugged in the loop.
-void lose_panel_during_startup(RunOutputs& run, const std::exception& e) {
-    log_debug("[HID] start-up write failed: " + describe(e));
+// The panel stopped answering (what failed names the call): the run ends as unplugged and
+// a restart is asked for, so the supervisor looks for the panel again.
+void lose_panel(const char* what_failed, const std::exception& e) {
+    log_debug(std::string("[HID] ") + what_failed + " failed: " + describe(e));
     log("[HID] CDU disconnected");
     SHUTDOWN_REQUESTED.set();
+}
+
+// A panel that stops answering during start-up is treated like one unplugged in the loop.
+void lose_panel_during_startup(RunOutputs& run, const std::exception& e) {
+    lose_panel("start-up write", e);
     end_run(run, true);
 }
 
@@ -256,11 +262,6 @@ void bridge_main(const BridgeRunOptions& options) {
     std::array<std::uint8_t, READ_SIZE> buf{};
     double last_keepalive = monotonic_seconds();
     bool disconnected = false;
-    auto lose_panel = [&] {
-        log("[HID] CDU disconnected");
-        disconnected = true;
-        SHUTDOWN_REQUESTED.set();
-    };
 
     while (!SHUTDOWN_REQUESTED.is_set()) {
         // The read blocks until a report arrives, the next deadline of the loop or the
@@ -272,8 +273,8 @@ void bridge_main(const BridgeRunOptions& options) {
             n = run->device->read_timeout(buf, read_wait_ms(monotonic_seconds(), last_keepalive + options.keepalive_interval,
                                                             keys.next_deadline()));
         } catch (const std::exception& e) {
-            log_debug("[HID] read failed: " + describe(e));
-            lose_panel();
+            lose_panel("read", e);
+            disconnected = true;
             break;
         }
         const double now = monotonic_seconds();
@@ -282,8 +283,8 @@ void bridge_main(const BridgeRunOptions& options) {
                 run->leds->refresh_screen_brightness_keepalive();
                 last_keepalive = now;
             } catch (const std::exception& e) {
-                log_debug("[HID] keep-alive failed: " + describe(e));
-                lose_panel();
+                lose_panel("keep-alive", e);
+                disconnected = true;
                 break;
             }
         }
@@ -302,8 +303,8 @@ void bridge_main(const BridgeRunOptions& options) {
                 log("[HID] key handling error: " + describe(e));
                 continue;
             }
-            log_debug("[HID] backlight step failed: " + describe(e));
-            lose_panel();
+            lose_panel("backlight step", e);
+            disconnected = true;
             break;
         }
     }
