@@ -30,7 +30,7 @@
 #include <thread>
 #include <vector>
 
-#include "core/bridge_run.hpp"
+#include "bridge/bridge_run.hpp"
 #include "core/runtime_config.hpp"
 #include "core/settings.hpp"
 #include "core/shutdown_flag.hpp"

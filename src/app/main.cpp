@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "app/program_arguments.hpp"
-#include "core/bridge_run.hpp"
+#include "bridge/bridge_run.hpp"
 #include "gui/window_program.hpp"
 
 int main(int argc, char** argv) {

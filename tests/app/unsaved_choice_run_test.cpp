@@ -3,7 +3,7 @@
 
 #include <gmock/gmock.h>
 
-#include "core/bridge_run.hpp"
+#include "bridge/bridge_run.hpp"
 #include "psx_test_server.hpp"
 #include "supervisor_fixture.hpp"
 

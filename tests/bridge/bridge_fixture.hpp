@@ -13,7 +13,7 @@
 #include <string>
 #include <thread>
 
-#include "core/bridge_run.hpp"
+#include "bridge/bridge_run.hpp"
 #include "core/runtime_config.hpp"
 #include "core/settings.hpp"
 #include "core/shutdown_flag.hpp"

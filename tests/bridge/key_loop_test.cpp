@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "core/key_loop.hpp"
+#include "bridge/key_loop.hpp"
 #include "log_capture.hpp"
 #include "memory_panel.hpp"
 

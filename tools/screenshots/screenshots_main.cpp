@@ -4,7 +4,7 @@
 // itself (scripts/screenshots.sh runs a copy in a folder of its own).
 #include <cstdio>
 
-#include "core/bridge_run.hpp"
+#include "bridge/bridge_run.hpp"
 #include "gui/window_program.hpp"
 #include "screenshot_tour.hpp"
 

@@ -1,4 +1,4 @@
-#include "core/key_loop.hpp"
+#include "bridge/key_loop.hpp"
 
 #include <algorithm>
 #include <string>

@@ -9,7 +9,7 @@
 #include <set>
 #include <span>
 
-#include "core/key_map.hpp"
+#include "bridge/key_map.hpp"
 
 namespace torvane {
 

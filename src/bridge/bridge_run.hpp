@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "core/key_map.hpp"
+#include "bridge/key_map.hpp"
 
 namespace torvane {
 

@@ -1,4 +1,4 @@
-#include "core/bridge_run.hpp"
+#include "bridge/bridge_run.hpp"
 
 #include <algorithm>
 #include <array>
@@ -8,11 +8,11 @@
 #include <optional>
 #include <string>
 
+#include "bridge/key_loop.hpp"
 #include "core/clock.hpp"
 #include "core/constants.hpp"
 #include "core/device_identity.hpp"
 #include "core/errors.hpp"
-#include "core/key_loop.hpp"
 #include "core/platform/timer_resolution.hpp"
 #include "core/runtime_config.hpp"
 #include "core/settings.hpp"

@@ -1,4 +1,4 @@
-#include "core/key_map.hpp"
+#include "bridge/key_map.hpp"
 
 #include "core/status_log.hpp"
 #include "core/text.hpp"
