@@ -9,7 +9,7 @@
 #include <string>
 
 #include "bridge/key_loop.hpp"
-#include "core/clock.hpp"
+#include "bridge/stop_wait.hpp"
 #include "core/constants.hpp"
 #include "core/device_identity.hpp"
 #include "core/errors.hpp"
@@ -172,6 +172,7 @@ void lose_panel_during_startup(RunOutputs& run, const std::exception& e) {
 void bridge_main() { bridge_main(BridgeRunOptions{}); }
 
 void bridge_main(const BridgeRunOptions& options) {
+    TimerClock& clock = *options.clock;
     STATUS.start();
     if (DEBUG.load()) log("[CONFIG] Debug logging enabled");
 
@@ -204,7 +205,7 @@ void bridge_main(const BridgeRunOptions& options) {
         // Seen when the device vanishes between the scan and the open, or lacks access
         // rights; the supervisor scans again after a pause instead of spinning.
         log_panel_open_failure(info.path, e);
-        if (!SHUTDOWN_REQUESTED.wait(OPEN_RETRY_SECONDS)) SHUTDOWN_REQUESTED.set();
+        if (!wait_for_stop(clock, OPEN_RETRY_SECONDS, STOP_CHECK_MS / 1000.0)) SHUTDOWN_REQUESTED.set();
         return;
     }
     try {
@@ -248,7 +249,8 @@ void bridge_main(const BridgeRunOptions& options) {
         return;
     }
 
-    run->psx = std::make_unique<PsxSender>(cfg.host, cfg.port, run->display.get(), run->leds.get(), MIN_SEND_INTERVAL);
+    run->psx = std::make_unique<PsxSender>(cfg.host, cfg.port, run->display.get(), run->leds.get(), MIN_SEND_INTERVAL,
+                                           clock);
     run->psx->set_connect_retry_delay(options.psx_connect_retry_delay);
     run->psx->start();
     if (WindowPort* window = GUI_APP.load()) window->set_psx_sender(std::shared_ptr<CduLink>(run, run->psx.get()));
@@ -260,7 +262,7 @@ void bridge_main(const BridgeRunOptions& options) {
     HighResolutionTimerScope precise_waits;
     RunKeyActions actions(*run);
     std::array<std::uint8_t, READ_SIZE> buf{};
-    double last_keepalive = monotonic_seconds();
+    double last_keepalive = clock.now();
     bool disconnected = false;
 
     while (!SHUTDOWN_REQUESTED.is_set()) {
@@ -270,14 +272,14 @@ void bridge_main(const BridgeRunOptions& options) {
         // other threads go on meanwhile, and the panel is closed only after the loop.
         std::size_t n = 0;
         try {
-            n = run->device->read_timeout(buf, read_wait_ms(monotonic_seconds(), last_keepalive + options.keepalive_interval,
+            n = run->device->read_timeout(buf, read_wait_ms(clock.now(), last_keepalive + options.keepalive_interval,
                                                             keys.next_deadline()));
         } catch (const std::exception& e) {
             lose_panel("read", e);
             disconnected = true;
             break;
         }
-        const double now = monotonic_seconds();
+        const double now = clock.now();
         if (now - last_keepalive >= options.keepalive_interval) {
             try {
                 run->leds->refresh_screen_brightness_keepalive();

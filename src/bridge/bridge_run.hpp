@@ -7,6 +7,7 @@
 #include <string>
 
 #include "bridge/key_map.hpp"
+#include "sim/timer_clock.hpp"
 
 namespace torvane {
 
@@ -20,6 +21,10 @@ struct BridgeRunOptions {
     std::optional<std::string> font_payload;
     // Seconds between two re-sends of the backlight while the run loops.
     double keepalive_interval = HID_BRIGHTNESS_KEEPALIVE_SECONDS;
+    // The time base of the run's own deadlines (the pause after a failed open, the
+    // keep-alive, the backlight key's hold-to-repeat) and of the link's timers. Tests move
+    // a clock of their own by hand. It must outlive the link, which the window may keep.
+    TimerClock* clock = &steady_timer_clock();
 };
 
 // Performs one run on the calling thread (the bridge thread) and returns when it ended.

@@ -30,13 +30,13 @@ public:
     // Derives the LSK set, the code table and the mapped set, logging the two "[MAP]" lines.
     explicit KeyLoop(const KeyMap& map);
 
-    // One report read from the panel at time now (monotonic seconds). Reports whose id is
-    // not 1 change nothing. Exceptions from the actions pass through.
+    // One report read from the panel at time now (seconds on the run's clock). Reports
+    // whose id is not 1 change nothing. Exceptions from the actions pass through.
     void on_report(std::span<const std::uint8_t> report, double now, KeyLoopActions& actions);
     // A wait that ended without a report at time now: a backlight key still held repeats
     // when its time has come, as it would on a report.
     void on_idle(double now, KeyLoopActions& actions);
-    // When the held backlight key repeats next (monotonic seconds); nullopt without a hold.
+    // When the held backlight key repeats next (on the same clock); nullopt without a hold.
     std::optional<double> next_deadline() const;
 
     const std::set<KeyPos>& lsk_set() const { return lsk_set_; }

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <fstream>
 #include <unistd.h>
 #include <filesystem>
@@ -20,12 +21,41 @@
 #include "core/device_identity.hpp"
 #include "core/panel_decoder.hpp"
 #include "log_capture.hpp"
+#include "manual_clock.hpp"
 #include "memory_panel.hpp"
 #include "psx_test_server.hpp"
 
 namespace torvane::testing {
 
 using namespace std::chrono_literals;
+
+// A clock the test moves by hand that also counts the waits that subscribed to it, so a
+// test steps it only once the run is waiting on it.
+class WatchedClock : public ManualClock {
+public:
+    std::uint64_t subscribe(std::function<void()> on_advance) override {
+        const std::uint64_t id = ManualClock::subscribe(std::move(on_advance));
+        {
+            std::lock_guard lk(m_);
+            ++subscriptions_;
+        }
+        cv_.notify_all();
+        return id;
+    }
+    bool wait_for_subscriptions(int n, std::chrono::milliseconds timeout) {
+        std::unique_lock lk(m_);
+        return cv_.wait_for(lk, timeout, [&] { return subscriptions_ >= n; });
+    }
+    int subscriptions() {
+        std::lock_guard lk(m_);
+        return subscriptions_;
+    }
+
+private:
+    std::mutex m_;
+    std::condition_variable cv_;
+    int subscriptions_ = 0;
+};
 
 class BridgeFixture : public ::testing::Test {
 protected:
@@ -66,16 +96,36 @@ protected:
         panel = backend.plug(0xBB37);
         options.display_sleep = [](double) {};
         options.psx_connect_retry_delay = 0.2;
-        run_done_ = false;
-        bridge_ = std::thread([this] {
-            bridge_main(options);
-            run_done_ = true;
-        });
+        start_run_thread();
         if (wait_for_link) {
             ASSERT_TRUE(logs.wait_for("│ CDU-ALTN  ALTN page mode    │", 10s)) << "the run did not reach its key loop";
             ASSERT_TRUE(server.wait_for_lines(1, 10s)) << "no client-name line";
         }
     }
+
+    // bridge_main(options) on the run's thread, with the panels plugged so far.
+    void start_run_thread() {
+        run_done_ = false;
+        bridge_ = std::thread([this] {
+            bridge_main(options);
+            run_done_ = true;
+        });
+    }
+
+    // The run's deadlines and the link's timers on the hand-moved clock.
+    void use_manual_clock() { options.clock = &clock; }
+
+    // Waits until the key loop has started n more panel reads, so it has looked at the
+    // clock since the caller moved it.
+    bool wait_loop_passes(int n, std::chrono::milliseconds timeout = 5s) {
+        const int target = panel->read_calls() + n;
+        const auto until = std::chrono::steady_clock::now() + timeout;
+        while (panel->read_calls() < target && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(2ms);
+        return panel->read_calls() >= target;
+    }
+
+    bool run_ended() const { return run_done_; }
 
     void stop_run() {
         if (!bridge_.joinable()) return;
@@ -153,6 +203,7 @@ protected:
         return frame_count() >= n;
     }
 
+    WatchedClock clock;
     PsxTestServer server;
     MemoryHidBackend backend;
     ScopedHidBackend scoped_backend{backend};

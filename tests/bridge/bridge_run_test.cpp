@@ -17,6 +17,9 @@ using ::testing::HasSubstr;
 constexpr std::pair<int, int> LSKL1{1, 0}, LSKL2{1, 1}, LSKL3{1, 2}, LSKL4{1, 3}, LSKL5{1, 4}, LSKL6{1, 5},
     EXEC{4, 0}, CLR{9, 6}, ATC{2, 7}, KEY_A{6, 1}, KEY_B{6, 2}, BRT_PLUS{3, 2};
 
+// The last step of a hand-moved clock onto a deadline; a power of two, so the sums are exact.
+constexpr double LAST_STEP = 0.125;
+
 class BridgeRunTest : public BridgeFixture {};
 
 TEST_F(BridgeRunTest, KeysReachTheSimulatorAsKeyEventsOfTheActiveCdu) {
@@ -180,23 +183,34 @@ std::size_t screen_backlight_writes(const std::vector<MemoryPanel::Written>& wri
 }
 
 TEST_F(BridgeRunTest, KeepAliveIsSentWhileThePanelIsIdle) {
-    options.keepalive_interval = 0.25;
+    use_manual_clock();  // the program's own 15 s interval, stepped by hand
     start_run();
+    ASSERT_TRUE(panel->wait_for_blocked_reader(2s)) << "the loop has taken its start time";
     panel->clear_written();
-    ASSERT_TRUE(panel->wait_for([](const auto& w) { return screen_backlight_writes(w, 180) >= 3; }, 5s))
+    const auto keepalives = [this] { return screen_backlight_writes(panel->written(), 180); };
+
+    clock.advance(HID_BRIGHTNESS_KEEPALIVE_SECONDS - LAST_STEP);
+    ASSERT_TRUE(wait_loop_passes(2));
+    EXPECT_EQ(keepalives(), 0u) << "not due before the interval has passed";
+    clock.advance(LAST_STEP);
+    ASSERT_TRUE(panel->wait_for([](const auto& w) { return screen_backlight_writes(w, 180) >= 1; }, 5s))
         << "no key was pressed, and the backlight was re-sent all the same";
-    std::vector<std::chrono::steady_clock::time_point> at;
-    const auto written = panel->written();
-    screen_backlight_writes(written, 180, &at);
-    // Spaced by the interval, not sent on every pass of the loop (a loose bound: the write
-    // is stamped a little after the loop took its time).
-    for (std::size_t i = 1; i < at.size(); ++i)
-        EXPECT_GE(std::chrono::duration<double>(at[i] - at[i - 1]).count(), 0.1) << "keep-alive " << i;
+
+    // The next one counts from the last one, not from the start of the run.
+    clock.advance(HID_BRIGHTNESS_KEEPALIVE_SECONDS - LAST_STEP);
+    ASSERT_TRUE(wait_loop_passes(2));
+    EXPECT_EQ(keepalives(), 1u) << "sent once, not on every pass of the loop";
+    clock.advance(LAST_STEP);
+    ASSERT_TRUE(panel->wait_for([](const auto& w) { return screen_backlight_writes(w, 180) >= 2; }, 5s));
+    ASSERT_TRUE(wait_loop_passes(2));
+    EXPECT_EQ(keepalives(), 2u);
+
     // Each keep-alive writes the screen backlight, then the key backlight, with the same value.
+    const auto written = panel->written();
     std::vector<Bytes> lights;
     for (const auto& w : written)
         if (w.bytes[0] == 0x02 && (!lights.empty() || w.bytes[7] == 1)) lights.push_back(w.bytes);
-    ASSERT_GE(lights.size(), 5u);
+    ASSERT_EQ(lights.size(), 4u);
     for (std::size_t i = 0; i + 1 < lights.size(); i += 2) {
         EXPECT_EQ(lights[i][7], 1) << i;
         EXPECT_EQ(lights[i + 1][7], 0) << i;
@@ -206,6 +220,7 @@ TEST_F(BridgeRunTest, KeepAliveIsSentWhileThePanelIsIdle) {
     EXPECT_FALSE(SHUTDOWN_REQUESTED.is_set());
 }
 
+// The real-time keep-alive case: a short interval on the program's clock.
 TEST_F(BridgeRunTest, FailedKeepAliveEndsTheRunAsALostPanel) {
     options.keepalive_interval = 0.25;
     start_run();
@@ -312,6 +327,35 @@ TEST_F(BridgeRunTest, PanelThatCannotBeOpenedIsRetriedAfterAPauseNotInATightLoop
     EXPECT_TRUE(logs.contains("[HID] could not open the CDU: IOError: open failed: permission denied (errno 13)"));
     EXPECT_GE(took, 2900ms) << "the supervisor must not spin on a panel it cannot open";
     EXPECT_TRUE(SHUTDOWN_REQUESTED.is_set()) << "a restart is asked for, so the supervisor scans again";
+    EXPECT_FALSE(logs.contains("[END]"));
+    EXPECT_EQ(panel->written_count(), 0u);
+}
+
+// The same pause on the run's clock: it lasts exactly the pause, and a stop ends it early.
+TEST_F(BridgeRunTest, OpenRetryPauseEndsAfterThreeSecondsOnTheRunsClock) {
+    use_manual_clock();
+    panel = backend.plug(0xBB37);
+    backend.set_open_fails(true);
+    start_run_thread();
+    ASSERT_TRUE(clock.wait_for_subscriptions(1, 5s)) << "the run is not pausing";
+    clock.advance(3.0 - LAST_STEP);
+    std::this_thread::sleep_for(150ms);  // three stop checks: a shorter pause would have ended
+    EXPECT_FALSE(run_ended()) << "the pause is 3 s";
+    EXPECT_FALSE(SHUTDOWN_REQUESTED.is_set());
+    clock.advance(LAST_STEP);
+    ASSERT_TRUE(wait_run_ended(5s));
+    EXPECT_TRUE(SHUTDOWN_REQUESTED.is_set()) << "a restart is asked for, so the supervisor scans again";
+    EXPECT_FALSE(logs.contains("[END]"));
+}
+
+TEST_F(BridgeRunTest, StopDuringTheOpenRetryPauseEndsTheRunWithoutWaitingOut) {
+    use_manual_clock();
+    panel = backend.plug(0xBB37);
+    backend.set_open_fails(true);
+    start_run_thread();
+    ASSERT_TRUE(clock.wait_for_subscriptions(1, 5s)) << "the run is not pausing";
+    SHUTDOWN_REQUESTED.set();
+    ASSERT_TRUE(wait_run_ended(5s)) << "the clock never moved, only the stop can end the pause";
     EXPECT_FALSE(logs.contains("[END]"));
     EXPECT_EQ(panel->written_count(), 0u);
 }

@@ -104,25 +104,31 @@ TEST_F(BridgeScreenTest, ARowChangingEvery20MsStillReachesThePanelAtLeastEvery20
     EXPECT_THAT(row_text(decode().display(), 0), HasSubstr("CLOCK"));
 }
 
+// On the hand-moved clock: the frames come while the clock stands still, and the bar's
+// time counts from the last step. (The end-to-end suite has the real-time case.)
 TEST_F(BridgeScreenTest, BacklightStepsGiveImmediateFramesAndTheBarEndsAfterTheLast) {
+    use_manual_clock();
     start_run();
     const std::size_t before = frame_count();
-    std::chrono::steady_clock::time_point last_press;
+    constexpr double PAST_COOLDOWN = 0.125;
     for (int i = 0; i < 3; ++i) {
         tap({3, 1});  // BRT-
-        last_press = std::chrono::steady_clock::now();
-        ASSERT_TRUE(wait_frames(before + static_cast<std::size_t>(i) + 1, 1s)) << "step " << i;
-        std::this_thread::sleep_for(120ms);  // past the key's cooldown
+        ASSERT_TRUE(wait_frames(before + static_cast<std::size_t>(i) + 1, 3s)) << "step " << i;
+        clock.advance(PAST_COOLDOWN);
     }
     EXPECT_EQ(decode().lights().screen_backlight, 148) << "16 - 3 = step 13";
     std::string bar;
     for (int i = 0; i < 14; ++i) bar += "\xE2\x96\x88";
     bar += std::string(9, ' ') + "+";
     EXPECT_EQ(row_text(decode().display(), 13), bar);
-    std::this_thread::sleep_until(last_press + 1800ms);
-    EXPECT_EQ(row_text(decode().display(), 13), bar) << "the bar stands 2.2 s after the last step";
-    std::this_thread::sleep_until(last_press + 2800ms);
-    EXPECT_EQ(row_text(decode().display(), 13), padded("")) << "and goes after it";
+    clock.advance(1.8 - PAST_COOLDOWN);
+    std::this_thread::sleep_for(200ms);  // time for a timer that fell due to run
+    EXPECT_EQ(row_text(decode().display(), 13), bar) << "the bar stands 1.8 s after the last step";
+    clock.advance(0.5);
+    const auto until = std::chrono::steady_clock::now() + 3s;
+    while (row_text(decode().display(), 13) != padded("") && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(10ms);
+    EXPECT_EQ(row_text(decode().display(), 13), padded("")) << "and is gone 2.3 s after it";
 }
 
 }  // namespace

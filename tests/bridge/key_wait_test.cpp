@@ -68,21 +68,70 @@ std::size_t screen_backlight_writes(const std::vector<MemoryPanel::Written>& wri
     }));
 }
 
+// A deadline 31.25 ms ahead (exact in binary): the wait for it is rounded up to 32 ms.
+constexpr double NEAR_DEADLINE = 0.03125;
+constexpr int NEAR_DEADLINE_WAIT_MS = 32;
+
+// Whether a read from the first_read-th on waited its full time-out of timeout_ms.
+bool waited_until(const std::vector<MemoryPanel::TimedRead>& reads, int timeout_ms, std::size_t first_read = 0) {
+    return std::any_of(reads.begin() + static_cast<std::ptrdiff_t>(std::min(first_read, reads.size())), reads.end(),
+                       [timeout_ms](const auto& r) {
+        return r.waited && !r.woken_by_report && r.timeout_ms == timeout_ms;
+    });
+}
+
 TEST_F(KeyWaitTest, KeepAliveDeadlineEndsTheWaitEarly) {
-    options.keepalive_interval = 0.12;  // not a multiple of the stop check
+    use_manual_clock();
     start_run();
+    ASSERT_TRUE(panel->wait_for_blocked_reader(2s)) << "the loop has taken its start time";
     panel->clear_written();
-    ASSERT_TRUE(panel->wait_for([](const auto& w) { return screen_backlight_writes(w) >= 3; }, 5s))
+    clock.advance(HID_BRIGHTNESS_KEEPALIVE_SECONDS - NEAR_DEADLINE);
+    ASSERT_TRUE(wait_loop_passes(3));
+    // The loop shortens its wait to the keep-alive's deadline instead of sleeping through it
+    // in a full stop-check wait.
+    EXPECT_TRUE(waited_until(panel->timed_reads(), NEAR_DEADLINE_WAIT_MS));
+    EXPECT_EQ(screen_backlight_writes(panel->written()), 0u) << "not due yet";
+    clock.advance(NEAR_DEADLINE);
+    ASSERT_TRUE(panel->wait_for([](const auto& w) { return screen_backlight_writes(w) >= 1; }, 5s))
         << "the keep-alive is due while no report arrives";
-    // The loop shortened at least one wait to the keep-alive's deadline instead of
-    // sleeping through it in a full stop-check wait.
-    const auto reads = panel->timed_reads();
-    EXPECT_TRUE(std::any_of(reads.begin(), reads.end(), [](const auto& r) {
-        return r.waited && !r.woken_by_report && r.timeout_ms > 0 && r.timeout_ms < STOP_CHECK_MS;
-    }));
     EXPECT_FALSE(SHUTDOWN_REQUESTED.is_set());
 }
 
+// The hold-to-repeat's timing on the run's clock: the first repeat at the hold delay, the
+// next one interval later, with the waits ending at those deadlines; none after the release.
+TEST_F(KeyWaitTest, HeldBacklightKeyRepeatsOnTheRunsClock) {
+    use_manual_clock();
+    start_run();
+    panel->push_report(MemoryPanel::key_report({BRT_PLUS}));
+    panel->push_report(MemoryPanel::key_report({BRT_PLUS}));
+    ASSERT_TRUE(logs.wait_for("[PFP BRT] screen/key backlight step 18/24", 3s)) << "the press";
+
+    clock.advance(PFP_BRT_HOLD_DELAY - NEAR_DEADLINE);
+    ASSERT_TRUE(wait_loop_passes(3));
+    EXPECT_FALSE(logs.contains("[PFP BRT] screen/key backlight step 19/24")) << "no repeat before the hold delay";
+    EXPECT_TRUE(waited_until(panel->timed_reads(), NEAR_DEADLINE_WAIT_MS)) << "the wait ends at the hold delay";
+    clock.advance(NEAR_DEADLINE);
+    ASSERT_TRUE(logs.wait_for("[PFP BRT] screen/key backlight step 19/24", 3s)) << "the repeat after the hold delay";
+
+    const std::size_t reads_so_far = panel->timed_reads().size();
+    clock.advance(PFP_BRT_REPEAT_INTERVAL - NEAR_DEADLINE);
+    ASSERT_TRUE(wait_loop_passes(3));
+    EXPECT_FALSE(logs.contains("[PFP BRT] screen/key backlight step 20/24")) << "no repeat before the interval";
+    EXPECT_TRUE(waited_until(panel->timed_reads(), NEAR_DEADLINE_WAIT_MS, reads_so_far))
+        << "the wait ends at the next repeat";
+    clock.advance(2 * NEAR_DEADLINE);
+    ASSERT_TRUE(logs.wait_for("[PFP BRT] screen/key backlight step 20/24", 3s)) << "the next repeat";
+    EXPECT_EQ(panel->pending_reports(), 0u) << "the repeats came without a report";
+
+    panel->push_report(MemoryPanel::key_report({}));
+    ASSERT_TRUE(wait_loop_passes(2));
+    const int steps = logs.count("[PFP BRT] screen/key backlight step");
+    clock.advance(1.0);
+    ASSERT_TRUE(wait_loop_passes(3));
+    EXPECT_EQ(logs.count("[PFP BRT] screen/key backlight step"), steps) << "the release ends the repeat";
+}
+
+// The same on the program's clock, in real time.
 TEST_F(KeyWaitTest, HeldBacklightKeyRepeatsWhileNoReportArrives) {
     start_run();
     // Down in two reports (the debounce), then the panel stays silent while the key is held.

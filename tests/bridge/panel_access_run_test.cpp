@@ -21,7 +21,14 @@ TEST_F(PanelAccessRunTest, RepeatedRunsExplainTheMissingPermissionOnce) {
     denied.plug(0xBB37);
     ScopedHidBackend use(denied);
     note_panel_opened();
-    for (int run = 0; run < 3; ++run) bridge_main(options);
+    // The first run pauses before asking for a restart; the flag is then up and the next
+    // runs return at once, as they do between the supervisor's scans.
+    use_manual_clock();
+    start_run_thread();
+    ASSERT_TRUE(clock.wait_for_subscriptions(1, 5s)) << "the first run is not pausing";
+    clock.advance(3.0);
+    ASSERT_TRUE(wait_run_ended(5s));
+    for (int run = 1; run < 3; ++run) bridge_main(options);
     EXPECT_EQ(logs.count("[HID] no permission to open the CDU ("), 1);
     EXPECT_TRUE(logs.contains(std::string(panel_access_hint())));
     EXPECT_EQ(logs.count("[HID] could not open the CDU"), 0);
