@@ -200,12 +200,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                   [&] { return "unexpected change" + what(); });
         }
 
-        // The save matches a header regardless of case, the reader does not: a key saved into
-        // "[fmc]" is not read back as [FMC]. Such files are left out of the read-back checks.
-        for (const std::string& l : before) {
-            const std::string_view t = trimmed(l);
-            if (is_header(t) && same_ignoring_case(t, "[" + section + "]") && t != "[" + section + "]") return 0;
-        }
         const torvane::IniDocument old_doc = torvane::parse_ini(old_text).document;
         const torvane::IniDocument new_doc = torvane::parse_ini(new_text).document;
         for (const auto& named : named_keys(before)) {

@@ -31,7 +31,8 @@ std::string updated_ini_text(const std::optional<std::string>& old_text, std::st
         const std::string_view trimmed = text::trim(lines[i].text);
         if (ini::is_header(trimmed)) {
             if (inside) insert_at = i;
-            inside = text::iequals(trimmed, wanted_header);
+            // Exactly as the reader matches it: a value saved under "[fmc]" would never be read back.
+            inside = trimmed == wanted_header;
             if (inside) {
                 section_found = true;
                 insert_at = i + 1;

@@ -61,8 +61,11 @@ INSTANTIATE_TEST_SUITE_P(
                    "\n", "[PSX]\nACTIVE_CDU = X\n[FMC]\nACTIVE_CDU = L\n"},
         UpdateCase{"CommentedKeyAndLongerKeyNotMatched", "[FMC]\n# ACTIVE_CDU = R\nACTIVE_CDU_OLD = C\n", "FMC",
                    "ACTIVE_CDU", "L", "\n", "[FMC]\n# ACTIVE_CDU = R\nACTIVE_CDU_OLD = C\nACTIVE_CDU = L\n"},
-        UpdateCase{"HeaderMatchedInAnyCaseAndWithBlanks", "  [fmc]  \nPID = 1\n", "FMC", "PID", "2", "\n",
-                   "  [fmc]  \nPID = 2\n"},
+        UpdateCase{"HeaderMatchedWithBlanksAround", "  [FMC]  \nPID = 1\n", "FMC", "PID", "2", "\n",
+                   "  [FMC]  \nPID = 2\n"},
+        // The reader matches section names exactly, so the save must too, or the value is lost.
+        UpdateCase{"HeaderInOtherCaseIsAnotherSection", "[fmc]\nPID = 1\n", "FMC", "PID", "2", "\n",
+                   "[fmc]\nPID = 1\n\n[FMC]\nPID = 2\n"},
         UpdateCase{"EmptyExistingFile", "", "FMC", "PID", "BB37", "\n", "\n[FMC]\nPID = BB37\n"},
         UpdateCase{"ByteOrderMarkKept", "\xEF\xBB\xBF[FMC]\nPID = 1\n", "FMC", "PID", "2", "\n",
                    "\xEF\xBB\xBF[FMC]\nPID = 2\n"}),
