@@ -61,6 +61,19 @@ function(torvane_add_test name)
   endif()
 endfunction()
 
+# A library's include roots: its public headers, under include/<lib>/ in its folder, for
+# itself and every user; its own folder, for the private headers beside its .cpp files,
+# for itself only. A user sees only the libraries it links, so an include that crosses a
+# layer the wrong way does not compile.
+function(torvane_include_roots name)
+  get_target_property(_type ${name} TYPE)
+  if(_type STREQUAL "INTERFACE_LIBRARY")
+    target_include_directories(${name} INTERFACE ${CMAKE_CURRENT_SOURCE_DIR}/include)
+  else()
+    target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/include PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+  endif()
+endfunction()
+
 # A static library of the given sources, or an interface library while a folder has none yet.
 function(torvane_library name)
   if(ARGN)

@@ -1,7 +1,7 @@
 // A panel picked in the settings panel: made current and saved, then the bridge restarts
 // with it, or a new bridge thread starts when none runs. Window thread only.
 
-#include "app/device_text.hpp"
+#include "device_text.hpp"
 #include "app/supervisor.hpp"
 #include "core/status_log.hpp"
 

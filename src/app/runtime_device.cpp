@@ -3,7 +3,7 @@
 // first connected one in table order. Called on the bridge thread (the
 // supervisor) and on the window thread (the device chooser).
 
-#include "app/device_text.hpp"
+#include "device_text.hpp"
 #include "app/panel_claim.hpp"
 #include "app/supervisor.hpp"
 #include "core/device_identity.hpp"

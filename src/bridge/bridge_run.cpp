@@ -9,7 +9,7 @@
 #include <string>
 
 #include "bridge/key_loop.hpp"
-#include "bridge/stop_wait.hpp"
+#include "stop_wait.hpp"
 #include "core/constants.hpp"
 #include "core/device_identity.hpp"
 #include "core/errors.hpp"

@@ -1,4 +1,4 @@
-#include "bridge/stop_wait.hpp"
+#include "stop_wait.hpp"
 
 #include <algorithm>
 #include <chrono>

@@ -1,4 +1,4 @@
-#include "core/ini_file_io.hpp"
+#include "ini_file_io.hpp"
 
 #include <atomic>
 #include <cerrno>

@@ -2,8 +2,8 @@
 // strict reader would have refused, and keeps everything it could read.
 #include <set>
 
-#include "core/ini_file_io.hpp"
-#include "core/ini_text.hpp"
+#include "ini_file_io.hpp"
+#include "ini_text.hpp"
 #include "core/text.hpp"
 #include "core/settings.hpp"
 

@@ -1,4 +1,4 @@
-#include "core/ini_text.hpp"
+#include "ini_text.hpp"
 
 namespace torvane::ini {
 

@@ -1,6 +1,6 @@
 // The line-preserving update of one key: every other line of the user's file stays as it
 // was; only line ends take the platform's convention.
-#include "core/ini_text.hpp"
+#include "ini_text.hpp"
 #include "core/text.hpp"
 #include "core/settings.hpp"
 

@@ -5,7 +5,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include "gui/stop_signal.hpp"
+#include "stop_signal.hpp"
 
 namespace torvane {
 

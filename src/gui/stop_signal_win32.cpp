@@ -5,7 +5,7 @@
 #include <QCoreApplication>
 #include <QMetaObject>
 
-#include "gui/stop_signal.hpp"
+#include "stop_signal.hpp"
 
 namespace torvane {
 

@@ -12,7 +12,7 @@
 #include "core/status_log.hpp"
 #include "core/window_port.hpp"
 #include "gui/bridge_gui.hpp"
-#include "gui/stop_signal.hpp"
+#include "stop_signal.hpp"
 
 namespace torvane {
 

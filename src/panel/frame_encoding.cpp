@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "panel/utf8.hpp"
+#include "utf8.hpp"
 
 namespace torvane {
 

@@ -9,7 +9,7 @@
 #include "core/errors.hpp"
 #include "panel/hid_device.hpp"
 #include "panel/panel_access.hpp"
-#include "panel/wide_text.hpp"
+#include "wide_text.hpp"
 
 namespace torvane {
 

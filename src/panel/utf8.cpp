@@ -1,4 +1,4 @@
-#include "panel/utf8.hpp"
+#include "utf8.hpp"
 
 namespace torvane {
 

@@ -1,8 +1,8 @@
-#include "panel/wide_text.hpp"
+#include "wide_text.hpp"
 
 #include <cstdint>
 
-#include "panel/utf8.hpp"
+#include "utf8.hpp"
 
 namespace torvane {
 
