@@ -98,12 +98,13 @@ void ThreadCountSampler::stop() {
 
 void ThreadCountSampler::run() {
     const pid_t self = current_tid();
+    std::set<pid_t> named;  // names are read once a thread, to keep the sampling light
     while (!stop_.load()) {
         std::size_t n = 0;
         for (const pid_t tid : thread_ids()) {
             if (tid == self || left_out_.contains(tid)) continue;
             ++n;
-            names_.insert(thread_name(tid));
+            if (named.insert(tid).second) names_.insert(thread_name(tid));
         }
         min_ = std::min(min_, n);
         max_ = std::max(max_, n);
