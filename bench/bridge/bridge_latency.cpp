@@ -5,15 +5,16 @@
 //                   50 ms debounce
 //   idle cost:      process CPU time per second of wall time, panel quiet, peer connected
 //   idle wake-ups:  context switches (voluntary and involuntary) of all the process's
-//                   threads per second over the same span; the benchmark's own threads
-//                   (the waiting main thread, the peer's accept/read threads) add their few
+//                   threads per second over the same span, then per thread (idle_figures),
+//                   and the same for the old 1 kHz key loop run beside it afterwards
+//   threads:        the bridge's threads by name, and their number sampled during the
+//                   screen figures (thread_census)
 //   key latency under a flood (with --flood N, after the figures above): the same for N
 //                   presses while a thread of the peer floods the same connection with
 //                   malformed lines and a few screen rows as fast as loopback takes them;
 //                   also the bytes flooded and the process's peak resident memory (VmHWM)
 // Usage: bridge_latency [presses] [frames] [idle_seconds] [--flood N]
 #include <poll.h>
-#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -31,12 +32,16 @@
 #include <vector>
 
 #include "bridge/bridge_run.hpp"
+#include "core/constants.hpp"
+#include "core/platform/thread_name.hpp"
 #include "core/runtime_config.hpp"
 #include "core/settings.hpp"
 #include "core/shutdown_flag.hpp"
 #include "core/status_log.hpp"
+#include "idle_figures.hpp"
 #include "memory_panel.hpp"
 #include "psx_test_server.hpp"
+#include "thread_census.hpp"
 
 using namespace std::chrono;
 using namespace std::chrono_literals;
@@ -45,19 +50,6 @@ using torvane::testing::MemoryHidBackend;
 using torvane::testing::MemoryPanel;
 
 namespace {
-
-double cpu_seconds() {
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
-           static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-}
-
-long context_switches() {
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return u.ru_nvcsw + u.ru_nivcsw;
-}
 
 double percentile(std::vector<double> v, double p) {
     if (v.empty()) return 0.0;
@@ -160,7 +152,11 @@ int main(int argc, char** argv) {
     auto panel = backend.plug(0xBB37);
     torvane::BridgeRunOptions options;
     options.display_sleep = [](double) {};
-    std::thread bridge([&] { torvane::bridge_main(options); });
+    const auto benchmark_threads = bench::thread_ids();  // main thread and the peer's
+    std::thread bridge([&] {
+        torvane::set_current_thread_name(torvane::BRIDGE_THREAD_NAME);  // as the program names it
+        torvane::bridge_main(options);
+    });
     if (!server.wait_for_lines(1, 20s)) {
         std::fprintf(stderr, "the bridge did not connect\n");
         return 1;
@@ -187,6 +183,7 @@ int main(int argc, char** argv) {
 
     // Screen latency: a page of 14 rows in one burst; the frame's last report closes it.
     std::vector<double> screen_ms;
+    bench::ThreadCountSampler census(benchmark_threads, 5ms);
     for (int i = 0; i < frames; ++i) {
         std::string page;
         for (int r = 0; r < 14; ++r) page += "Qs" + std::to_string(62 + r) + "=PAGE " + std::to_string(i) + " ROW " + std::to_string(r) + "\n";
@@ -202,16 +199,12 @@ int main(int argc, char** argv) {
         screen_ms.push_back(duration<double, std::milli>(written[before + 15].at - t0).count() - 50.0);
         std::this_thread::sleep_for(100ms);
     }
+    census.stop();
 
-    // Idle cost.
+    // Idle cost, then the old key loop's beside it on a panel of its own.
     std::this_thread::sleep_for(500ms);
-    const double cpu0 = cpu_seconds();
-    const long switches0 = context_switches();
-    const auto w0 = steady_clock::now();
-    std::this_thread::sleep_for(duration<double>(idle_seconds));
-    const long switches = context_switches() - switches0;
-    const double wall = duration<double>(steady_clock::now() - w0).count();
-    const double idle_pct = 100.0 * (cpu_seconds() - cpu0) / wall;
+    const auto reference_panel = std::make_shared<MemoryPanel>();
+    const auto idle = bench::measure_idle(idle_seconds, benchmark_threads, *reference_panel);
 
     // Key latency under a flood: the flood runs on its own thread through a descriptor of its
     // own on the peer's connection, so the peer's receiving side never waits for it.
@@ -295,9 +288,8 @@ int main(int argc, char** argv) {
                 percentile(key_ms, 50), percentile(key_ms, 99));
     std::printf("screen latency  (%4d frames):  p50 %.3f ms  p99 %.3f ms  (after the 50 ms debounce; budget p99 <= 3 ms)\n",
                 frames, percentile(screen_ms, 50), percentile(screen_ms, 99));
-    std::printf("idle cost       (%.0f s):        %.2f %% of one core  (budget <= 1 %%)\n", idle_seconds, idle_pct);
-    std::printf("idle wake-ups   (%.0f s):        %.1f context switches a second, whole process\n", idle_seconds,
-                static_cast<double>(switches) / wall);
+    bench::print_idle_figures(idle);
+    bench::print_thread_census(idle.bridge, census, frames);
     if (flood_presses > 0) {
         std::printf("key latency under a flood (%d presses): p50 %.3f ms  p99 %.3f ms\n", flood_presses,
                     percentile(flood_key_ms, 50), percentile(flood_key_ms, 99));

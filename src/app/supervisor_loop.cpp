@@ -3,6 +3,7 @@
 
 #include "app/panel_claim.hpp"
 #include "app/supervisor.hpp"
+#include "app/supervisor_clock.hpp"
 #include "core/errors.hpp"
 #include "core/status_log.hpp"
 
@@ -20,7 +21,7 @@ const DeviceChoice* wait_for_device() {
     while (!device) {
         // Only the shutdown flag ends this wait: a restart raised meanwhile is absorbed
         // by the next run.
-        if (BRIDGE_CONTROL.shutdown_event.wait(USB_RECONNECT_INTERVAL)) return nullptr;
+        if (supervisor_clock().wait(BRIDGE_CONTROL.shutdown_event, USB_RECONNECT_INTERVAL)) return nullptr;
         device = _resolve_connected_device();
         if (!device) _log_reconnect_retry();
     }

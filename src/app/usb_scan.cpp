@@ -5,6 +5,7 @@
 
 #include "app/panel_claim.hpp"
 #include "app/supervisor.hpp"
+#include "app/supervisor_clock.hpp"
 #include "core/constants.hpp"
 #include "core/errors.hpp"
 #include "core/status_log.hpp"
@@ -22,16 +23,6 @@ std::mutex scan_lock;
 std::vector<ConnectedPanel> cached_panels;
 std::uint64_t scan_number = 0;
 std::optional<Clock::time_point> cached_at;  // when the cached scan began; none before the first
-std::function<Clock::time_point()> scan_clock;
-
-Clock::time_point scan_now() {
-    std::function<Clock::time_point()> clock;
-    {
-        std::lock_guard lk(scan_lock);
-        clock = scan_clock;
-    }
-    return clock ? clock() : Clock::now();
-}
 
 std::vector<ConnectedPanel> enumerate_supported_panels() {
     std::vector<ConnectedPanel> found;
@@ -49,7 +40,7 @@ std::vector<ConnectedPanel> enumerate_supported_panels() {
 }  // namespace
 
 PanelScan _scan_connected_panels(bool force) {
-    const auto now = scan_now();
+    const auto now = supervisor_clock().now();
     if (!force) {
         std::lock_guard lk(scan_lock);
         if (cached_at && now - *cached_at < std::chrono::duration<double>(USB_SCAN_CACHE_SECONDS))
@@ -73,11 +64,6 @@ void reset_scan_cache() {
     cached_panels.clear();
     cached_at.reset();
     ++scan_number;
-}
-
-void set_scan_clock(std::function<Clock::time_point()> now) {
-    std::lock_guard lk(scan_lock);
-    scan_clock = std::move(now);
 }
 
 }  // namespace torvane

@@ -5,7 +5,7 @@
 #include "core/device_identity.hpp"
 #include "core/errors.hpp"
 #include "core/status_log.hpp"
-#include "sim/psx_sender.hpp"
+#include "sim/psx_transport.hpp"
 
 namespace torvane {
 
@@ -31,14 +31,14 @@ SocketPtr connect_with_retry(const std::string& host, int port, std::string_view
     return nullptr;
 }
 
-SocketPtr PsxSender::_current_socket() const {
-    std::lock_guard lk(sock_lock_);
+SocketPtr PsxTransport::_current_socket() const {
+    MutexLock lk(sock_lock_);
     return sock_;
 }
 
-bool PsxSender::_connect() {
+bool PsxTransport::_connect() {
     if (_current_socket()) return true;
-    std::lock_guard connecting(connect_lock_);
+    MutexLock connecting(connect_lock_);
     if (_current_socket()) return true;
     SocketPtr fresh = connect_with_retry(host_, port_, "PSX", stop_evt_, retry_delay_);
     if (!fresh) return false;
@@ -53,7 +53,7 @@ bool PsxSender::_connect() {
         fresh->shutdown();
         return false;
     }
-    std::lock_guard lk(sock_lock_);
+    MutexLock lk(sock_lock_);
     if (sock_) {
         fresh->shutdown();
         return true;
@@ -62,10 +62,10 @@ bool PsxSender::_connect() {
     return true;
 }
 
-void PsxSender::_close() {
+void PsxTransport::_close() {
     SocketPtr old;
     {
-        std::lock_guard lk(sock_lock_);
+        MutexLock lk(sock_lock_);
         old = std::move(sock_);
         sock_.reset();
     }
@@ -74,10 +74,10 @@ void PsxSender::_close() {
     if (old) old->shutdown();
 }
 
-void PsxSender::_close_if_current(const SocketPtr& sock) {
+void PsxTransport::_close_if_current(const SocketPtr& sock) {
     if (!sock) return;
     {
-        std::lock_guard lk(sock_lock_);
+        MutexLock lk(sock_lock_);
         // Another thread may already have made a new connection: leave that one alone.
         if (sock_ == sock) sock_.reset();
     }

@@ -3,7 +3,7 @@
 #include "core/platform/thread_name.hpp"
 #include "core/runtime_config.hpp"
 #include "core/status_log.hpp"
-#include "sim/psx_sender.hpp"
+#include "sim/psx_transport.hpp"
 #include "sim/psx_text.hpp"
 
 namespace torvane {
@@ -13,7 +13,7 @@ constexpr int CDU_BLANK_QI_FIRST = 89;  // 89, 90, 91: the blank variables of L,
 constexpr int CDU_BLANK_QI_LAST = 91;
 }  // namespace
 
-void PsxSender::_rx_drain() {
+void PsxTransport::_rx_drain() {
     set_current_thread_name("PSX RX");
     std::string chunk(PSX_RECEIVE_CHUNK, '\0');
     while (!stop_evt_.is_set()) {
@@ -47,7 +47,7 @@ void PsxSender::_rx_drain() {
     rx_done_.set();
 }
 
-void PsxSender::_start_new_rx_connection(std::uint64_t id) {
+void PsxTransport::_start_new_rx_connection(std::uint64_t id) {
     // What a lost connection cut off is never glued to the new connection's first line.
     rx_connection_id_ = id;
     decoder_.reset();
@@ -55,7 +55,7 @@ void PsxSender::_start_new_rx_connection(std::uint64_t id) {
     rx_overflow_logged_ = false;
 }
 
-void PsxSender::_handle_psx_text(std::string_view text) {
+void PsxTransport::_handle_psx_text(std::string_view text) {
     if (rx_buffer_.append(text) && !rx_overflow_logged_) {
         rx_overflow_logged_ = true;
         log("[PSX RX] line longer than " + std::to_string(rx_buffer_.max_partial()) +
@@ -64,12 +64,12 @@ void PsxSender::_handle_psx_text(std::string_view text) {
     while (auto line = rx_buffer_.next_line()) _route_line(*line);
 }
 
-void PsxSender::_route_line(const std::string& line) {
+void PsxTransport::_route_line(const std::string& line) {
     const std::string_view l(line);
     // The active CDU can change between two lines, so its light word is looked up each time.
-    const std::string lights_prefix = "Qi" + std::to_string(_active_lights_qi()) + "=";
+    const std::string lights_prefix = "Qi" + std::to_string(RUNTIME_CONFIG.get_active_cdu_config().lights_qi) + "=";
     if (l.starts_with(lights_prefix)) {
-        _handle_cdu_lights(l);
+        targets_.route_cdu_lights(l);
         return;
     }
     if (l.starts_with("Qi")) {
@@ -77,17 +77,17 @@ void PsxSender::_route_line(const std::string& line) {
         if (eq != std::string_view::npos) {
             const auto number = parse_psx_int(l.substr(2, eq - 2));
             if (number && *number >= CDU_BLANK_QI_FIRST && *number <= CDU_BLANK_QI_LAST) {
-                _handle_cdu_blank(l, static_cast<int>(*number));
+                targets_.route_cdu_blank(l, static_cast<int>(*number));
                 return;
             }
         }
     }
     if (l.starts_with("Qi" + std::to_string(PSX_FMC_CONFIG_QI) + "=")) {
-        _handle_qi248(l);
+        targets_.route_qi248(l);
         return;
     }
     if (l.starts_with("Qs") && l.find('=') != std::string_view::npos) {
-        _handle_fmc_line(l);
+        targets_.route_fmc_line(l);
         return;
     }
     // Every other line (other CDUs' light words, other variables, Qh lines) is not ours.

@@ -2,12 +2,13 @@
 #include "core/errors.hpp"
 #include "core/platform/thread_name.hpp"
 #include "core/status_log.hpp"
-#include "sim/psx_sender.hpp"
+#include "core/runtime_config.hpp"
+#include "sim/psx_transport.hpp"
 #include "sim/psx_text.hpp"
 
 namespace torvane {
 
-void PsxSender::_tx_loop() {
+void PsxTransport::_tx_loop() {
     set_current_thread_name("PSX TX");
     while (!stop_evt_.is_set()) {
         const std::optional<int> code = q_.take();
@@ -21,7 +22,7 @@ void PsxSender::_tx_loop() {
             }
         }
         // The active CDU at the moment the code is taken, not when it was queued.
-        const std::string line = std::string(_active_qh_name()) + "=" + std::to_string(*code) + "\n";
+        const std::string line = std::string(RUNTIME_CONFIG.get_active_cdu_config().key_qh) + "=" + std::to_string(*code) + "\n";
 
         if (!_connect()) continue;
         const SocketPtr sock = _current_socket();
@@ -43,7 +44,7 @@ void PsxSender::_tx_loop() {
     tx_done_.set();
 }
 
-bool PsxSender::send_raw_psx_line(std::string_view line) {
+bool PsxTransport::send_raw_psx_line(std::string_view line) {
     const SocketPtr sock = _current_socket();
     if (!sock) return false;
     std::string bytes = ascii_only(line);

@@ -1,12 +1,13 @@
 // Short commands typed into the active CDU's scratchpad in the simulator, and the
 // clearing of that scratchpad afterwards.
 #include <array>
+#include <vector>
 
 #include "core/runtime_config.hpp"
 #include "core/status_log.hpp"
 #include "core/text.hpp"
-#include "sim/psx_sender.hpp"
 #include "sim/psx_text.hpp"
+#include "sim/sim_state.hpp"
 
 namespace torvane {
 
@@ -39,14 +40,15 @@ constexpr int RELEASE_KEY_CODE = -1;
 
 }  // namespace
 
-bool PsxSender::_try_scratchpad_command(std::string_view value) {
+bool SimState::try_scratchpad_command(std::string_view value) {
     const std::string text = text::to_upper(text::trim(value));
     const ScratchpadCommand* command = nullptr;
     for (const auto& c : SCRATCHPAD_COMMANDS)
         if (c.text == text) command = &c;
     if (command == nullptr) return false;
 
-    const std::string source_qh(_active_qh_name());
+    const CduConfig& source = RUNTIME_CONFIG.get_active_cdu_config();
+    const std::string source_qh(source.key_qh);
     if (command->kind == CommandKind::SelectCdu) {
         // The command row is not stored: the source keeps its old scratchpad until the
         // simulator sends the cleared row.
@@ -55,25 +57,105 @@ bool PsxSender::_try_scratchpad_command(std::string_view value) {
         return true;
     }
     clear_scratchpad_command_async(source_qh);
-    {
-        std::lock_guard lk(cache_lock_);
-        all_fmc_lines_[static_cast<std::size_t>(_active_config().last_screen_qs() - FMC_TEXT_QS_FIRST)].clear();
-    }
-    _mark_dirty_and_send();  // the panel shows the empty scratchpad without waiting
+    relay_.store_text_row(source.last_screen_qs(), std::string());
+    relay_.mark_dirty_and_send();  // the panel shows the empty scratchpad without waiting
     set_atc_key_mode(command->argument);
     return true;
 }
 
-void PsxSender::clear_scratchpad_command(const std::string& source_qh_name) {
-    send_raw_psx_line(source_qh_name + "=" + std::to_string(CLR_KEY_CODE));
-    // Held for the whole time unless the link stops; the key is released either way, so
-    // the simulator is never left with CLR held down.
-    stop_evt_.wait(CDU_COMMAND_CLEAR_HOLD_SECONDS);
-    send_raw_psx_line(source_qh_name + "=" + std::to_string(RELEASE_KEY_CODE));
+void SimState::_press(const std::string& qh_name) {
+    transport_.send_raw_psx_line(qh_name + "=" + std::to_string(CLR_KEY_CODE));
 }
 
-void PsxSender::clear_scratchpad_command_async(const std::string& source_qh_name) {
-    tasks_.spawn("CDU clear", [this, source_qh_name] { clear_scratchpad_command(source_qh_name); });
+void SimState::_release(const std::string& qh_name) {
+    transport_.send_raw_psx_line(qh_name + "=" + std::to_string(RELEASE_KEY_CODE));
+}
+
+void SimState::clear_scratchpad_command(const std::string& source_qh_name) {
+    _press(source_qh_name);
+    // Held for the whole time unless the link stops; the key is released either way, so
+    // the simulator is never left with CLR held down.
+    transport_.stop_event().wait(CDU_COMMAND_CLEAR_HOLD_SECONDS);
+    _release(source_qh_name);
+}
+
+// A clearing pair belongs to whoever takes its timer: the timer thread when the timer
+// fires, or release_held_keys when it cancels the timer first. So each line goes out once,
+// and the release never before the press.
+void SimState::clear_scratchpad_command_async(const std::string& source_qh_name) {
+    {
+        MutexLock lk(clear_lock_);
+        if (!clearing_closed_) {
+            const std::uint64_t token = ++next_clearing_;
+            const auto timer = timers_.schedule("CDU clear", 0.0, [this, token] { _clearing_step(token); });
+            if (timer != 0) {
+                clearing_.emplace(token, ClearingPair{source_qh_name, timer, false});
+                return;
+            }
+        }
+    }
+    // The link is stopping: nothing is timed any more, and the hold ends at once.
+    clear_scratchpad_command(source_qh_name);
+}
+
+void SimState::_clearing_step(std::uint64_t token) {
+    std::string qh_name;
+    bool press = false;
+    {
+        MutexLock lk(clear_lock_);
+        const auto it = clearing_.find(token);
+        if (it == clearing_.end()) return;
+        qh_name = it->second.qh_name;
+        if (it->second.pressed) {
+            clearing_.erase(it);
+        } else {
+            it->second.pressed = true;
+            it->second.timer = 0;  // this thread holds the pair until its release is timed
+            press = true;
+        }
+    }
+    if (!press) {
+        _release(qh_name);
+        return;
+    }
+    _press(qh_name);
+    bool release_now = false;
+    {
+        MutexLock lk(clear_lock_);
+        const auto it = clearing_.find(token);  // still there: a pair without a timer is left alone
+        TimerService::TimerId release = 0;
+        if (!clearing_closed_)
+            release = timers_.schedule("CDU clear", CDU_COMMAND_CLEAR_HOLD_SECONDS, [this, token] { _clearing_step(token); });
+        if (release != 0) {
+            it->second.timer = release;
+        } else {
+            clearing_.erase(it);
+            release_now = true;
+        }
+    }
+    if (release_now) _release(qh_name);
+}
+
+void SimState::release_held_keys() {
+    std::vector<ClearingPair> owed;
+    {
+        MutexLock lk(clear_lock_);
+        clearing_closed_ = true;
+        for (auto it = clearing_.begin(); it != clearing_.end();) {
+            // A pair whose timer has begun (or whose press is being written) is finished by
+            // the timer thread, which sees clearing_closed_ and releases at once.
+            if (it->second.timer != 0 && timers_.cancel(it->second.timer)) {
+                owed.push_back(std::move(it->second));
+                it = clearing_.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+    for (const auto& pair : owed) {
+        if (!pair.pressed) _press(pair.qh_name);
+        _release(pair.qh_name);
+    }
 }
 
 }  // namespace torvane

@@ -5,8 +5,8 @@
 #include "core/runtime_config.hpp"
 #include "core/shutdown_flag.hpp"
 #include "core/status_log.hpp"
-#include "sim/psx_sender.hpp"
 #include "sim/psx_text.hpp"
+#include "sim/screen_relay.hpp"
 
 namespace torvane {
 
@@ -15,9 +15,15 @@ namespace {
 bool is_text_row(std::int64_t qs) { return qs >= FMC_TEXT_QS_FIRST && qs <= FMC_TEXT_QS_LAST; }
 bool is_color_row(std::int64_t qs) { return qs >= FMC_COLOR_QS_FIRST && qs <= FMC_COLOR_QS_LAST; }
 
+const CduConfig& active_config() { return RUNTIME_CONFIG.get_active_cdu_config(); }
+
 }  // namespace
 
-void PsxSender::_handle_fmc_line(std::string_view line) {
+ScreenRelay::ScreenRelay(ScreenOutput* display, TimerService& timers, TimerClock& clock, const Event& stop_evt,
+                         ScreenStateSource& state)
+    : display_(display), timers_(timers), clock_(clock), stop_evt_(stop_evt), state_(state) {}
+
+void ScreenRelay::handle_fmc_line(std::string_view line) {
     const auto eq = line.find('=');
     if (eq == std::string_view::npos || !line.starts_with("Qs")) return;
     const std::string_view value = line.substr(eq + 1);
@@ -30,72 +36,72 @@ void PsxSender::_handle_fmc_line(std::string_view line) {
     if (is_color_row(*number)) {
         _step_point("screen row store");
         {
-            std::lock_guard lk(cache_lock_);
+            MutexLock lk(cache_lock_);
             all_fmc_color_lines_[static_cast<std::size_t>(*number - FMC_COLOR_QS_FIRST)] = std::string(value);
         }
-        const CduConfig& active = _active_config();
+        const CduConfig& active = active_config();
         if (*number >= active.color_qs_start && *number < active.color_qs_start + FMC_HEIGHT) _schedule_fmc_frame();
         return;
     }
     if (!is_text_row(*number)) return;
-    if (*number == _active_config().last_screen_qs() && _try_scratchpad_command(value)) return;
+    if (*number == active_config().last_screen_qs() && state_.try_scratchpad_command(value)) return;
     _step_point("screen row store");
     {
-        std::lock_guard lk(cache_lock_);
+        MutexLock lk(cache_lock_);
         all_fmc_lines_[static_cast<std::size_t>(*number - FMC_TEXT_QS_FIRST)] = std::string(value);
     }
-    const CduConfig& active = _active_config();
+    const CduConfig& active = active_config();
     if (*number >= active.first_screen_qs && *number <= active.last_screen_qs()) _schedule_fmc_frame();
 }
 
-void PsxSender::_schedule_fmc_frame() {
-    std::lock_guard lk(fmc_lock_);
+void ScreenRelay::_schedule_fmc_frame() {
+    MutexLock lk(fmc_lock_);
     fmc_dirty_ = true;
     if (stop_evt_.is_set()) return;  // stop has cancelled the timers; no new ones
     const double now = clock_.now();
     if (!debounce_due_since_) debounce_due_since_ = now;
-    if (fmc_timer_) fmc_timer_->cancel();
+    if (fmc_timer_ != 0) timers_.cancel(fmc_timer_);
     // Every row restarts the 50 ms wait, but rows arriving without pause cannot hold a
     // due frame back for longer than the maximum wait.
     const double latest = *debounce_due_since_ + FMC_DEBOUNCE_MAX_WAIT_SECONDS;
     double delay = FMC_DEBOUNCE_SECONDS;
     if (now + delay > latest) delay = latest > now ? latest - now : 0.0;
     const std::uint64_t generation = ++fmc_timer_generation_;
-    fmc_timer_ = OneshotTimer::start(timers_, "FMC debounce", delay, [this, generation] { _debounce_fired(generation); });
+    fmc_timer_ = timers_.schedule("FMC debounce", delay, [this, generation] { _debounce_fired(generation); });
 }
 
-void PsxSender::_debounce_fired(std::uint64_t generation) {
+void ScreenRelay::_debounce_fired(std::uint64_t generation) {
     {
-        std::lock_guard lk(fmc_lock_);
+        MutexLock lk(fmc_lock_);
         // A timer replaced while it was already waking up leaves the frame to its successor.
-        if (generation != fmc_timer_generation_ || !fmc_timer_) return;
-        fmc_timer_.reset();
+        if (generation != fmc_timer_generation_ || fmc_timer_ == 0) return;
+        fmc_timer_ = 0;
     }
     _send_fmc_frame_logged("debounce");
 }
 
-void PsxSender::_mark_dirty_and_send() {
+void ScreenRelay::mark_dirty_and_send() {
     {
-        std::lock_guard lk(fmc_lock_);
+        MutexLock lk(fmc_lock_);
         fmc_dirty_ = true;
     }
-    _send_fmc_frame();
+    send_fmc_frame();
 }
 
-void PsxSender::_send_fmc_frame_logged(std::string_view context) {
+void ScreenRelay::_send_fmc_frame_logged(std::string_view context) {
     try {
-        _send_fmc_frame();
+        send_fmc_frame();
     } catch (const std::exception& e) {
         log("[FMC] " + std::string(context) + " frame failed: " + describe(e));
     }
 }
 
-void PsxSender::_send_fmc_frame() {
+void ScreenRelay::send_fmc_frame() {
     // Frames are taken and sent one at a time, so a newer state is never overtaken by an
     // older frame and the reports of two frames cannot interleave.
-    std::lock_guard one_frame(frame_lock_);
+    MutexLock one_frame(frame_lock_);
     {
-        std::lock_guard lk(fmc_lock_);
+        MutexLock lk(fmc_lock_);
         if (!fmc_dirty_ || about_overlay_active_) {
             if (about_overlay_active_) debounce_due_since_.reset();
             return;
@@ -104,24 +110,21 @@ void PsxSender::_send_fmc_frame() {
         debounce_due_since_.reset();
     }
 
-    const CduConfig& active = _active_config();
+    const CduConfig& active = active_config();
     const char color = RUNTIME_CONFIG.get_cdu_color();
     std::vector<std::string> lines(FMC_HEIGHT);
     std::optional<std::vector<std::string>> color_lines;
-    std::int64_t blank = 0;
-    {
-        std::lock_guard lk(cache_lock_);
-        blank = cdu_blank_state_[active.letter];
-        if (blank == 0) {
+    const std::int64_t blank = state_.cdu_blank_value(active.letter);
+    if (blank == 0) {
+        MutexLock lk(cache_lock_);
+        for (int i = 0; i < FMC_HEIGHT; ++i)
+            lines[static_cast<std::size_t>(i)] =
+                all_fmc_lines_[static_cast<std::size_t>(active.first_screen_qs + i - FMC_TEXT_QS_FIRST)];
+        if (color == 'w') {
+            color_lines.emplace(FMC_HEIGHT);
             for (int i = 0; i < FMC_HEIGHT; ++i)
-                lines[static_cast<std::size_t>(i)] =
-                    all_fmc_lines_[static_cast<std::size_t>(active.first_screen_qs + i - FMC_TEXT_QS_FIRST)];
-            if (color == 'w') {
-                color_lines.emplace(FMC_HEIGHT);
-                for (int i = 0; i < FMC_HEIGHT; ++i)
-                    (*color_lines)[static_cast<std::size_t>(i)] =
-                        all_fmc_color_lines_[static_cast<std::size_t>(active.color_qs_start + i - FMC_COLOR_QS_FIRST)];
-            }
+                (*color_lines)[static_cast<std::size_t>(i)] =
+                    all_fmc_color_lines_[static_cast<std::size_t>(active.color_qs_start + i - FMC_COLOR_QS_FIRST)];
         }
     }
     if (blank != 0)
@@ -129,7 +132,7 @@ void PsxSender::_send_fmc_frame() {
 
     std::optional<int> bar_step;
     {
-        std::lock_guard lk(fmc_lock_);
+        MutexLock lk(fmc_lock_);
         if (brightness_overlay_step_ && brightness_overlay_until_ &&
             clock_.now() < *brightness_overlay_until_)
             bar_step = brightness_overlay_step_;
@@ -141,15 +144,54 @@ void PsxSender::_send_fmc_frame() {
 
     log_debug("[FMC] frame queued");
     if (stop_evt_.is_set() || SHUTDOWN_REQUESTED.is_set()) return;
-    if (pfp_display_ == nullptr) return;
+    if (display_ == nullptr) return;
     try {
-        pfp_display_->send_lines(lines, color_lines ? &*color_lines : nullptr);
+        display_->send_lines(lines, color_lines ? &*color_lines : nullptr);
     } catch (const InvalidValueError& e) {
         if (!is_not_open_error(e)) throw;
         log_debug("[HID] skipped FMC frame: device is no longer open");
     } catch (const IoError& e) {
         log_debug("[HID] skipped FMC frame after write failure: " + describe(e));
     }
+}
+
+
+void ScreenRelay::store_text_row(int qs, std::string value) {
+    if (!is_text_row(qs)) return;
+    MutexLock lk(cache_lock_);
+    all_fmc_lines_[static_cast<std::size_t>(qs - FMC_TEXT_QS_FIRST)] = std::move(value);
+}
+
+void ScreenRelay::cancel_timers() {
+    MutexLock lk(fmc_lock_);
+    if (fmc_timer_ != 0) timers_.cancel(fmc_timer_);
+    fmc_timer_ = 0;
+    if (brightness_overlay_timer_ != 0) timers_.cancel(brightness_overlay_timer_);
+    brightness_overlay_timer_ = 0;
+}
+
+void ScreenRelay::wait_for_frame_in_flight() { MutexLock barrier(frame_lock_); }
+
+std::string ScreenRelay::fmc_line(int qs) const {
+    if (!is_text_row(qs)) return {};
+    MutexLock lk(cache_lock_);
+    return all_fmc_lines_[static_cast<std::size_t>(qs - FMC_TEXT_QS_FIRST)];
+}
+
+std::string ScreenRelay::fmc_color_line(int qs) const {
+    if (!is_color_row(qs)) return {};
+    MutexLock lk(cache_lock_);
+    return all_fmc_color_lines_[static_cast<std::size_t>(qs - FMC_COLOR_QS_FIRST)];
+}
+
+bool ScreenRelay::brightness_overlay_on() const {
+    MutexLock lk(fmc_lock_);
+    return brightness_overlay_step_.has_value() && brightness_overlay_until_ && clock_.now() < *brightness_overlay_until_;
+}
+
+bool ScreenRelay::about_overlay_active() const {
+    MutexLock lk(fmc_lock_);
+    return about_overlay_active_;
 }
 
 }  // namespace torvane

@@ -5,8 +5,8 @@
 #include "core/settings.hpp"
 #include "core/status_log.hpp"
 #include "core/text.hpp"
-#include "sim/psx_sender.hpp"
 #include "sim/psx_text.hpp"
+#include "sim/sim_state.hpp"
 
 namespace torvane {
 
@@ -21,77 +21,80 @@ char cdu_of_blank_qi(int qi_num) {
 
 }  // namespace
 
-bool PsxSender::set_active_cdu(std::string_view cdu) {
+SimState::SimState(LightOutput* leds, ScreenRelay& relay, PsxTransport& transport, TimerService& timers)
+    : leds_(leds), relay_(relay), transport_(transport), timers_(timers) {}
+
+bool SimState::set_active_cdu(std::string_view cdu) {
     {
         // The switch and a new Qi248 word on the receive thread must not overlap: either
         // could otherwise apply a stale word, or the word for the CDU no longer active.
-        std::lock_guard switching(cdu_state_lock_);
+        MutexLock switching(cdu_state_lock_);
         if (!RUNTIME_CONFIG.set_active_cdu(text::to_upper(cdu))) return false;
         std::optional<std::int64_t> qi248;
         {
-            std::lock_guard lk(cache_lock_);
+            MutexLock lk(state_lock_);
             // The next light word of the new CDU is applied even if it equals one seen before.
             cdu_lights_state_.clear();
             qi248 = qi248_state_;
         }
         // The LCD bit differs per CDU.
-        if (qi248) _apply_qi248_state(*qi248);
+        if (qi248) apply_qi248_state(*qi248);
     }
-    _mark_dirty_and_send();
+    relay_.mark_dirty_and_send();
     return true;
 }
 
-void PsxSender::_handle_cdu_lights(std::string_view line) {
+void SimState::handle_cdu_lights(std::string_view line) {
     const auto word = parse_line_value(line);
     if (!word) return;
     const auto eq = line.find('=');
     const auto qi = parse_psx_int(line.substr(2, eq - 2));
     if (!qi) return;
     {
-        std::lock_guard lk(cache_lock_);
+        MutexLock lk(state_lock_);
         const auto it = cdu_lights_state_.find(static_cast<int>(*qi));
         if (it != cdu_lights_state_.end() && it->second == *word) return;
         cdu_lights_state_[static_cast<int>(*qi)] = *word;
     }
     log_debug("[CDU LIGHTS] Qi" + std::to_string(*qi) + "=" + std::to_string(*word) + " / 0x" + hex_upper(*word, 4));
-    if (pfp_leds_ != nullptr) pfp_leds_->apply_psx_cdu_lights_bitmask(*word);
+    if (leds_ != nullptr) leds_->apply_psx_cdu_lights_bitmask(*word);
 }
 
-void PsxSender::_handle_cdu_blank(std::string_view line, int qi_num) {
+void SimState::handle_cdu_blank(std::string_view line, int qi_num) {
     const auto value = parse_line_value(line);
     if (!value) return;
     const char letter = cdu_of_blank_qi(qi_num);
     if (letter == '\0') return;
     {
-        std::lock_guard lk(cache_lock_);
+        MutexLock lk(state_lock_);
         auto& stored = cdu_blank_state_[letter];
         if (stored == *value) return;
         stored = *value;
     }
     log_debug("[CDU BLANK] Qi" + std::to_string(qi_num) + " CDU " + std::string(1, letter) + "=" +
               std::to_string(*value));
-    if (letter == RUNTIME_CONFIG.get_active_cdu()) _mark_dirty_and_send();
+    if (letter == RUNTIME_CONFIG.get_active_cdu()) relay_.mark_dirty_and_send();
 }
 
-void PsxSender::_handle_qi248(std::string_view line) {
+void SimState::handle_qi248(std::string_view line) {
     const auto value = parse_line_value(line);
     if (!value) return;
     {
-        std::lock_guard switching(cdu_state_lock_);
+        MutexLock switching(cdu_state_lock_);
         {
-            std::lock_guard lk(cache_lock_);
+            MutexLock lk(state_lock_);
             if (qi248_state_ == value) return;
             qi248_state_ = value;
         }
-        _apply_qi248_state(*value);
+        apply_qi248_state(*value);
     }
-    _mark_dirty_and_send();
+    relay_.mark_dirty_and_send();
 }
 
 // The caller holds cdu_state_lock_, so the active CDU read here is the one the word is
 // applied for.
-void PsxSender::_apply_qi248_state(std::int64_t state) {
-    const CduConfig& active = _active_config();
+void SimState::apply_qi248_state(std::int64_t state) {
+    const CduConfig& active = RUNTIME_CONFIG.get_active_cdu_config();
     _step_point("qi248 apply");
     const bool nextgen = (state & QI248_NEXTGEN_FMC_BIT) != 0;
     const bool lcd = (state & static_cast<std::int64_t>(active.lcd_qi248_bit)) != 0;
@@ -101,7 +104,7 @@ void PsxSender::_apply_qi248_state(std::int64_t state) {
               ", CDU_ATC_ALTN=" + std::to_string(RUNTIME_CONFIG.get_cdu_atc_altn()));
 }
 
-bool PsxSender::set_atc_key_mode(std::string_view mode) {
+bool SimState::set_atc_key_mode(std::string_view mode) {
     const std::string wanted = text::to_upper(text::trim(mode));
     if (wanted != "ATC" && wanted != "ALTN") return false;
     const int atc_altn = atc_key_value_to_altn(wanted);
@@ -117,6 +120,17 @@ bool PsxSender::set_atc_key_mode(std::string_view mode) {
     }
     log("[CONFIG] FMC ATC_KEY=" + ini_value + " saved to torvane.ini");
     return true;
+}
+
+std::int64_t SimState::cdu_blank_value(char cdu) const {
+    MutexLock lk(state_lock_);
+    const auto it = cdu_blank_state_.find(cdu);
+    return it == cdu_blank_state_.end() ? 0 : it->second;
+}
+
+std::optional<std::int64_t> SimState::qi248_state() const {
+    MutexLock lk(state_lock_);
+    return qi248_state_;
 }
 
 }  // namespace torvane

@@ -29,7 +29,7 @@ TimerClock& steady_timer_clock() {
 
 TimerService::TimerService(std::string thread_name, TimerClock& clock) : clock_(clock) {
     subscription_ = clock_.subscribe([this] {
-        std::lock_guard lk(m_);  // taken so a wake-up cannot fall between a check and the wait
+        MutexLock lk(m_);  // taken so a wake-up cannot fall between a check and the wait
         cv_.notify_all();
     });
     thread_ = std::thread([this, name = std::move(thread_name)] {
@@ -45,7 +45,7 @@ TimerService::~TimerService() {
 
 TimerService::TimerId TimerService::schedule(std::string name, double delay_s, std::function<void()> callback) {
     const double due = clock_.now() + (delay_s > 0 ? delay_s : 0.0);
-    std::lock_guard lk(m_);
+    MutexLock lk(m_);
     if (stopping_) return 0;
     const TimerId id = next_id_++;
     queue_.emplace(std::make_pair(due, id), Timer{std::move(name), std::move(callback)});
@@ -55,7 +55,7 @@ TimerService::TimerId TimerService::schedule(std::string name, double delay_s, s
 }
 
 bool TimerService::cancel(TimerId id) {
-    std::lock_guard lk(m_);
+    MutexLock lk(m_);
     auto it = due_of_.find(id);
     if (it == due_of_.end()) return false;
     queue_.erase({it->second, id});
@@ -66,7 +66,7 @@ bool TimerService::cancel(TimerId id) {
 
 void TimerService::stop() {
     {
-        std::lock_guard lk(m_);
+        MutexLock lk(m_);
         stopping_ = true;
         queue_.clear();
         due_of_.clear();
@@ -76,29 +76,36 @@ void TimerService::stop() {
 }
 
 std::size_t TimerService::pending() const {
-    std::lock_guard lk(m_);
+    MutexLock lk(m_);
     return queue_.size();
 }
 
+bool TimerService::idle() const {
+    return stopping_ || (!running_callback_ && (queue_.empty() || queue_.begin()->first.first > clock_.now()));
+}
+
 bool TimerService::settle(double timeout_s) {
-    std::unique_lock lk(m_);
-    return idle_cv_.wait_for(lk, std::chrono::duration<double>(timeout_s), [this] {
-        return stopping_ || (!running_callback_ && (queue_.empty() || queue_.begin()->first.first > clock_.now()));
-    });
+    const auto until = std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                                               std::chrono::duration<double>(timeout_s));
+    UniqueMutexLock lk(m_);
+    while (!idle()) {
+        if (idle_cv_.wait_until(lk.native(), until) == std::cv_status::timeout) return idle();
+    }
+    return true;
 }
 
 void TimerService::run() {
-    std::unique_lock lk(m_);
+    UniqueMutexLock lk(m_);
     while (!stopping_) {
         idle_cv_.notify_all();
         if (queue_.empty()) {
-            cv_.wait(lk);
+            cv_.wait(lk.native());
             continue;
         }
         const double due = queue_.begin()->first.first;
         if (clock_.now() < due) {
-            if (auto wall = clock_.wall_time_of(due)) cv_.wait_until(lk, *wall);
-            else cv_.wait(lk);
+            if (auto wall = clock_.wall_time_of(due)) cv_.wait_until(lk.native(), *wall);
+            else cv_.wait(lk.native());
             continue;
         }
         auto node = queue_.extract(queue_.begin());

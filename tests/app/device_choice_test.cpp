@@ -202,15 +202,13 @@ TEST_F(DeviceChoiceTest, ChoiceThatCannotBeSavedHoldsInThisProcessUntilReplaced)
 }
 
 TEST_F(DeviceChoiceTest, ScanCacheServesUnforcedScansForThreeSeconds) {
-    auto now = std::chrono::steady_clock::time_point{} + std::chrono::hours(1);
-    set_scan_clock([&now] { return now; });
     backend.plug(0xBB35);
     backend.plug(0x0042);  // not a supported panel: never reported
     EXPECT_EQ(_scan_connected_pids(false), (std::set<std::uint16_t>{0xBB35}));  // nothing cached yet
     EXPECT_EQ(backend.enumerate_calls(), 1);
 
     backend.plug(0xBB3C);
-    now += std::chrono::milliseconds(2999);
+    clock.advance(std::chrono::milliseconds(2999));
     EXPECT_EQ(_scan_connected_pids(false), (std::set<std::uint16_t>{0xBB35}));
     EXPECT_EQ(backend.enumerate_calls(), 1);
 
@@ -218,9 +216,9 @@ TEST_F(DeviceChoiceTest, ScanCacheServesUnforcedScansForThreeSeconds) {
     EXPECT_EQ(backend.enumerate_calls(), 2);
 
     backend.unplug_all();
-    now += std::chrono::milliseconds(2999);  // the forced scan renewed the cache's age
+    clock.advance(std::chrono::milliseconds(2999));  // the forced scan renewed the cache's age
     EXPECT_EQ(_scan_connected_pids(false), (std::set<std::uint16_t>{0xBB35, 0xBB3C}));
-    now += std::chrono::milliseconds(1);
+    clock.advance(std::chrono::milliseconds(1));
     EXPECT_EQ(_scan_connected_pids(false), std::set<std::uint16_t>{});
     EXPECT_EQ(backend.enumerate_calls(), 3);
 }

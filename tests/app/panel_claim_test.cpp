@@ -158,9 +158,15 @@ TEST_F(PanelClaimLoopTest, AConfiguredPanelInUseIsTakenOnceTheOtherProgramLetsIt
     const auto in_use = index_of(lines, "[HID] PFP7 Captain is in use by another program");
     ASSERT_GE(in_use, 0);
     EXPECT_LT(in_use, index_of(lines, "[HID] Waiting for WINCTRL CDU..."));
-    EXPECT_FALSE(run.wait_runs(1, std::chrono::milliseconds(3500))) << "ran while another program held the panel";
+    // Scan after scan, the panel is still held: no run, and the other panel is not taken.
+    ASSERT_TRUE(clock.wait_for_waits(1));
+    clock.advance(std::chrono::seconds(3));
+    ASSERT_TRUE(clock.wait_for_waits(2));
+    EXPECT_EQ(run.runs(), 0) << "ran while another program held the panel";
+    EXPECT_TRUE(free_for_others(paths_of(0xBB35).at(0)));
 
     other.reset();
+    clock.advance(std::chrono::seconds(3));
     ASSERT_TRUE(run.wait_runs(1));
     EXPECT_EQ(run.pids(), std::vector<std::uint16_t>{0xBB37});
     EXPECT_TRUE(log_capture.contains("[HID] detected PFP7 Captain"));

@@ -1,7 +1,8 @@
 #pragma once
 // Shared set-up for the supervisor tests: a settings file of the test's own, the in-memory
 // USB bus, a log capture, the control object installed as the shutdown flag with its
-// "[END]" filter, and fakes for the window and for one bridge run.
+// "[END]" filter, a supervisor clock the test moves by hand, and fakes for the window and
+// for one bridge run.
 
 #include <gtest/gtest.h>
 
@@ -27,6 +28,7 @@
 #include "core/settings.hpp"
 #include "core/status_log.hpp"
 #include "log_capture.hpp"
+#include "manual_supervisor_clock.hpp"
 #include "memory_panel.hpp"
 
 namespace torvane::testing {
@@ -184,6 +186,7 @@ protected:
         SHUTDOWN_REQUESTED.install(&BRIDGE_CONTROL);
         STATUS.set_end_line_filter([] { return BRIDGE_CONTROL.restart_pending(); });
         reset_scan_cache();
+        set_supervisor_clock(&clock);
         set_device_identity(0xBB37, DestId{0x33, 0xBB});
         UNSAVED_DEVICE_CHOICE.store(std::nullopt);
     }
@@ -196,7 +199,7 @@ protected:
         STATUS.set_end_line_filter(nullptr);
         SHUTDOWN_REQUESTED.install(nullptr);
         clear_control();
-        set_scan_clock(nullptr);
+        set_supervisor_clock(nullptr);
         reset_scan_cache();
         _release_panel_claim();
         set_panel_lock_folder(std::nullopt);
@@ -231,6 +234,9 @@ protected:
     MemoryHidBackend backend;
     ScopedHidBackend scoped_backend{backend};
     LogCapture log_capture{true};
+    // The scan interval and the scan cache's age; installed for every test, so a test that
+    // waits for a scan moves it on (a real-time wait would hang until its time-out).
+    ManualSupervisorClock clock;
     FakeWindow window;  // last: its bridge thread is joined before anything above goes
 };
 

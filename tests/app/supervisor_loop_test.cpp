@@ -62,17 +62,27 @@ TEST_F(SupervisorLoopTest, WaitsForAPanelRetryingEveryThreeSecondsAndDetectsItWh
     FakeRun run(backend);
     start(run);
     const std::string retry = "[HID] reconnect scan: no supported WINCTRL CDU found; retrying in 3.0 s";
-    ASSERT_TRUE(log_capture.wait_for(retry, 5000ms));
-    const auto first_retry = Clock::now();
-    ASSERT_TRUE(eventually([&] { return log_capture.count(retry) >= 2; }, 8000ms));
-    EXPECT_GE(Clock::now() - first_retry, 2500ms);  // scans are spaced, not spinning
+    ASSERT_TRUE(clock.wait_for_waits(1));
+    EXPECT_EQ(log_capture.count(retry), 1);
+    EXPECT_EQ(clock.time_left(), 3.0);
+
+    // Short of the interval nothing happens; at its end the next scan runs and fails again.
+    clock.advance(2999ms);
+    EXPECT_EQ(clock.time_left(), 0.001);
+    EXPECT_EQ(clock.waits_begun(), 1);
+    clock.advance(1ms);
+    ASSERT_TRUE(clock.wait_for_waits(2));
+    EXPECT_EQ(log_capture.count(retry), 2);
+    EXPECT_EQ(clock.time_left(), 3.0);  // counted from the scan, not from the start
 
     backend.plug(0xBB3B);
-    const auto plugged = Clock::now();
+    EXPECT_EQ(run.runs(), 0);  // not before the next scan
+    clock.advance(3s);
     ASSERT_TRUE(log_capture.wait_for("[HID] detected PFP7 Observer", 8000ms));
-    EXPECT_LT(Clock::now() - plugged, 6000ms);  // noticed at the next scan, about 3 s later
     ASSERT_TRUE(run.wait_runs(1));
     EXPECT_THAT(run.pids(), ::testing::ElementsAre(0xBB3B));
+    EXPECT_EQ(clock.waits_begun(), 2);
+    EXPECT_EQ(log_capture.count(retry), 2);
 
     const auto lines = log_capture.lines();
     EXPECT_EQ(log_capture.count("[ERROR] No valid WINCTRL CDU is configured."), 1);
@@ -83,15 +93,34 @@ TEST_F(SupervisorLoopTest, WaitsForAPanelRetryingEveryThreeSecondsAndDetectsItWh
 }
 
 TEST_F(SupervisorLoopTest, ClosingWhileWaitingEndsTheSupervisorAtOnce) {
-    FakeRun run(backend);
-    start(run);
-    ASSERT_TRUE(log_capture.wait_for("[HID] reconnect scan:", 5000ms));
-    const auto closed = Clock::now();
-    window.request_stop();
-    ASSERT_TRUE(supervisor_ends());
-    EXPECT_LT(Clock::now() - closed, 2000ms);  // well inside the 3 s scan interval
-    EXPECT_EQ(run.runs(), 0);
-    EXPECT_FALSE(log_capture.contains("[HID] detected"));
+    struct Case {
+        const char* name;
+        bool real_time;
+    } cases[] = {{"clock moved by hand", false}, {"monotonic clock", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        clear_control();
+        log_capture.clear();
+        set_supervisor_clock(c.real_time ? nullptr : &clock);
+        FakeRun run(backend);
+        FakeWindow closing_window;
+        GUI_APP.store(&closing_window);
+        struct EndSupervisorOnExit {  // a failed assertion must not leave the window joining forever
+            ~EndSupervisorOnExit() { BRIDGE_CONTROL.shutdown_event.set(); }
+        } end_supervisor_on_exit;
+        _start_bridge_thread(closing_window, run.fn());
+        ASSERT_TRUE(log_capture.wait_for("[HID] reconnect scan:", 5000ms));
+        const auto closed = Clock::now();
+        closing_window.request_stop();
+        ASSERT_TRUE(eventually([&] { return !closing_window.thread.alive(); }));
+        EXPECT_LT(Clock::now() - closed, 2000ms);  // well inside the 3 s scan interval
+        closing_window.thread.join();
+        GUI_APP.store(&window);
+        EXPECT_EQ(run.runs(), 0);
+        EXPECT_FALSE(log_capture.contains("[HID] detected"));
+        EXPECT_EQ(log_capture.count("[HID] reconnect scan:"), 1);
+    }
+    set_supervisor_clock(&clock);
 }
 
 TEST_F(SupervisorLoopTest, LostPanelRestartsWithoutAnEndLineAndWaitsForItAgain) {
@@ -106,6 +135,8 @@ TEST_F(SupervisorLoopTest, LostPanelRestartsWithoutAnEndLineAndWaitsForItAgain) 
     EXPECT_TRUE(window.thread.alive());
 
     backend.plug(0xBB37);
+    ASSERT_TRUE(clock.wait_for_waits(1));
+    clock.advance(3s);
     ASSERT_TRUE(run.wait_runs(2));
     EXPECT_TRUE(log_capture.contains("[HID] detected PFP7 Captain"));
     EXPECT_FALSE(log_capture.contains("auto-selected"));
@@ -186,6 +217,9 @@ TEST_F(SupervisorLoopTest, PickingWhileWaitingLooksForThePickedPanel) {
 
     backend.plug(0xBB35);  // earlier in the table, but not the one picked
     backend.plug(0xBB3B);
+    ASSERT_TRUE(clock.wait_for_waits(1));
+    EXPECT_EQ(clock.waits_begun(), 1);  // the restart raised by the pick did not end the wait
+    clock.advance(3s);
     ASSERT_TRUE(run.wait_runs(1));
     EXPECT_THAT(run.pids(), ::testing::ElementsAre(0xBB3B));
     EXPECT_TRUE(log_capture.contains("[HID] detected PFP7 Observer"));

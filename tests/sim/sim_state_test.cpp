@@ -1,10 +1,13 @@
 // Simulator state: light words, the FMC configuration word Qi248, the ATC key mode and
 // the scratchpad commands (with their clearing lines over a real connection).
+#include <algorithm>
 #include <atomic>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <optional>
 
+#include "manual_clock.hpp"
 #include "psx_test_server.hpp"
 #include "sim_test_fixture.hpp"
 #include "step_pause.hpp"
@@ -141,11 +144,14 @@ TEST_F(SimStateTest, AtcKeyModeIsSetSavedAndFollowsTheFmcType) {
     EXPECT_EQ(RUNTIME_CONFIG.get_cdu_atc_altn(), 1);
 }
 
+// The clearing pairs are timed on a clock the test moves: the hold is checked to the
+// millisecond, and a key that stays held until stop can only be released by stop.
 class ScratchpadCommandTest : public SimLinkTest {
 protected:
     void SetUp() override {
         SimLinkTest::SetUp();
-        sender_ = make_sender(server_.port());
+        sender_ = std::make_unique<SenderProbe>("127.0.0.1", server_.port(), &screen, &lights, 0.02, clock_);
+        sender_->set_connect_retry_delay(0.2);
         sender_->start();
         ASSERT_TRUE(server_.wait_for_lines(1, 3s));
         ASSERT_TRUE(eventually([&] { return sender_->is_connected(); }));
@@ -159,30 +165,83 @@ protected:
         server_.send(lines + "Qs541=" + std::to_string(++marker_) + "\n");
         ASSERT_TRUE(eventually([&] { return sender_->fmc_color_line(541) == std::to_string(marker_); }));
     }
+    // Lets the timers run what is due now, moves the link's clock and waits until they have
+    // run what fell due.
+    void advance(double seconds) {
+        ASSERT_TRUE(sender_->_settle_timers(5.0)) << "the timer thread did not settle";
+        clock_.advance(seconds);
+        ASSERT_TRUE(sender_->_settle_timers(5.0)) << "the timer thread did not settle";
+    }
+    // The key lines the simulator has received so far, flush markers left out.
     std::vector<std::string> key_lines() const {
         auto t = server_.texts();
         t.erase(t.begin());
+        std::erase_if(t, [](const std::string& l) { return l.starts_with(FLUSH_QH); });
         return t;
     }
+    // Every key line the link has written until now, as the simulator has them: the timers
+    // have run what is due, and a marker written after their lines on the same connection
+    // arrives after them. So a line that is missing here was not sent.
+    std::vector<std::string> written_key_lines() {
+        EXPECT_TRUE(sender_->_settle_timers(5.0));
+        const std::string marker = std::string(FLUSH_QH) + std::to_string(++flushes_);
+        EXPECT_TRUE(sender_->send_raw_psx_line(marker));
+        EXPECT_TRUE(eventually([&] {
+            const auto t = server_.texts();
+            return std::find(t.begin(), t.end(), marker) != t.end();
+        }));
+        return key_lines();
+    }
+    // Threads of this process, where the system lists them.
+    static std::optional<std::size_t> thread_count() {
+        std::error_code ec;
+        std::filesystem::directory_iterator it("/proc/self/task", ec);
+        if (ec) return std::nullopt;
+        return static_cast<std::size_t>(std::distance(it, std::filesystem::directory_iterator{}));
+    }
 
+    static constexpr std::string_view FLUSH_QH = "Qh999=";
+    static constexpr double EPS = 1e-9;
     PsxTestServer server_;
+    ManualClock clock_;  // outlives the sender
     std::unique_ptr<SenderProbe> sender_;
     int marker_ = 0;
+    int flushes_ = 0;
 };
 
 TEST_F(ScratchpadCommandTest, CduCommandSwitchesAndClearsTheSourceScratchpad) {
     simulator_sends("Qs75=OLD PAD\nQs90=RIGHT TOP\n");
     screen.clear();
+    const auto threads_before = thread_count();
     simulator_sends("Qs75=  cdu-r \n");
     EXPECT_EQ(RUNTIME_CONFIG.get_active_cdu(), 'R');
     ASSERT_GE(screen.frame_count(), 1u);
     EXPECT_EQ(screen.frames()[0].lines[0], "RIGHT TOP");
     EXPECT_EQ(sender_->fmc_line(75), "OLD PAD");  // the command row is not stored
-    ASSERT_TRUE(server_.wait_for_lines(3, 3s));
-    const auto lines = server_.lines();
-    EXPECT_EQ(lines[1].text, "Qh401=39");
-    EXPECT_EQ(lines[2].text, "Qh401=-1");
-    EXPECT_GE(seconds_between(lines[1].at, lines[2].at), 0.95);
+    EXPECT_EQ(written_key_lines(), (std::vector<std::string>{"Qh401=39"})) << "CLR pressed at once and held";
+    if (threads_before) {
+        EXPECT_EQ(thread_count(), threads_before) << "the held key costs no thread of its own";
+    }
+
+    advance(CDU_COMMAND_CLEAR_HOLD_SECONDS - 0.001);
+    EXPECT_EQ(written_key_lines(), (std::vector<std::string>{"Qh401=39"})) << "still held 1 ms before the hold ends";
+    advance(0.001 + EPS);
+    EXPECT_EQ(written_key_lines(), (std::vector<std::string>{"Qh401=39", "Qh401=-1"}))
+        << "released on the source CDU, not the active one";
+}
+
+TEST_F(ScratchpadCommandTest, OverlappingClearingPairsEachHoldTheirOwnTime) {
+    simulator_sends("Qs75=CDU-C\n");  // pressed on the Left CDU at 0.0
+    advance(0.5);
+    simulator_sends("Qs89=CDU-R\n");  // pressed on the Center CDU at 0.5
+    EXPECT_EQ(RUNTIME_CONFIG.get_active_cdu(), 'R');
+    EXPECT_EQ(written_key_lines(), (std::vector<std::string>{"Qh401=39", "Qh402=39"}));
+    advance(0.5 + EPS);
+    EXPECT_EQ(written_key_lines(), (std::vector<std::string>{"Qh401=39", "Qh402=39", "Qh401=-1"}));
+    advance(0.5);
+    EXPECT_EQ(written_key_lines(), (std::vector<std::string>{"Qh401=39", "Qh402=39", "Qh401=-1", "Qh402=-1"}));
+    advance(5.0);
+    EXPECT_EQ(written_key_lines().size(), 4u) << "each key is released once";
 }
 
 TEST_F(ScratchpadCommandTest, CommandsOnlyCountInTheActiveScratchpadAndMatchWhole) {
@@ -192,8 +251,8 @@ TEST_F(ScratchpadCommandTest, CommandsOnlyCountInTheActiveScratchpadAndMatchWhol
     EXPECT_EQ(sender_->fmc_line(75), "CDU-ATCX");
     simulator_sends("Qs75=CDU- ATC\n");
     EXPECT_EQ(sender_->fmc_line(75), "CDU- ATC");
-    std::this_thread::sleep_for(100ms);
-    EXPECT_TRUE(key_lines().empty());
+    advance(CDU_COMMAND_CLEAR_HOLD_SECONDS);
+    EXPECT_TRUE(written_key_lines().empty());
     EXPECT_FALSE(logs.contains("ATC_KEY"));
 }
 
@@ -208,14 +267,15 @@ TEST_F(ScratchpadCommandTest, ReselectingTheActiveCduRefreshesItsState) {
     EXPECT_GT(screen.frame_count(), frames);
     simulator_sends("Qi86=1\n");  // the lights memory was emptied
     EXPECT_EQ(lights.words(), (std::vector<std::int64_t>{1, 1}));
-    ASSERT_TRUE(server_.wait_for_lines(3, 3s));
-    EXPECT_EQ(key_lines(), (std::vector<std::string>{"Qh401=39", "Qh401=-1"}));
+    advance(CDU_COMMAND_CLEAR_HOLD_SECONDS);
+    EXPECT_EQ(written_key_lines(), (std::vector<std::string>{"Qh401=39", "Qh401=-1"}));
 }
 
 TEST_F(ScratchpadCommandTest, AtcModeCommandSavesTheModeAndEmptiesTheScratchpadAtOnce) {
     RUNTIME_CONFIG.set_cdu_atc_altn(0);
     simulator_sends("Qs75=SOMETHING\n");
-    ASSERT_TRUE(eventually([&] { return screen.frame_count() > 0 && screen.last_frame().lines[13] == "SOMETHING"; }));
+    advance(FMC_DEBOUNCE_SECONDS);
+    ASSERT_TRUE(screen.frame_count() > 0 && screen.last_frame().lines[13] == "SOMETHING");
     const auto frames = screen.frame_count();
     simulator_sends("Qs75=cdu altn\n");
     ASSERT_GT(screen.frame_count(), frames);  // sent at once, not after the debounce
@@ -224,8 +284,8 @@ TEST_F(ScratchpadCommandTest, AtcModeCommandSavesTheModeAndEmptiesTheScratchpadA
     EXPECT_EQ(RUNTIME_CONFIG.get_cdu_atc_altn(), 1);
     EXPECT_EQ(read_ini_file(CONFIG_FILE.load()).document.get("FMC", "ATC_KEY"), "ALTN");
     EXPECT_TRUE(logs.contains("[CONFIG] FMC ATC_KEY=ALTN saved to torvane.ini"));
-    ASSERT_TRUE(server_.wait_for_lines(3, 3s));
-    EXPECT_EQ(key_lines(), (std::vector<std::string>{"Qh401=39", "Qh401=-1"}));
+    advance(CDU_COMMAND_CLEAR_HOLD_SECONDS);
+    EXPECT_EQ(written_key_lines(), (std::vector<std::string>{"Qh401=39", "Qh401=-1"}));
 }
 
 TEST_F(ScratchpadCommandTest, FailedAtcKeySaveKeepsTheModeAndTheConnection) {
@@ -243,14 +303,17 @@ TEST_F(ScratchpadCommandTest, FailedAtcKeySaveKeepsTheModeAndTheConnection) {
     EXPECT_TRUE(sender_->is_connected());
 }
 
-TEST_F(ScratchpadCommandTest, StopReleasesAHeldClearKey) {
+TEST_F(ScratchpadCommandTest, StopReleasesEveryHeldClearKey) {
     simulator_sends("Qs75=CDU-C\n");
-    ASSERT_TRUE(server_.wait_for_lines(2, 3s));
-    const auto t0 = std::chrono::steady_clock::now();
+    advance(0.5);
+    simulator_sends("Qs89=CDU-L\n");
+    ASSERT_EQ(written_key_lines(), (std::vector<std::string>{"Qh401=39", "Qh402=39"}));
+    // The clock stands still: only stop can end the holds, and it must do so before the
+    // connection goes.
     sender_->stop();
-    EXPECT_LT(seconds_between(t0, std::chrono::steady_clock::now()), 1.5);
-    ASSERT_TRUE(server_.wait_for_lines(3, 1s));
-    EXPECT_EQ(key_lines(), (std::vector<std::string>{"Qh401=39", "Qh401=-1"}));
+    EXPECT_TRUE(eventually([&] { return key_lines().size() >= 4; }));
+    EXPECT_EQ(key_lines(), (std::vector<std::string>{"Qh401=39", "Qh402=39", "Qh401=-1", "Qh402=-1"}));
+    EXPECT_EQ(server_.connections(), 1);
 }
 
 }  // namespace

@@ -57,11 +57,10 @@ public:
 
 extern BridgeControlEvent BRIDGE_CONTROL;
 
-// Supported product ids connected now; a cached result up to 3 s old unless forced.
+// Supported product ids connected now; a cached result up to 3 s old unless forced. The
+// cache ages by supervisor_clock().
 std::set<std::uint16_t> _scan_connected_pids(bool force);
 void reset_scan_cache();  // tests
-// The monotonic clock the scan cache ages by; nullptr restores steady_clock (tests).
-void set_scan_clock(std::function<std::chrono::steady_clock::time_point()> now);
 // The configured panel when it is a supported one: the unsaved choice of this process if
 // there is one (UNSAVED_DEVICE_CHOICE), else [FMC] PID from the settings file.
 std::optional<std::uint16_t> _configured_device_pid();

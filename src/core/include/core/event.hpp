@@ -34,6 +34,23 @@ public:
         std::unique_lock lk(m_);
         cv_.wait(lk, [this] { return flag_; });
     }
+    // True once the flag is up, false once done() holds. done is tested under the event's
+    // lock, first and again after every set() or notify(): it must not take a lock held by
+    // a caller of either.
+    template <class Done>
+    bool wait_or(Done done) {
+        std::unique_lock lk(m_);
+        cv_.wait(lk, [&] { return flag_ || done(); });
+        return flag_;
+    }
+    // Wakes the waiters of wait_or to test their condition again; the flag stays as it is.
+    void notify() {
+        {
+            // Taken so that a waiter between its test and its sleep cannot miss the wake-up.
+            std::lock_guard lk(m_);
+        }
+        cv_.notify_all();
+    }
 
 private:
     mutable std::mutex m_;

@@ -1,0 +1,45 @@
+// Life cycle of the transport: construction, the two threads, stopping.
+#include "sim/psx_transport.hpp"
+
+namespace torvane {
+
+PsxTransport::PsxTransport(std::string host, int port, double min_interval_s, LineTargets& targets)
+    : host_(std::move(host)), port_(port), min_interval_(min_interval_s), targets_(targets) {}
+
+PsxTransport::~PsxTransport() {
+    if (started_ && !stopped_) {
+        raise_stop_flag();
+        finish_stop();
+    }
+    join();
+}
+
+void PsxTransport::join() {
+    // After stop both threads end promptly (the flag is up, the socket shut down); waiting
+    // here without a bound is what makes it safe for them to use this object until then.
+    if (rx_thread_.joinable()) rx_thread_.join();
+    if (tx_thread_.joinable()) tx_thread_.join();
+}
+
+void PsxTransport::start() {
+    if (started_) return;
+    started_ = true;
+    rx_thread_ = std::thread([this] { _rx_drain(); });
+    tx_thread_ = std::thread([this] { _tx_loop(); });
+}
+
+void PsxTransport::finish_stop() {
+    if (stopped_) return;
+    stopped_ = true;
+    stop_evt_.set();
+    q_.put_end();
+    if (started_) tx_done_.wait(1.0);
+    // Closing wakes a receive blocked on the connection, so the receive thread ends now
+    // rather than at its next 1 s time-out.
+    _close();
+    if (started_) rx_done_.wait(1.0);
+    if (tx_done_.is_set() && tx_thread_.joinable()) tx_thread_.join();
+    if (rx_done_.is_set() && rx_thread_.joinable()) rx_thread_.join();
+}
+
+}  // namespace torvane

@@ -1,0 +1,127 @@
+#pragma once
+// PsxTransport: the connection half of the simulator link. Keeps one TCP connection to the
+// PSX server (connecting and reconnecting by itself, announcing the client name first),
+// sends the queued key codes as paced key lines of the active CDU, writes raw lines beside
+// the queue, and cuts what it receives into lines that it routes to its LineTargets.
+//
+// Threads: the receive thread (_rx_drain, and through it every routing target), the send
+// thread (_tx_loop), the bridge loop (send_code(s), start/stop), raw-line writers (the
+// link's timer thread, any thread).
+// Locks and what they guard:
+//   connect_lock_: held by the one thread that is connecting; taken before sock_lock_.
+//   sock_lock_   : sock_ (the reference only; never held while connecting or doing I/O).
+//                  A leaf lock.
+// Neither is held while a routing target runs, so the targets may take their own locks and
+// write raw lines.
+// Receive-thread only: rx_buffer_, decoder_, rx_connection_id_, rx_overflow_logged_.
+// Send-thread only: last_send_, has_sent_, tx_count_.
+// Owner's thread only (start, stop, destructor): started_, stopped_ and the thread handles.
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <thread>
+
+#include "core/event.hpp"
+#include "core/thread_annotations.hpp"
+#include "sim/code_queue.hpp"
+#include "sim/line_buffer.hpp"
+#include "sim/tcp_socket.hpp"
+#include "sim/utf8_decoder.hpp"
+
+namespace torvane {
+
+inline constexpr int PSX_FMC_CONFIG_QI = 248;
+inline constexpr int PSX_RECEIVE_CHUNK = 4096;
+
+using SocketPtr = std::shared_ptr<TcpSocket>;
+
+// Connects to host:port, retrying every retry_delay seconds after a failure, until
+// connected (the socket) or stop_evt is set (nullptr). name tags the log lines.
+SocketPtr connect_with_retry(const std::string& host, int port, std::string_view name, Event& stop_evt,
+                             double retry_delay = 5.0);
+
+// Where the receive path delivers the lines it knows; called on the receive thread, one
+// line at a time, in the order of arrival.
+class LineTargets {
+public:
+    virtual ~LineTargets() = default;
+    virtual void route_cdu_lights(std::string_view line) = 0;
+    virtual void route_cdu_blank(std::string_view line, int qi_num) = 0;
+    virtual void route_qi248(std::string_view line) = 0;
+    virtual void route_fmc_line(std::string_view line) = 0;
+};
+
+class PsxTransport {
+public:
+    // targets must outlive the transport's threads.
+    PsxTransport(std::string host, int port, double min_interval_s, LineTargets& targets);
+    ~PsxTransport();  // stops if running, joins both threads
+    PsxTransport(const PsxTransport&) = delete;
+    PsxTransport& operator=(const PsxTransport&) = delete;
+
+    void start();
+    // The first step of stopping: raise the stop flag. Nothing connects from now on; the
+    // connection stays usable for the lines still owed to the simulator.
+    void raise_stop_flag() { stop_evt_.set(); }
+    // The rest: end marker, wait for both threads (at most 1 s each), close the connection.
+    void finish_stop();
+    bool stopping() const { return stop_evt_.is_set(); }
+    // Waits, without a bound, until both threads have ended (after finish_stop they end
+    // promptly); from then on no routing target runs.
+    void join();
+    // The stop flag; waits on it end when the link stops.
+    Event& stop_event() { return stop_evt_; }
+
+    void send_code(int code) { q_.put(code); }
+    void send_codes(std::span<const int> codes) { q_.put_all(codes); }
+    bool send_raw_psx_line(std::string_view line) EXCLUDES(sock_lock_);
+
+    // Seconds between failed connection attempts (5.0); set before start.
+    void set_connect_retry_delay(double seconds) { retry_delay_ = seconds; }
+    bool is_connected() const EXCLUDES(sock_lock_) { return _current_socket() != nullptr; }
+
+    // The steps of the two threads, open to the link that owns the transport.
+    bool _connect() EXCLUDES(connect_lock_, sock_lock_);
+    void _close() EXCLUDES(sock_lock_);
+    void _close_if_current(const SocketPtr& sock) EXCLUDES(sock_lock_);
+    SocketPtr _current_socket() const EXCLUDES(sock_lock_);
+    void _rx_drain();
+    void _tx_loop();
+    void _handle_psx_text(std::string_view text);
+    void _route_line(const std::string& line);
+
+private:
+    void _start_new_rx_connection(std::uint64_t id);
+
+    std::string host_;
+    int port_;
+    double min_interval_;
+    double retry_delay_ = 5.0;
+    LineTargets& targets_;
+    CodeQueue q_;
+    Event stop_evt_;
+    Mutex connect_lock_ ACQUIRED_BEFORE(sock_lock_);
+    mutable Mutex sock_lock_;
+    SocketPtr sock_ GUARDED_BY(sock_lock_);
+    std::thread rx_thread_;
+    std::thread tx_thread_;
+    Event rx_done_;
+    Event tx_done_;
+    bool started_ = false;
+    bool stopped_ = false;
+
+    std::chrono::steady_clock::time_point last_send_{};
+    bool has_sent_ = false;
+    std::uint64_t tx_count_ = 0;
+
+    LineBuffer rx_buffer_;
+    Utf8Decoder decoder_;
+    std::uint64_t rx_connection_id_ = 0;
+    bool rx_overflow_logged_ = false;
+};
+
+}  // namespace torvane

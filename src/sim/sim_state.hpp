@@ -1,0 +1,109 @@
+#pragma once
+// SimState: the simulator-state half of the simulator link. Turns the simulator's light
+// words, blank values and FMC configuration word (Qi248) into the panel's LEDs, blank
+// screens, the CDU colour and the ATC key mode; owns the choice of the active CDU; and
+// acts on the short commands typed into the active scratchpad, clearing that scratchpad
+// afterwards with a CLR press and release.
+//
+// Threads: the receive thread (the handlers and the scratchpad commands), the window
+// thread (set_active_cdu), the link's timer thread (the clearing pairs) and the owner's
+// thread (stop).
+// Locks and what they guard:
+//   cdu_state_lock_: makes the choice of the active CDU and a new Qi248 word one step each:
+//                    the word and the active CDU are read and applied to RUNTIME_CONFIG
+//                    without the other path in between. Taken before state_lock_ and
+//                    RUNTIME_CONFIG's lock; never held while a frame is sent.
+//   state_lock_    : cdu_blank_state_, cdu_lights_state_, qi248_state_. A leaf lock (also
+//                    taken under the screen relay's frame lock), never held while calling out.
+//   clear_lock_    : the clearing pairs in progress and whether new ones may still be timed.
+//                    Taken before the timer service's lock; never held while a line is written.
+// Set before use, read-only afterwards: leds_, step_hook_.
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "core/thread_annotations.hpp"
+#include "panel/panel_outputs.hpp"
+#include "sim/psx_transport.hpp"
+#include "sim/screen_relay.hpp"
+#include "sim/step_hook.hpp"
+#include "sim/timer_service.hpp"
+
+namespace torvane {
+
+inline constexpr std::int64_t QI248_NEXTGEN_FMC_BIT = 0x2000;
+inline constexpr double CDU_COMMAND_CLEAR_HOLD_SECONDS = 1.0;
+
+class SimState {
+public:
+    // leds may be null. The relay, the transport and the timer service must outlive the
+    // state; the owner calls release_held_keys before the service stops.
+    SimState(LightOutput* leds, ScreenRelay& relay, PsxTransport& transport, TimerService& timers);
+    SimState(const SimState&) = delete;
+    SimState& operator=(const SimState&) = delete;
+
+    void set_step_hook(StepHook hook) { step_hook_ = std::move(hook); }
+
+    bool set_active_cdu(std::string_view cdu) EXCLUDES(cdu_state_lock_, state_lock_);
+    bool set_atc_key_mode(std::string_view mode);
+
+    // Routing targets of the receive path.
+    void handle_cdu_lights(std::string_view line) EXCLUDES(state_lock_);
+    void handle_cdu_blank(std::string_view line, int qi_num) EXCLUDES(state_lock_);
+    void handle_qi248(std::string_view line) EXCLUDES(cdu_state_lock_, state_lock_);
+    void apply_qi248_state(std::int64_t state) REQUIRES(cdu_state_lock_);
+
+    // The active CDU's scratchpad value; true when it was a command (and was acted on).
+    bool try_scratchpad_command(std::string_view value) EXCLUDES(clear_lock_);
+    // Clears a CDU's scratchpad on the caller's thread: CLR pressed, held, released. The
+    // hold ends early when the link stops.
+    void clear_scratchpad_command(const std::string& source_qh_name);
+    // The same without making the caller wait: the press and, a hold later, the release
+    // are run by the link's timer service.
+    void clear_scratchpad_command_async(const std::string& source_qh_name) EXCLUDES(clear_lock_);
+    // Stopping, while the connection is still there: every clearing pair not yet finished
+    // is finished now (pressed if it was not yet, then released), and later ones are not
+    // timed any more. Called after the stop flag is up.
+    void release_held_keys() EXCLUDES(clear_lock_);
+
+    // Observers (any thread).
+    std::int64_t cdu_blank_value(char cdu) const EXCLUDES(state_lock_);
+    std::optional<std::int64_t> qi248_state() const EXCLUDES(state_lock_);
+
+    Mutex& cdu_state_lock() RETURN_CAPABILITY(cdu_state_lock_) { return cdu_state_lock_; }
+
+private:
+    struct ClearingPair {
+        std::string qh_name;
+        TimerService::TimerId timer = 0;  // the press, then the release
+        bool pressed = false;
+    };
+    void _clearing_step(std::uint64_t token) EXCLUDES(clear_lock_);
+    void _press(const std::string& qh_name);
+    void _release(const std::string& qh_name);
+    void _step_point(std::string_view point) const {
+        if (step_hook_) step_hook_(point);
+    }
+
+    LightOutput* leds_;
+    ScreenRelay& relay_;
+    PsxTransport& transport_;
+    TimerService& timers_;
+    StepHook step_hook_;
+
+    Mutex cdu_state_lock_ ACQUIRED_BEFORE(state_lock_);
+    mutable Mutex state_lock_;
+    std::map<char, std::int64_t> cdu_blank_state_ GUARDED_BY(state_lock_){{'L', 0}, {'C', 0}, {'R', 0}};
+    std::map<int, std::int64_t> cdu_lights_state_ GUARDED_BY(state_lock_);
+    std::optional<std::int64_t> qi248_state_ GUARDED_BY(state_lock_);
+
+    Mutex clear_lock_;
+    std::map<std::uint64_t, ClearingPair> clearing_ GUARDED_BY(clear_lock_);
+    std::uint64_t next_clearing_ GUARDED_BY(clear_lock_) = 0;
+    bool clearing_closed_ GUARDED_BY(clear_lock_) = false;
+};
+
+}  // namespace torvane
