@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Builds the libraries whose locks carry annotations (src/core/thread_annotations.hpp): the
-# simulator link and the core it stands on, with clang's -Wthread-safety as errors, in
-# build-tsa/. Only the libraries, not the tests: the analysis looks at the code that takes
-# the locks.
+# Builds the libraries whose locks carry annotations
+# (src/core/include/core/thread_annotations.hpp): the simulator link and the core it stands
+# on, with clang's -Wthread-safety as errors, in build-tsa/. Only the libraries, not the
+# tests: the analysis looks at the code that takes the locks.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
