@@ -284,9 +284,9 @@ int main(int argc, char** argv) {
     torvane::set_hid_backend(nullptr);
     std::filesystem::remove_all(dir);
 
-    std::printf("key latency     (%4d presses): p50 %.3f ms  p99 %.3f ms  (budget p99 <= 2 ms)\n", presses,
+    std::printf("key latency     (%4d presses): p50 %.3f ms  p99 %.3f ms  (target p99 <= 0.3 ms)\n", presses,
                 percentile(key_ms, 50), percentile(key_ms, 99));
-    std::printf("screen latency  (%4d frames):  p50 %.3f ms  p99 %.3f ms  (after the 50 ms debounce; budget p99 <= 3 ms)\n",
+    std::printf("screen latency  (%4d frames):  p50 %.3f ms  p99 %.3f ms  (after the 50 ms debounce; target p99 <= 1 ms)\n",
                 frames, percentile(screen_ms, 50), percentile(screen_ms, 99));
     bench::print_idle_figures(idle);
     bench::print_thread_census(idle.bridge, census, frames);
