@@ -8,34 +8,12 @@
 #include <sstream>
 #include <thread>
 
+#include "text_files.hpp"
 #include "wire/unix_socket.hpp"
 
 namespace torvane::e2e {
 
 namespace fs = std::filesystem;
-
-namespace {
-
-std::string read_file(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
-// The last `count` lines of a text.
-std::string tail(const std::string& text, std::size_t count) {
-    std::size_t pos = text.size();
-    for (std::size_t n = 0; n <= count && pos > 0; ++n) {
-        const auto nl = text.rfind('\n', pos - 1);
-        if (nl == std::string::npos) return text;
-        pos = nl;
-        if (n == count) return text.substr(pos + 1);
-    }
-    return text;
-}
-
-}  // namespace
 
 std::vector<CommandCall> parse_sequences(const std::string& text) {
     std::vector<CommandCall> calls;
@@ -126,8 +104,8 @@ void BridgeFixture::TearDown() {
             for (std::size_t i = skip; i < sim_log_->lines.size(); ++i) sim_tail += sim_log_->lines[i] + "\n";
         }
         std::cerr << "--- torvane (" << program_status << "), its output:\n"
-                  << tail(read_file(dir_ / "torvane.out"), 40) << "--- virtual panel:\n"
-                  << tail(read_file(dir_ / "virtual_panel.out"), 20) << "--- emulator:\n"
+                  << last_lines(read_file(dir_ / "torvane.out"), 40) << "--- virtual panel:\n"
+                  << last_lines(read_file(dir_ / "virtual_panel.out"), 20) << "--- emulator:\n"
                   << sim_tail << "--- torvane.ini:\n"
                   << read_file(dir_ / "torvane.ini");
     }

@@ -8,31 +8,12 @@
 #include <sstream>
 #include <thread>
 
+#include "text_files.hpp"
 #include "wire/unix_socket.hpp"
 
 namespace torvane::e2e {
 
 namespace fs = std::filesystem;
-
-namespace {
-
-std::string read_file(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
-std::string last_lines(const std::string& text, std::size_t count) {
-    std::vector<std::string> lines;
-    std::stringstream in(text);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    std::string out;
-    for (std::size_t i = lines.size() > count ? lines.size() - count : 0; i < lines.size(); ++i) out += lines[i] + "\n";
-    return out;
-}
-
-}  // namespace
 
 void CockpitFixture::SetUp() {
     char tmpl[] = "/tmp/torvane-cockpit-XXXXXX";
