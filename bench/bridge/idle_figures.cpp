@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <thread>
 
@@ -33,35 +34,28 @@ ProcessTimes process_times() {
                         u.ru_nvcsw + u.ru_nivcsw};
 }
 
-// What the key loop did before it read by event: a non-blocking read of the panel, then a
-// 1 ms sleep, over and over.
-class PollingKeyLoop {
+// A thread of the benchmark that repeats `step` until stopped, measured beside the bridge.
+class ReferenceLoop {
 public:
-    explicit PollingKeyLoop(torvane::HidDevice& panel) : panel_(panel) {
-        panel_.set_nonblocking(true);
+    explicit ReferenceLoop(std::function<void()> step) : step_(std::move(step)) {
         thread_ = std::thread([this] {
             tid_ = current_tid();
             started_ = true;
-            std::array<std::uint8_t, 64> buf{};
-            while (!stop_.load()) {
-                reports_ += panel_.read(buf) > 0 ? 1 : 0;
-                std::this_thread::sleep_for(1ms);
-            }
+            while (!stop_.load()) step_();
         });
         while (!started_.load()) std::this_thread::yield();
     }
-    ~PollingKeyLoop() {
+    ~ReferenceLoop() {
         stop_ = true;
         thread_.join();
     }
     pid_t tid() const { return tid_.load(); }
 
 private:
-    torvane::HidDevice& panel_;
+    std::function<void()> step_;
     std::atomic<bool> stop_{false};
     std::atomic<bool> started_{false};
     std::atomic<pid_t> tid_{0};
-    std::atomic<long> reports_{0};
     std::thread thread_;
 };
 
@@ -152,9 +146,25 @@ double IdleWindow::role_switches_per_s(const std::string& role) const {
 IdleFigures measure_idle(double seconds, const std::set<pid_t>& benchmark_threads, torvane::HidDevice& reference_panel) {
     IdleFigures f;
     f.bridge = measure_window(seconds, benchmark_threads, 0);
-    PollingKeyLoop reference(reference_panel);
-    std::this_thread::sleep_for(200ms);  // past its start
-    f.with_reference = measure_window(seconds, benchmark_threads, reference.tid());
+    {
+        // What the key loop did before it read by event: a non-blocking read of the panel,
+        // then a 1 ms sleep, over and over.
+        reference_panel.set_nonblocking(true);
+        ReferenceLoop polling([&reference_panel] {
+            std::array<std::uint8_t, 64> buf{};
+            (void)reference_panel.read(buf);
+            std::this_thread::sleep_for(1ms);
+        });
+        std::this_thread::sleep_for(200ms);  // past its start
+        f.with_reference = measure_window(seconds, benchmark_threads, polling.tid());
+    }
+    {
+        // Nothing but a timed wait of 50 ms, the key read's longest: what one thread's stop
+        // check costs on this machine before the bridge does any work in it.
+        ReferenceLoop waiting([] { std::this_thread::sleep_for(50ms); });
+        std::this_thread::sleep_for(200ms);
+        f.with_floor = measure_window(seconds, benchmark_threads, waiting.tid());
+    }
     return f;
 }
 
@@ -173,6 +183,10 @@ void print_idle_figures(const IdleFigures& f) {
                 "(that thread alone; whole process with it %.3f %%, %.1f a second)\n",
                 r.seconds, r.role_cpu_percent("reference"), r.role_switches_per_s("reference"), r.cpu_percent,
                 r.switches_per_s);
+    const IdleWindow& w = f.with_floor;
+    std::printf("a bare 50 ms wait, same run (%.0f s): %.3f %% of one core and %.1f context switches a second "
+                "(a thread that only waits 50 ms at a time: the floor of the key read's stop check here)\n",
+                w.seconds, w.role_cpu_percent("reference"), w.role_switches_per_s("reference"));
     std::printf("idle threads, bridge alone (wake-ups: voluntary context switches; preempt: involuntary):\n");
     print_threads(b);
 }

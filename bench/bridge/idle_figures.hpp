@@ -2,7 +2,8 @@
 // The idle figures of the bridge: CPU time and wake-ups (context switches) of the whole
 // process and of each of its threads while the panel is quiet and the simulator connected,
 // and, in the same run, the cost of the key loop the bridge used to have (a 1 ms sleep and
-// a non-blocking panel read, a thousand times a second) measured the same way.
+// a non-blocking panel read, a thousand times a second) and of a bare 50 ms wait, measured
+// the same way.
 
 #include <sys/types.h>
 
@@ -38,10 +39,12 @@ struct IdleWindow {
 struct IdleFigures {
     IdleWindow bridge;          // the bridge alone, idle
     IdleWindow with_reference;  // the same, with the old key loop running beside it
+    IdleWindow with_floor;      // the same, with a thread that only waits 50 ms at a time
 };
 
-// Measures two windows of `seconds` each: the idle process as it is, then with a thread
-// that polls `reference_panel` like the old key loop. benchmark_threads are the
+// Measures three windows of `seconds` each: the idle process as it is, then with a thread
+// that polls `reference_panel` like the old key loop, then with a thread that does nothing
+// but wait 50 ms at a time. benchmark_threads are the
 // benchmark's own (its main thread and its simulator peer); every other thread that is
 // not the reference one is the bridge's.
 IdleFigures measure_idle(double seconds, const std::set<pid_t>& benchmark_threads, torvane::HidDevice& reference_panel);
