@@ -46,10 +46,7 @@ void ScreenRelay::handle_fmc_line(std::string_view line) {
     if (!is_text_row(*number)) return;
     if (*number == active_config().last_screen_qs() && state_.try_scratchpad_command(value)) return;
     _step_point("screen row store");
-    {
-        MutexLock lk(cache_lock_);
-        all_fmc_lines_[static_cast<std::size_t>(*number - FMC_TEXT_QS_FIRST)] = std::string(value);
-    }
+    store_text_row(static_cast<int>(*number), std::string(value));
     const CduConfig& active = active_config();
     if (*number >= active.first_screen_qs && *number <= active.last_screen_qs()) _schedule_fmc_frame();
 }
