@@ -27,15 +27,23 @@ void PsxTransport::_rx_drain() {
             }
             if (sock->id() != rx_connection_id_) _start_new_rx_connection(sock->id());
             const auto received = sock->receive(chunk.data(), chunk.size());
-            if (!received) continue;
+            if (!received) {
+                _note_still_up(sock);
+                continue;
+            }
             if (*received == 0) {
                 if (!stop_evt_.is_set()) log_debug("[PSX RX] disconnected");
                 _close_if_current(sock);
                 continue;
             }
+            _note_still_up(sock);
             _handle_psx_text(decoder_.decode(std::string_view(chunk.data(), *received)));
         } catch (const IoError& e) {
-            if (!stop_evt_.is_set()) log("[PSX RX] connection lost: " + describe(e));
+            if (!stop_evt_.is_set()) {
+                // A far end that resets every connection at once is summarised, not logged each time.
+                if (_quiet_reconnects()) log_debug("[PSX RX] connection lost: " + describe(e));
+                else log("[PSX RX] connection lost: " + describe(e));
+            }
             _close_if_current(sock);
             stop_evt_.wait(1.0);
         } catch (const std::exception& e) {

@@ -1,10 +1,19 @@
 // Life cycle of the transport: construction, the two threads, stopping.
 #include "sim/psx_transport.hpp"
 
+#include "core/status_log.hpp"
+
 namespace torvane {
 
-PsxTransport::PsxTransport(std::string host, int port, double min_interval_s, LineTargets& targets)
-    : host_(std::move(host)), port_(port), min_interval_(min_interval_s), targets_(targets) {}
+PsxTransport::PsxTransport(std::string host, int port, double min_interval_s, LineTargets& targets,
+                           TimerClock& clock)
+    : host_(std::move(host)), port_(port), min_interval_(min_interval_s), targets_(targets), clock_(clock) {}
+
+void PsxTransport::set_connect_retry_delay(double seconds) {
+    retry_delay_ = seconds;
+    MutexLock lk(sock_lock_);
+    backoff_.set_longest_pause(seconds);
+}
 
 PsxTransport::~PsxTransport() {
     if (started_ && !stopped_) {
@@ -40,6 +49,13 @@ void PsxTransport::finish_stop() {
     if (started_) rx_done_.wait(1.0);
     if (tx_done_.is_set() && tx_thread_.joinable()) tx_thread_.join();
     if (rx_done_.is_set() && rx_thread_.joinable()) rx_thread_.join();
+    // A cycle of connections closed at once that lasted until now still owes its count.
+    std::optional<std::string> summary;
+    {
+        MutexLock lk(sock_lock_);
+        summary = backoff_.finished();
+    }
+    if (summary) log(*summary);
 }
 
 }  // namespace torvane

@@ -120,10 +120,7 @@ int connect_address(const sockaddr_in& address, const std::string& where, const 
 
 }  // namespace
 
-std::shared_ptr<TcpSocket> TcpSocket::connect(const std::string& host, int port,
-                                              const std::function<bool()>& should_stop) {
-    const std::string where = "connect to " + host + ":" + std::to_string(port) + " failed";
-    if (port < 0 || port > 65535) throw IoError(where + ": port out of range");
+std::vector<Ipv4Endpoint> system_host_lookup(const std::string& host, int port) {
     addrinfo hints{};
     hints.ai_family = AF_INET;
     hints.ai_socktype = SOCK_STREAM;
@@ -137,11 +134,31 @@ std::shared_ptr<TcpSocket> TcpSocket::connect(const std::string& host, int port,
         throw IoError("name lookup of " + host + " failed: " + text + " (gai error " + std::to_string(rc) + ")");
     }
     std::unique_ptr<addrinfo, decltype(&::freeaddrinfo)> list(found, &::freeaddrinfo);
-    std::optional<IoError> last_error;
+    std::vector<Ipv4Endpoint> endpoints;
     for (addrinfo* a = list.get(); a != nullptr; a = a->ai_next) {
         if (a->ai_family != AF_INET || a->ai_addrlen < sizeof(sockaddr_in)) continue;
         sockaddr_in address{};
         std::memcpy(&address, a->ai_addr, sizeof address);
+        Ipv4Endpoint endpoint;
+        std::memcpy(endpoint.address.data(), &address.sin_addr, endpoint.address.size());
+        endpoint.port = ntohs(address.sin_port);
+        endpoints.push_back(endpoint);
+    }
+    return endpoints;
+}
+
+std::shared_ptr<TcpSocket> TcpSocket::connect(const std::string& host, int port,
+                                              const std::function<bool()>& should_stop, const HostLookup& lookup) {
+    const std::string where = "connect to " + host + ":" + std::to_string(port) + " failed";
+    if (port < 0 || port > 65535) throw IoError(where + ": port out of range");
+    const auto endpoints = lookup_host_until_stopped(lookup, host, port, should_stop, CONNECT_POLL_MS);
+    if (!endpoints) return nullptr;
+    std::optional<IoError> last_error;
+    for (const Ipv4Endpoint& endpoint : *endpoints) {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(static_cast<std::uint16_t>(endpoint.port));
+        std::memcpy(&address.sin_addr, endpoint.address.data(), endpoint.address.size());
         try {
             const int fd = connect_address(address, where, should_stop);
             if (fd < 0) return nullptr;

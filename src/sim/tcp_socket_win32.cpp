@@ -152,11 +152,8 @@ SOCKET connect_address(const sockaddr_in& address, const std::string& where, con
 
 }  // namespace
 
-std::shared_ptr<TcpSocket> TcpSocket::connect(const std::string& host, int port,
-                                              const std::function<bool()>& should_stop) {
+std::vector<Ipv4Endpoint> system_host_lookup(const std::string& host, int port) {
     ensure_winsock();
-    const std::string where = "connect to " + host + ":" + std::to_string(port) + " failed";
-    if (port < 0 || port > 65535) throw IoError(where + ": port out of range");
     addrinfo hints{};
     hints.ai_family = AF_INET;
     hints.ai_socktype = SOCK_STREAM;
@@ -166,11 +163,32 @@ std::shared_ptr<TcpSocket> TcpSocket::connect(const std::string& host, int port,
     const int rc = ::getaddrinfo(host.c_str(), service.c_str(), &hints, &found);
     if (rc != 0) raise_wsa("name lookup of " + host + " failed", rc);
     std::unique_ptr<addrinfo, decltype(&::freeaddrinfo)> list(found, &::freeaddrinfo);
-    std::optional<IoError> last_error;
+    std::vector<Ipv4Endpoint> endpoints;
     for (addrinfo* a = list.get(); a != nullptr; a = a->ai_next) {
         if (a->ai_family != AF_INET || a->ai_addrlen < sizeof(sockaddr_in)) continue;
         sockaddr_in address{};
         std::memcpy(&address, a->ai_addr, sizeof address);
+        Ipv4Endpoint endpoint;
+        std::memcpy(endpoint.address.data(), &address.sin_addr, endpoint.address.size());
+        endpoint.port = ntohs(address.sin_port);
+        endpoints.push_back(endpoint);
+    }
+    return endpoints;
+}
+
+std::shared_ptr<TcpSocket> TcpSocket::connect(const std::string& host, int port,
+                                              const std::function<bool()>& should_stop, const HostLookup& lookup) {
+    ensure_winsock();
+    const std::string where = "connect to " + host + ":" + std::to_string(port) + " failed";
+    if (port < 0 || port > 65535) throw IoError(where + ": port out of range");
+    const auto endpoints = lookup_host_until_stopped(lookup, host, port, should_stop, CONNECT_POLL_MS);
+    if (!endpoints) return nullptr;
+    std::optional<IoError> last_error;
+    for (const Ipv4Endpoint& endpoint : *endpoints) {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(static_cast<u_short>(endpoint.port));
+        std::memcpy(&address.sin_addr, endpoint.address.data(), endpoint.address.size());
         try {
             const SOCKET s = connect_address(address, where, should_stop);
             if (s == INVALID_SOCKET) return nullptr;

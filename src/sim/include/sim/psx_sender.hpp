@@ -41,8 +41,9 @@ namespace torvane {
 
 class PsxSender : public CduLink, private LineTargets, private ScreenStateSource {
 public:
-    // clock: the time base of the debounce, the brightness bar and the scratchpad-clearing
-    // hold (tests move one by hand); it must outlive the link.
+    // clock: the time base of the debounce, the brightness bar, the scratchpad-clearing
+    // hold and the pauses before reconnecting after short connections (tests move one by
+    // hand); it must outlive the link.
     PsxSender(std::string host, int port, ScreenOutput* pfp_display, LightOutput* pfp_leds,
               double min_interval_s = 0.03, TimerClock& clock = steady_timer_clock());
     ~PsxSender() override;
@@ -64,6 +65,8 @@ public:
 
     // Seconds between failed connection attempts (5.0); set before start.
     void set_connect_retry_delay(double seconds) { transport_.set_connect_retry_delay(seconds); }
+    // Resolves the simulator's host name (the system's resolver unless set); set before start.
+    void set_host_lookup(HostLookup lookup) { transport_.set_host_lookup(std::move(lookup)); }
 
     using StepHook = torvane::StepHook;
     void set_step_hook(const StepHook& hook) {

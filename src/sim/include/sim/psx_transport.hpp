@@ -9,13 +9,14 @@
 // link's timer thread, any thread).
 // Locks and what they guard:
 //   connect_lock_: held by the one thread that is connecting; taken before sock_lock_.
-//   sock_lock_   : sock_ (the reference only; never held while connecting or doing I/O).
-//                  A leaf lock.
+//   sock_lock_   : sock_ (the reference only; never held while connecting or doing I/O)
+//                  and backoff_, the lifetimes of the connections made. A leaf lock.
 // Neither is held while a routing target runs, so the targets may take their own locks and
 // write raw lines.
 // Receive-thread only: rx_buffer_, decoder_, rx_connection_id_, rx_overflow_logged_.
 // Send-thread only: last_send_, has_sent_, tx_count_.
 // Owner's thread only (start, stop, destructor): started_, stopped_ and the thread handles.
+// Set before start, read-only afterwards: retry_delay_, host_lookup_.
 
 #include <chrono>
 #include <cstdint>
@@ -28,8 +29,11 @@
 #include "core/event.hpp"
 #include "core/thread_annotations.hpp"
 #include "sim/code_queue.hpp"
+#include "sim/host_lookup.hpp"
 #include "sim/line_buffer.hpp"
+#include "sim/reconnect_backoff.hpp"
 #include "sim/tcp_socket.hpp"
+#include "sim/timer_clock.hpp"
 #include "sim/utf8_decoder.hpp"
 
 namespace torvane {
@@ -40,9 +44,11 @@ inline constexpr int PSX_RECEIVE_CHUNK = 4096;
 using SocketPtr = std::shared_ptr<TcpSocket>;
 
 // Connects to host:port, retrying every retry_delay seconds after a failure, until
-// connected (the socket) or stop_evt is set (nullptr). name tags the log lines.
+// connected (the socket) or stop_evt is set (nullptr). name tags the log lines. lookup
+// resolves host (the system's resolver when empty); quiet logs even the first attempt at
+// debug level only.
 SocketPtr connect_with_retry(const std::string& host, int port, std::string_view name, Event& stop_evt,
-                             double retry_delay = 5.0);
+                             double retry_delay = 5.0, const HostLookup& lookup = {}, bool quiet = false);
 
 // Where the receive path delivers the lines it knows; called on the receive thread, one
 // line at a time, in the order of arrival.
@@ -57,8 +63,10 @@ public:
 
 class PsxTransport {
 public:
-    // targets must outlive the transport's threads.
-    PsxTransport(std::string host, int port, double min_interval_s, LineTargets& targets);
+    // targets must outlive the transport's threads. clock: the time base of the pauses
+    // before reconnecting after short connections; it must outlive the transport.
+    PsxTransport(std::string host, int port, double min_interval_s, LineTargets& targets,
+                 TimerClock& clock = steady_timer_clock());
     ~PsxTransport();  // stops if running, joins both threads
     PsxTransport(const PsxTransport&) = delete;
     PsxTransport& operator=(const PsxTransport&) = delete;
@@ -80,14 +88,22 @@ public:
     void send_codes(std::span<const int> codes) { q_.put_all(codes); }
     bool send_raw_psx_line(std::string_view line) EXCLUDES(sock_lock_);
 
-    // Seconds between failed connection attempts (5.0); set before start.
-    void set_connect_retry_delay(double seconds) { retry_delay_ = seconds; }
+    // Seconds between failed connection attempts (5.0), also the longest pause before
+    // reconnecting after short connections; set before start.
+    void set_connect_retry_delay(double seconds) EXCLUDES(sock_lock_);
+    // Resolves the host name (the system's resolver unless set); set before start.
+    void set_host_lookup(HostLookup lookup) { host_lookup_ = std::move(lookup); }
     bool is_connected() const EXCLUDES(sock_lock_) { return _current_socket() != nullptr; }
 
     // The steps of the two threads, open to the link that owns the transport.
     bool _connect() EXCLUDES(connect_lock_, sock_lock_);
     void _close() EXCLUDES(sock_lock_);
     void _close_if_current(const SocketPtr& sock) EXCLUDES(sock_lock_);
+    // The receive thread saw sock still working; a connection that has lasted ends the
+    // pauses before reconnecting.
+    void _note_still_up(const SocketPtr& sock) EXCLUDES(sock_lock_);
+    // True while a cycle of connections closed at once is summarised instead of logged.
+    bool _quiet_reconnects() const EXCLUDES(sock_lock_);
     SocketPtr _current_socket() const EXCLUDES(sock_lock_);
     void _rx_drain();
     void _tx_loop();
@@ -96,17 +112,21 @@ public:
 
 private:
     void _start_new_rx_connection(std::uint64_t id);
+    void _note_ended(double opened_at, double now) EXCLUDES(sock_lock_);
 
     std::string host_;
     int port_;
     double min_interval_;
     double retry_delay_ = 5.0;
     LineTargets& targets_;
+    TimerClock& clock_;
+    HostLookup host_lookup_;
     CodeQueue q_;
     Event stop_evt_;
     Mutex connect_lock_ ACQUIRED_BEFORE(sock_lock_);
     mutable Mutex sock_lock_;
     SocketPtr sock_ GUARDED_BY(sock_lock_);
+    ReconnectBackoff backoff_ GUARDED_BY(sock_lock_){retry_delay_};
     std::thread rx_thread_;
     std::thread tx_thread_;
     Event rx_done_;

@@ -15,6 +15,8 @@
 #include <string>
 #include <string_view>
 
+#include "sim/host_lookup.hpp"
+
 namespace torvane {
 
 class TcpSocket {
@@ -34,12 +36,15 @@ public:
     static constexpr int KEEPALIVE_COUNT = 5;
     static constexpr int USER_TIMEOUT_MS = 8000;
 
-    // Resolves host (IPv4) and connects to it with TCP_NODELAY and the 1 s time-outs.
-    // The connect has no time-out of its own; should_stop is asked at least every 100 ms
-    // while it is pending, and when it says true the attempt is given up and nullptr is
-    // returned. Raises IoError (its text carries the system's error number).
+    // Resolves host (IPv4) through lookup (the system's resolver when empty) and connects to
+    // it with TCP_NODELAY and the 1 s time-outs. Neither the lookup nor the connect has a
+    // time-out of its own; should_stop is asked at least every 100 ms while either is
+    // pending, and when it says true the attempt is given up and nullptr is returned (a
+    // lookup still running is left to end on its own thread). Raises IoError (its text
+    // carries the system's error number).
     static std::shared_ptr<TcpSocket> connect(const std::string& host, int port,
-                                              const std::function<bool()>& should_stop);
+                                              const std::function<bool()>& should_stop,
+                                              const HostLookup& lookup = {});
 
     ~TcpSocket();
     TcpSocket(const TcpSocket&) = delete;

@@ -1,0 +1,38 @@
+#pragma once
+// Turning the simulator's host name into IPv4 addresses. The system's resolver cannot be
+// interrupted: a name whose DNS server does not answer holds it for many seconds. So the
+// lookup runs on a thread of its own that nobody waits for; the connecting thread waits for
+// its answer only while it is not told to stop, and a stop leaves the lookup to end by itself.
+// Threads: any caller; each lookup has its own thread and its own shared answer.
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace torvane {
+
+struct Ipv4Endpoint {
+    std::array<std::uint8_t, 4> address{};  // in network order: 127.0.0.1 is {127, 0, 0, 1}
+    int port = 0;
+};
+
+// Resolves host for port; raises IoError when the name does not resolve. May block for as
+// long as it likes. Runs on a thread of its own, which may outlive the caller's wait: it
+// must hold (by value) everything it uses.
+using HostLookup = std::function<std::vector<Ipv4Endpoint>(const std::string& host, int port)>;
+
+// The system's resolver, IPv4 only (one file per socket API). Raises IoError with the
+// resolver's error text.
+std::vector<Ipv4Endpoint> system_host_lookup(const std::string& host, int port);
+
+// Runs lookup (the system's when empty) on a thread of its own and waits for its answer,
+// asking should_stop at least every poll_ms: nullopt as soon as it says true. Errors of
+// the lookup reach the caller.
+std::optional<std::vector<Ipv4Endpoint>> lookup_host_until_stopped(const HostLookup& lookup, const std::string& host,
+                                                                   int port, const std::function<bool()>& should_stop,
+                                                                   int poll_ms);
+
+}  // namespace torvane
