@@ -190,7 +190,8 @@ protected:
     // The link, waiting after `made` connections, does not connect before the pause is
     // over on its clock, and does right after.
     void expect_pause(GreetingServer& server, int made, double pause) {
-        ASSERT_TRUE(clock.wait_for_subscribers(LINK_PAUSING, 5s)) << "the link never waited after connection " << made;
+        ASSERT_TRUE(clock.wait_for_subscribers(LINK_PAUSING, 5s))
+            << "the link never waited after connection " << made << "; connections made: " << server.connections();
         std::this_thread::sleep_for(100ms);
         EXPECT_EQ(server.connections(), made) << "reconnected while the clock stood still";
         clock.advance(pause - 0.1);
