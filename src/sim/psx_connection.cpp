@@ -109,7 +109,8 @@ void PsxTransport::_close_if_current(const SocketPtr& sock) {
         }
     }
     sock->shutdown();
-    if (cycle_line) log(*cycle_line);
+    // While stopping, the count is left to the stop's own line.
+    if (cycle_line && !stop_evt_.is_set()) log(*cycle_line);
 }
 
 void PsxTransport::_note_ended(double opened_at, double now) {
