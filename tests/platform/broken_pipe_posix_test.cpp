@@ -24,12 +24,12 @@ constexpr int SETUP_FAILED = 13;
 TEST(BrokenPipe, WriteToAClosedStandardOutputFailsAndTheProgramGoesOn) {
     int fds[2];
     ASSERT_EQ(::pipe(fds), 0);
+    ::close(fds[0]);  // the reader is gone, in this process and so in the child, before anything is written
     std::fflush(nullptr);  // nothing of this process's buffers is written twice by the child
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
         ignore_broken_pipe_signal();
-        ::close(fds[0]);  // the reader is gone before anything is written
         if (::dup2(fds[1], STDOUT_FILENO) < 0) ::_exit(SETUP_FAILED);
         const char line[] = "a log line\n";
         const ssize_t n = ::write(STDOUT_FILENO, line, sizeof line - 1);
@@ -41,7 +41,6 @@ TEST(BrokenPipe, WriteToAClosedStandardOutputFailsAndTheProgramGoesOn) {
         std::cout << "and one more" << std::endl;
         ::_exit(stream_failed ? WRITE_FAILED_WITH_EPIPE : STREAM_DID_NOT_FAIL);
     }
-    ::close(fds[0]);
     ::close(fds[1]);
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
