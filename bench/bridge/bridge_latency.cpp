@@ -152,6 +152,7 @@ int main(int argc, char** argv) {
     auto panel = backend.plug(0xBB37);
     torvane::BridgeRunOptions options;
     options.display_sleep = [](double) {};
+    options.welcome_seconds = 0.0;
     const auto benchmark_threads = bench::thread_ids();  // main thread and the peer's
     std::thread bridge([&] {
         torvane::set_current_thread_name(torvane::BRIDGE_THREAD_NAME);  // as the program names it

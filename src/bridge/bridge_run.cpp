@@ -32,7 +32,6 @@ namespace {
 
 // The longest a key read waits, and so the longest a raised shutdown flag goes unseen.
 constexpr int STOP_CHECK_MS = 50;
-constexpr double WELCOME_SECONDS = 3.0;
 constexpr double OPEN_RETRY_SECONDS = 3.0;
 
 constexpr const char* SCRATCHPAD_BANNER[] = {
@@ -242,10 +241,22 @@ void bridge_main(const BridgeRunOptions& options) {
         lose_panel_during_startup(*run, e);
         return;
     }
-    try {
-        run->display->show_welcome_screen(VERSION, WELCOME_SECONDS);
-    } catch (const std::exception& e) {
-        lose_panel_during_startup(*run, e);
+    // A close or a device switch during the welcome pause ends it: the run goes straight
+    // to its end steps, and the simulator never sees a link that would only be stopped.
+    bool stopped = SHUTDOWN_REQUESTED.is_set();
+    if (!stopped) {
+        try {
+            run->display->show_welcome_screen(VERSION, 0.0);
+        } catch (const std::exception& e) {
+            lose_panel_during_startup(*run, e);
+            return;
+        }
+        if (options.welcome_seconds > 0)
+            stopped = wait_for_stop(clock, options.welcome_seconds, STOP_CHECK_MS / 1000.0);
+        stopped = stopped || SHUTDOWN_REQUESTED.is_set();
+    }
+    if (stopped) {
+        end_run(*run, false);
         return;
     }
 

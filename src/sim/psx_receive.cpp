@@ -1,7 +1,7 @@
 // The receive thread: reading, incremental decoding, line splitting and routing.
 #include "core/errors.hpp"
 #include "core/platform/thread_name.hpp"
-#include "core/runtime_config.hpp"
+#include "core/cdu_config.hpp"
 #include "core/status_log.hpp"
 #include "sim/psx_transport.hpp"
 #include "sim/psx_text.hpp"
@@ -11,6 +11,12 @@ namespace torvane {
 namespace {
 constexpr int CDU_BLANK_QI_FIRST = 89;  // 89, 90, 91: the blank variables of L, C, R
 constexpr int CDU_BLANK_QI_LAST = 91;
+
+bool is_lights_qi(std::int64_t number) {
+    for (const auto& c : CDU_CONFIGS)
+        if (c.lights_qi == number) return true;
+    return false;
+}
 }  // namespace
 
 void PsxTransport::_rx_drain() {
@@ -74,16 +80,15 @@ void PsxTransport::_handle_psx_text(std::string_view text) {
 
 void PsxTransport::_route_line(const std::string& line) {
     const std::string_view l(line);
-    // The active CDU can change between two lines, so its light word is looked up each time.
-    const std::string lights_prefix = "Qi" + std::to_string(RUNTIME_CONFIG.get_active_cdu_config().lights_qi) + "=";
-    if (l.starts_with(lights_prefix)) {
-        targets_.route_cdu_lights(l);
-        return;
-    }
     if (l.starts_with("Qi")) {
         const auto eq = l.find('=');
         if (eq != std::string_view::npos) {
             const auto number = parse_psx_int(l.substr(2, eq - 2));
+            // Every CDU's light word: a CDU that becomes active shows its last one at once.
+            if (number && is_lights_qi(*number)) {
+                targets_.route_cdu_lights(l);
+                return;
+            }
             if (number && *number >= CDU_BLANK_QI_FIRST && *number <= CDU_BLANK_QI_LAST) {
                 targets_.route_cdu_blank(l, static_cast<int>(*number));
                 return;
@@ -98,7 +103,7 @@ void PsxTransport::_route_line(const std::string& line) {
         targets_.route_fmc_line(l);
         return;
     }
-    // Every other line (other CDUs' light words, other variables, Qh lines) is not ours.
+    // Every other line (other variables, Qh lines) is not ours.
 }
 
 }  // namespace torvane

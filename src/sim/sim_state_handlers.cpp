@@ -3,6 +3,7 @@
 #include "core/errors.hpp"
 #include "core/runtime_config.hpp"
 #include "core/settings.hpp"
+#include "core/shutdown_flag.hpp"
 #include "core/status_log.hpp"
 #include "core/text.hpp"
 #include "sim/psx_text.hpp"
@@ -19,6 +20,13 @@ char cdu_of_blank_qi(int qi_num) {
     return '\0';
 }
 
+// Light word variable number -> CDU, or nullptr.
+const CduConfig* cdu_of_lights_qi(std::int64_t qi_num) {
+    for (const auto& c : CDU_CONFIGS)
+        if (c.lights_qi == qi_num) return &c;
+    return nullptr;
+}
+
 }  // namespace
 
 SimState::SimState(LightOutput* leds, ScreenRelay& relay, PsxTransport& transport, TimerService& timers)
@@ -26,19 +34,26 @@ SimState::SimState(LightOutput* leds, ScreenRelay& relay, PsxTransport& transpor
 
 bool SimState::set_active_cdu(std::string_view cdu) {
     {
-        // The switch and a new Qi248 word on the receive thread must not overlap: either
-        // could otherwise apply a stale word, or the word for the CDU no longer active.
+        // The switch and a new Qi248 or light word on the receive thread must not overlap:
+        // either could otherwise apply a stale word, or the word of a CDU no longer active.
         MutexLock switching(cdu_state_lock_);
         if (!RUNTIME_CONFIG.set_active_cdu(text::to_upper(cdu))) return false;
         std::optional<std::int64_t> qi248;
         {
             MutexLock lk(state_lock_);
-            // The next light word of the new CDU is applied even if it equals one seen before.
-            cdu_lights_state_.clear();
             qi248 = qi248_state_;
         }
         // The LCD bit differs per CDU.
         if (qi248) apply_qi248_state(*qi248);
+        // The simulator sends a light word only when it changes, so the new CDU's lights
+        // are shown from its last word now; a CDU that has sent none has all lights off.
+        const CduConfig& active = RUNTIME_CONFIG.get_active_cdu_config();
+        const auto stored = cdu_light_words_.find(active.letter);
+        const std::int64_t word = stored == cdu_light_words_.end() ? 0 : stored->second;
+        applied_light_word_ = word;
+        log_debug("[CDU LIGHTS] Qi" + std::to_string(active.lights_qi) + "=" + std::to_string(word) + " / 0x" +
+                  hex_upper(word, 4));
+        _apply_light_word(word);
     }
     relay_.mark_dirty_and_send();
     return true;
@@ -50,14 +65,28 @@ void SimState::handle_cdu_lights(std::string_view line) {
     const auto eq = line.find('=');
     const auto qi = parse_psx_int(line.substr(2, eq - 2));
     if (!qi) return;
-    {
-        MutexLock lk(state_lock_);
-        const auto it = cdu_lights_state_.find(static_cast<int>(*qi));
-        if (it != cdu_lights_state_.end() && it->second == *word) return;
-        cdu_lights_state_[static_cast<int>(*qi)] = *word;
-    }
+    const CduConfig* cdu = cdu_of_lights_qi(*qi);
+    if (cdu == nullptr) return;
+    // The word is kept, and shown if its CDU is active, in one step against a switch: a
+    // switch between the two would leave the LEDs on this word of a CDU no longer active.
+    MutexLock switching(cdu_state_lock_);
+    cdu_light_words_[cdu->letter] = *word;
+    if (cdu->letter != RUNTIME_CONFIG.get_active_cdu()) return;
+    if (applied_light_word_ == word) return;
+    applied_light_word_ = word;
     log_debug("[CDU LIGHTS] Qi" + std::to_string(*qi) + "=" + std::to_string(*word) + " / 0x" + hex_upper(*word, 4));
-    if (leds_ != nullptr) leds_->apply_psx_cdu_lights_bitmask(*word);
+    _apply_light_word(*word);
+}
+
+void SimState::_apply_light_word(std::int64_t word) {
+    if (leds_ == nullptr || SHUTDOWN_REQUESTED.is_set()) return;
+    try {
+        leds_->apply_psx_cdu_lights_bitmask(word);
+    } catch (const InvalidValueError& e) {
+        // A CDU button clicked after the run has closed the panel.
+        if (!is_not_open_error(e)) throw;
+        log_debug("[HID] skipped light word: device is no longer open");
+    }
 }
 
 void SimState::handle_cdu_blank(std::string_view line, int qi_num) {

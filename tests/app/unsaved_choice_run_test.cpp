@@ -26,6 +26,7 @@ protected:
         return [] {
             BridgeRunOptions options;
             options.display_sleep = [](double) {};
+            options.welcome_seconds = 0.0;
             options.psx_connect_retry_delay = 0.2;
             bridge_main(options);
         };

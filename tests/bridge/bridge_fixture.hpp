@@ -95,6 +95,7 @@ protected:
     void start_run(bool wait_for_link = true) {
         panel = backend.plug(0xBB37);
         options.display_sleep = [](double) {};
+        options.welcome_seconds = 0.0;
         options.psx_connect_retry_delay = 0.2;
         start_run_thread();
         if (wait_for_link) {

@@ -360,6 +360,72 @@ TEST_F(BridgeRunTest, StopDuringTheOpenRetryPauseEndsTheRunWithoutWaitingOut) {
     EXPECT_EQ(panel->written_count(), 0u);
 }
 
+// The welcome screen stands for 3 s of the run's clock before the link starts; the panel
+// is ready (fonts uploaded) with the welcome screen on it meanwhile.
+TEST_F(BridgeRunTest, WelcomeScreenStandsThreeSecondsOnTheRunsClockBeforeTheLinkStarts) {
+    use_manual_clock();
+    panel = backend.plug(0xBB37);
+    options.display_sleep = [](double) {};
+    start_run_thread();
+    ASSERT_TRUE(clock.wait_for_subscriptions(1, 5s)) << "the run is not pausing on its clock";
+    {
+        const auto d = decode();
+        EXPECT_TRUE(d.ready());
+        EXPECT_THAT(row_text(d.display(), 5), HasSubstr("BRIDGE v1.59"));
+    }
+    clock.advance(3.0 - LAST_STEP);
+    std::this_thread::sleep_for(150ms);  // three stop checks: a shorter pause would have ended
+    EXPECT_EQ(server.connections(), 0) << "the pause is 3 s";
+    clock.advance(LAST_STEP);
+    ASSERT_TRUE(server.wait_for_lines(1, 5s)) << "the link did not start after the pause";
+    EXPECT_EQ(server.texts().front(), "clientName=Torvane Bridge - PFP7 CPT");
+}
+
+// A close (or a device switch) during the welcome pause: the pause ends at once, the link
+// is never started, and the end-of-run steps run as after the key loop.
+TEST_F(BridgeRunTest, StopDuringTheWelcomePauseEndsTheRunWithoutStartingTheLink) {
+    write_settings("ACTIVE_CDU = C\nBRIGHTNESS = 7\n");
+    use_manual_clock();
+    panel = backend.plug(0xBB37);
+    options.display_sleep = [](double) {};
+    start_run_thread();
+    ASSERT_TRUE(clock.wait_for_subscriptions(1, 5s)) << "the run is not pausing on its clock";
+    SHUTDOWN_REQUESTED.set();
+    ASSERT_TRUE(wait_run_ended(5s)) << "the clock never moved, only the stop can end the pause";
+
+    std::this_thread::sleep_for(200ms);  // a connection on its way would be counted by now
+    EXPECT_EQ(server.connections(), 0) << "the link was started after the stop";
+    EXPECT_FALSE(logs.contains("[PSX]"));
+    EXPECT_EQ(logs.lines().back(), "[END]");
+    EXPECT_TRUE(logs.contains("[CONFIG] saved ACTIVE_CDU=C BRIGHTNESS=7"));
+    EXPECT_FALSE(logs.contains("Scratchpad commands")) << "the run never reached its key loop";
+    EXPECT_TRUE(panel->is_closed());
+    const auto d = decode();
+    EXPECT_EQ(d.lights().screen_backlight, 0);
+    EXPECT_EQ(d.lights().key_backlight, 0);
+    for (int led : d.lights().leds) EXPECT_EQ(led, 0);
+    for (int r = 0; r < 14; ++r) EXPECT_EQ(row_text(d.display(), r), std::string(24, ' ')) << "row " << r;
+    EXPECT_EQ(d.violations().count(), 0u);
+}
+
+// A stop that comes while the display starts up: no welcome screen, no link, the end steps.
+TEST_F(BridgeRunTest, StopDuringTheDisplayStartUpSkipsTheWelcomeAndTheLink) {
+    use_manual_clock();
+    panel = backend.plug(0xBB37);
+    // The close lands in the display's start-up pauses.
+    options.display_sleep = [](double) { SHUTDOWN_REQUESTED.set(); };
+    start_run_thread();
+    ASSERT_TRUE(wait_run_ended(5s)) << "the clock never moved, the run must not wait on it";
+    EXPECT_EQ(clock.subscriptions(), 0) << "no pause after the stop";
+    EXPECT_EQ(server.connections(), 0);
+    EXPECT_EQ(logs.lines().back(), "[END]");
+    EXPECT_TRUE(logs.contains("[CONFIG] saved ACTIVE_CDU=L BRIGHTNESS=16"));
+    const auto d = decode();
+    EXPECT_TRUE(d.ready());
+    EXPECT_EQ(row_text(d.display(), 5), std::string(24, ' ')) << "no welcome screen after the stop";
+    EXPECT_TRUE(panel->is_closed());
+}
+
 TEST_F(BridgeRunTest, DamagedFontEndsTheRunWithItsErrorAndLeavesNothingOpenOrLit) {
     panel = backend.plug(0xBB37);
     options.display_sleep = [](double) {};

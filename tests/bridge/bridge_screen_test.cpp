@@ -5,6 +5,8 @@
 
 #include <gmock/gmock.h>
 
+#include <array>
+
 namespace torvane::testing {
 namespace {
 
@@ -77,6 +79,31 @@ TEST_F(BridgeScreenTest, SwitchingToABlankedCduShowsItBlankAtOnce) {
     const auto d = decode();
     EXPECT_EQ(RUNTIME_CONFIG.get_active_cdu(), 'C');
     for (int r = 0; r < 14; ++r) EXPECT_EQ(row_text(d.display(), r), padded("")) << "row " << r;
+}
+
+// The panel's LEDs follow the active CDU: after "CDU-R" they show what the Right CDU sent
+// last, not the Left CDU's lights that were on before.
+TEST_F(BridgeScreenTest, SwitchingCduShowsTheNewCdusLightsAtOnce) {
+    const auto leds_become = [this](const std::array<int, 5>& wanted) {
+        const auto until = std::chrono::steady_clock::now() + 3s;
+        while (decode().lights().leds != wanted && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(10ms);
+        return decode().lights().leds;
+    };
+    constexpr std::array<int, 5> EXEC_AND_MSG{1, 0, 0, 1, 0};  // EXEC, DSPY, FAIL, MSG, OFST
+    constexpr std::array<int, 5> ALL_OFF{};
+    constexpr std::array<int, 5> OFST_ONLY{0, 0, 0, 0, 1};
+    start_run();
+    server.send("Qi88=0\nQi87=16\nQi86=9\n");
+    ASSERT_EQ(leds_become(EXEC_AND_MSG), EXEC_AND_MSG);
+    server.send("Qs75=CDU-R\n");
+    ASSERT_TRUE(wait_received(1, "Qh401=39", 3s)) << "the command was not taken";
+    EXPECT_EQ(RUNTIME_CONFIG.get_active_cdu(), 'R');
+    EXPECT_EQ(decode().lights().leds, ALL_OFF) << "the Right CDU's word is 0";
+    server.send("Qs103=CDU-C\n");
+    ASSERT_TRUE(wait_received(1, "Qh403=39", 3s)) << "the command was not taken";
+    EXPECT_EQ(decode().lights().leds, OFST_ONLY) << "the Center CDU's word, sent while the Left CDU was active";
+    EXPECT_EQ(decode().violations().count(), 0u);
 }
 
 TEST_F(BridgeScreenTest, ARowChangingEvery20MsStillReachesThePanelAtLeastEvery200Ms) {

@@ -59,7 +59,7 @@ void BridgeFixture::SetUp() {
                                        << read_file(dir_ / "virtual_panel.out");
 }
 
-void BridgeFixture::start_program(const std::string& extra_ini) {
+void BridgeFixture::start_program(const std::string& extra_ini, ChildProcess::Stdout stdout_to) {
     const fs::path exe = dir_ / "torvane";
     fs::copy_file(TORVANE_EXE, exe, fs::copy_options::overwrite_existing);
     std::ofstream ini(dir_ / "torvane.ini");
@@ -73,7 +73,7 @@ void BridgeFixture::start_program(const std::string& extra_ini) {
                                                   // Tests running side by side share no panel locks.
                                                   {"TORVANE_LOCK_DIR", (dir_ / "locks").string()},
                                               },
-                                              dir_ / "torvane.out", dir_);
+                                              dir_ / "torvane.out", dir_, stdout_to);
 }
 
 bool BridgeFixture::wait_for_client_names(int count, std::chrono::milliseconds timeout) {

@@ -40,8 +40,10 @@ protected:
     void TearDown() override;
 
     // Copies torvane into the test folder beside a torvane.ini that names the emulator's port
-    // (plus `extra_ini`, appended as is), and starts it with --debug.
-    void start_program(const std::string& extra_ini = "");
+    // (plus `extra_ini`, appended as is), and starts it with --debug; its standard output
+    // goes to torvane.out or to a pipe the test reads (program_->stdout_pipe()).
+    void start_program(const std::string& extra_ini = "",
+                       ChildProcess::Stdout stdout_to = ChildProcess::Stdout::to_output);
     // Waits until the emulator has seen `count` client names in all (one per connection).
     bool wait_for_client_names(int count, std::chrono::milliseconds timeout);
 

@@ -18,11 +18,20 @@ namespace torvane::e2e {
 
 class ChildProcess {
 public:
+    enum class Stdout { to_output, to_pipe };
+
     // argv[0] is the executable's path. `env` adds to or replaces variables of this
-    // process's environment. stdout and stderr both go to `output`.
+    // process's environment. stderr goes to `output`, and so does stdout, unless it is to
+    // go to a pipe whose reading end the test holds (stdout_pipe).
     ChildProcess(std::vector<std::string> argv, const std::map<std::string, std::string>& env,
-                 const std::filesystem::path& output, const std::filesystem::path& working_dir);
+                 const std::filesystem::path& output, const std::filesystem::path& working_dir,
+                 Stdout stdout_to = Stdout::to_output);
     ~ChildProcess();  // stop(5 s) if still running
+
+    // The reading end of the child's stdout (Stdout::to_pipe), -1 otherwise or once closed.
+    int stdout_pipe() const { return stdout_pipe_; }
+    // The reader goes away, as `| head -1` does after its line.
+    void close_stdout_pipe();
     ChildProcess(const ChildProcess&) = delete;
     ChildProcess& operator=(const ChildProcess&) = delete;
 
@@ -40,6 +49,7 @@ private:
     pid_t pid_ = -1;
     std::optional<int> status_;
     bool killed_ = false;
+    int stdout_pipe_ = -1;
 };
 
 // "exit 0", "exit 3" or "signal 9" for a wait status, for messages.

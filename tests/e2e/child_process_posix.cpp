@@ -32,8 +32,12 @@ std::vector<std::string> merged_environment(const std::map<std::string, std::str
 }  // namespace
 
 ChildProcess::ChildProcess(std::vector<std::string> argv, const std::map<std::string, std::string>& env,
-                           const std::filesystem::path& output, const std::filesystem::path& working_dir) {
+                           const std::filesystem::path& output, const std::filesystem::path& working_dir,
+                           Stdout stdout_to) {
     if (argv.empty()) throw std::invalid_argument("ChildProcess needs an executable");
+    int out_pipe[2] = {-1, -1};
+    if (stdout_to == Stdout::to_pipe && ::pipe2(out_pipe, O_CLOEXEC) != 0)
+        throw std::runtime_error(std::string("pipe failed: ") + std::strerror(errno));
     // Everything the child needs is built before fork: between fork and exec only
     // async-signal-safe calls are allowed (the test process runs threads).
     std::vector<std::string> environment = merged_environment(env);
@@ -47,7 +51,12 @@ ChildProcess::ChildProcess(std::vector<std::string> argv, const std::map<std::st
     const pid_t parent = ::getpid();
 
     pid_ = ::fork();
-    if (pid_ < 0) throw std::runtime_error(std::string("fork failed: ") + std::strerror(errno));
+    if (pid_ < 0) {
+        const int error = errno;
+        for (int fd : out_pipe)
+            if (fd >= 0) ::close(fd);
+        throw std::runtime_error(std::string("fork failed: ") + std::strerror(error));
+    }
     if (pid_ == 0) {
         ::prctl(PR_SET_PDEATHSIG, SIGKILL);
         if (::getppid() != parent) ::_exit(126);  // the parent died before prctl
@@ -57,15 +66,26 @@ ChildProcess::ChildProcess(std::vector<std::string> argv, const std::map<std::st
             ::dup2(fd, STDOUT_FILENO);
             ::dup2(fd, STDERR_FILENO);
         }
+        if (out_pipe[1] >= 0) ::dup2(out_pipe[1], STDOUT_FILENO);
         const int null_in = ::open("/dev/null", O_RDONLY);
         if (null_in >= 0) ::dup2(null_in, STDIN_FILENO);
         if (::chdir(dir.c_str()) != 0) ::_exit(125);
         ::execve(argp[0], argp.data(), envp.data());
         ::_exit(127);
     }
+    if (out_pipe[1] >= 0) ::close(out_pipe[1]);
+    stdout_pipe_ = out_pipe[0];
 }
 
-ChildProcess::~ChildProcess() { stop(5000ms); }
+ChildProcess::~ChildProcess() {
+    stop(5000ms);
+    close_stdout_pipe();
+}
+
+void ChildProcess::close_stdout_pipe() {
+    if (stdout_pipe_ >= 0) ::close(stdout_pipe_);
+    stdout_pipe_ = -1;
+}
 
 bool ChildProcess::running() { return pid_ > 0 && !status_ && !wait_exit(0ms); }
 

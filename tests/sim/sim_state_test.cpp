@@ -2,10 +2,13 @@
 // the scratchpad commands (with their clearing lines over a real connection).
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <mutex>
 #include <optional>
+#include <thread>
 
 #include "manual_clock.hpp"
 #include "psx_test_server.hpp"
@@ -24,13 +27,101 @@ TEST_F(SimStateTest, LightWordsReachTheLedsOncePerChange) {
     EXPECT_TRUE(logs.contains("[CDU LIGHTS] Qi86=1 / 0x0001"));
     EXPECT_TRUE(logs.contains("[CDU LIGHTS] Qi86=8192 / 0x2000"));
 
-    // After a switch the new CDU's first word is applied even when it equals the old one's,
-    // and so is the old CDU's word after switching back.
+    // A switch shows the new CDU's last word at once (none yet: all off); a word of a CDU
+    // that is not active is kept for its turn, and the same word again changes nothing.
     sender.set_active_cdu("R");
     sender.feed("Qi88=1\nQi86=4\n");
     sender.set_active_cdu("L");
-    sender.feed("Qi86=1\n");
-    EXPECT_EQ(lights.words(), (std::vector<std::int64_t>{8192, 9, 1, 1, 1}));
+    sender.feed("Qi86=4\nQi86=1\n");
+    EXPECT_EQ(lights.words(), (std::vector<std::int64_t>{8192, 9, 1, 0, 1, 4, 1}));
+    EXPECT_TRUE(logs.contains("[CDU LIGHTS] Qi88=0 / 0x0000"));
+}
+
+// The simulator sends a light word only when it changes, so at a switch the panel must
+// take the new CDU's lights from what that CDU sent last, however long ago.
+TEST_F(SimStateTest, CduSwitchShowsTheNewCdusLastLightWord) {
+    struct Case {
+        const char* name;
+        std::string lines;  // received while the Left CDU is active
+        const char* target;
+        std::int64_t shown;  // the word the LEDs show after the switch
+    };
+    const Case cases[] = {
+        {"new CDU's word 0 sent before the old one lit", "Qi88=0\nQi86=9\n", "R", 0},
+        {"new CDU never sent a word", "Qi86=9\n", "R", 0},
+        {"new CDU lit while another was active", "Qi86=9\nQi87=16\n", "C", 16},
+        {"new CDU's latest word counts", "Qi88=2\nQi88=8192\nQi86=1\n", "R", 8192},
+        {"reselecting keeps the active CDU's word", "Qi86=9\nQi88=4\n", "L", 9},
+        {"unreadable words are not kept", "Qi88=3\nQi88=x\nQi86=9\n", "R", 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RUNTIME_CONFIG.reset();
+        RecordingLights leds;
+        SenderProbe sender("127.0.0.1", 1, &screen, &leds);
+        sender.feed(c.lines);
+        ASSERT_TRUE(sender.set_active_cdu(c.target));
+        ASSERT_FALSE(leds.words().empty());
+        EXPECT_EQ(leds.words().back(), c.shown);
+    }
+}
+
+// Lights that hold the first word they are given until the test opens the gate, so the
+// window between a light word's handling and its effect can be held open.
+class GatedLights : public LightOutput {
+public:
+    void apply_psx_cdu_lights_bitmask(std::int64_t state) override {
+        std::unique_lock lk(m_);
+        if (!passed_first_) {
+            passed_first_ = true;
+            held_ = true;
+            cv_.notify_all();
+            cv_.wait(lk, [&] { return open_; });
+        }
+        words_.push_back(state);
+    }
+    bool wait_held(std::chrono::milliseconds timeout) {
+        std::unique_lock lk(m_);
+        return cv_.wait_for(lk, timeout, [&] { return held_; });
+    }
+    void open() {
+        std::lock_guard lk(m_);
+        open_ = true;
+        cv_.notify_all();
+    }
+    std::vector<std::int64_t> words() const {
+        std::lock_guard lk(m_);
+        return words_;
+    }
+
+private:
+    mutable std::mutex m_;
+    std::condition_variable cv_;
+    bool passed_first_ = false;
+    bool held_ = false;
+    bool open_ = false;
+    std::vector<std::int64_t> words_;
+};
+
+// A CDU button clicked while the receive thread is applying the old CDU's light word: the
+// switch waits for that word, so the LEDs end on the new CDU's word, not the old one's.
+TEST_F(SimStateTest, OldCdusLightWordCannotLandAfterTheSwitch) {
+    GatedLights leds;
+    SenderProbe sender("127.0.0.1", 1, &screen, &leds);
+    sender.feed("Qi88=2\n");  // the Right CDU's DSPY, kept for its turn
+    std::thread receive([&] { sender.feed("Qi86=9\n"); });
+    ASSERT_TRUE(leds.wait_held(3s));
+    std::atomic<bool> switched{false};
+    std::thread click([&] {
+        sender.set_active_cdu("R");
+        switched = true;
+    });
+    // The click must wait for the word in progress; give it every chance to slip through.
+    eventually([&] { return switched.load(); }, 300ms);
+    leds.open();
+    receive.join();
+    click.join();
+    EXPECT_EQ(leds.words(), (std::vector<std::int64_t>{9, 2}));
 }
 
 TEST_F(SimStateTest, Qi248SetsColourAndEffectiveAtcModePerActiveCdu) {
@@ -265,8 +356,9 @@ TEST_F(ScratchpadCommandTest, ReselectingTheActiveCduRefreshesItsState) {
     EXPECT_EQ(RUNTIME_CONFIG.get_active_cdu(), 'L');
     EXPECT_EQ(logs.count("[CONFIG] Qi248="), qi248_logs + 1);
     EXPECT_GT(screen.frame_count(), frames);
-    simulator_sends("Qi86=1\n");  // the lights memory was emptied
-    EXPECT_EQ(lights.words(), (std::vector<std::int64_t>{1, 1}));
+    EXPECT_EQ(lights.words(), (std::vector<std::int64_t>{1, 1})) << "its own word shown again";
+    simulator_sends("Qi86=1\n");
+    EXPECT_EQ(lights.words(), (std::vector<std::int64_t>{1, 1})) << "and not once more for the same word";
     advance(CDU_COMMAND_CLEAR_HOLD_SECONDS);
     EXPECT_EQ(written_key_lines(), (std::vector<std::string>{"Qh401=39", "Qh401=-1"}));
 }

@@ -24,4 +24,7 @@ void clear_console() {
     CloseHandle(pi.hProcess);
 }
 
+// A closed pipe gives a write error on Windows; there is no signal to turn off.
+void ignore_broken_pipe_signal() {}
+
 }  // namespace torvane

@@ -13,8 +13,11 @@ namespace torvane {
 
 // Timing the run hands to what it starts; tests and the benchmark shorten the pauses.
 struct BridgeRunOptions {
-    // Pauses of the display start-up and of the welcome screen (default: real sleeps).
+    // Pauses of the display start-up (default: real sleeps).
     std::function<void(double seconds)> display_sleep;
+    // How long the welcome screen stands before the simulator link starts, on `clock`; a
+    // raised shutdown flag ends it early.
+    double welcome_seconds = 3.0;
     // Wait between two attempts to reach the simulator.
     double psx_connect_retry_delay = 5.0;
     // A font payload (base64) to upload instead of the embedded one.

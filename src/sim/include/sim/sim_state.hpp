@@ -9,12 +9,15 @@
 // thread (set_active_cdu), the link's timer thread (the clearing pairs) and the owner's
 // thread (stop).
 // Locks and what they guard:
-//   cdu_state_lock_: makes the choice of the active CDU and a new Qi248 word one step each:
-//                    the word and the active CDU are read and applied to RUNTIME_CONFIG
-//                    without the other path in between. Taken before state_lock_ and
-//                    RUNTIME_CONFIG's lock; never held while a frame is sent.
-//   state_lock_    : cdu_blank_state_, cdu_lights_state_, qi248_state_. A leaf lock (also
-//                    taken under the screen relay's frame lock), never held while calling out.
+//   cdu_state_lock_: makes the choice of the active CDU, a new Qi248 word and a new light
+//                    word one step each: the word and the active CDU are read and applied
+//                    (to RUNTIME_CONFIG, to the LEDs) without another path in between, so
+//                    the LEDs never end on a word of a CDU that is no longer active. Guards
+//                    cdu_light_words_ and applied_light_word_. Taken before state_lock_,
+//                    RUNTIME_CONFIG's lock and the LED controller's locks; never held while
+//                    a frame is sent.
+//   state_lock_    : cdu_blank_state_, qi248_state_. A leaf lock (also taken under the
+//                    screen relay's frame lock), never held while calling out.
 //   clear_lock_    : the clearing pairs in progress and whether new ones may still be timed.
 //                    Taken before the timer service's lock; never held while a line is written.
 // Set before use, read-only afterwards: leds_, step_hook_.
@@ -51,7 +54,9 @@ public:
     bool set_atc_key_mode(std::string_view mode);
 
     // Routing targets of the receive path.
-    void handle_cdu_lights(std::string_view line) EXCLUDES(state_lock_);
+    // Light words of every CDU: each CDU's last word is kept, the active CDU's reaches the
+    // LEDs.
+    void handle_cdu_lights(std::string_view line) EXCLUDES(cdu_state_lock_);
     void handle_cdu_blank(std::string_view line, int qi_num) EXCLUDES(state_lock_);
     void handle_qi248(std::string_view line) EXCLUDES(cdu_state_lock_, state_lock_);
     void apply_qi248_state(std::int64_t state) REQUIRES(cdu_state_lock_);
@@ -84,6 +89,9 @@ private:
     void _clearing_step(std::uint64_t token) EXCLUDES(clear_lock_);
     void _press(const std::string& qh_name);
     void _release(const std::string& qh_name);
+    // The LEDs show `word` unless the run is ending (it darkens the panel then); a panel
+    // closed meanwhile (a CDU button clicked after the run) is passed over.
+    void _apply_light_word(std::int64_t word) REQUIRES(cdu_state_lock_);
     void _step_point(std::string_view point) const {
         if (step_hook_) step_hook_(point);
     }
@@ -97,7 +105,10 @@ private:
     Mutex cdu_state_lock_ ACQUIRED_BEFORE(state_lock_);
     mutable Mutex state_lock_;
     std::map<char, std::int64_t> cdu_blank_state_ GUARDED_BY(state_lock_){{'L', 0}, {'C', 0}, {'R', 0}};
-    std::map<int, std::int64_t> cdu_lights_state_ GUARDED_BY(state_lock_);
+    // The last light word of each CDU, active or not (a CDU absent: none received yet), and
+    // the word the LEDs were last given (none before the first).
+    std::map<char, std::int64_t> cdu_light_words_ GUARDED_BY(cdu_state_lock_);
+    std::optional<std::int64_t> applied_light_word_ GUARDED_BY(cdu_state_lock_);
     std::optional<std::int64_t> qi248_state_ GUARDED_BY(state_lock_);
 
     Mutex clear_lock_;
