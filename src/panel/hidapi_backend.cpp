@@ -3,11 +3,11 @@
 
 #include <atomic>
 #include <cerrno>
-#include <condition_variable>
 #include <mutex>
 
 #include "core/errors.hpp"
 #include "panel/hid_device.hpp"
+#include "hid_shared_open.hpp"
 #include "panel/panel_access.hpp"
 #include "wide_text.hpp"
 
@@ -15,10 +15,21 @@ namespace torvane {
 
 namespace {
 
+// hidapi keeps the text behind hid_error(NULL) in one string that hid_init, hid_enumerate
+// and hid_open_path free and replace. Two of those calls at once (two scans, which
+// the supervisor and the settings panel may run together, or a scan beside a run opening
+// the panel) could free it twice, so they run one at a time under this lock, and the text
+// is read before it is released. No call on an open handle takes it.
+std::mutex global_calls;
+
+// Called under global_calls.
 void ensure_hid_init() {
     static std::once_flag once;
     static int result = 0;
-    std::call_once(once, [] { result = hid_init(); });
+    std::call_once(once, [] {
+        result = hid_init();
+        if (result == 0) allow_shared_hid_open();
+    });
     if (result != 0) throw IoError("hid_init failed: " + wide_to_utf8(hid_error(nullptr)));
 }
 
@@ -27,74 +38,96 @@ std::string error_text(hid_device* handle, std::string_view fallback) {
     return text.empty() ? std::string(fallback) : text;
 }
 
-// One open hidapi handle. Called from the bridge thread and the simulator link's and
-// window's threads, each under the run's HID lock; m_ guards handle_ so that close() is
-// safe against a read or write even without that lock. read_timeout alone runs outside
-// m_ (hidapi allows that one call to overlap the others), so a write never waits for a
-// blocked read; close() waits for such a read to return before it frees the handle.
+// One open panel as two hidapi handles on the same device. hidapi lets no two calls run
+// at once on one handle (a read and a write each replace the handle's error text, so two
+// threads could free the same string), yet the key read waits for a report while other
+// threads write. So the reads have a handle of their own: the system hands every input
+// report to each open handle, and the writing handle's unread copies are dropped by the
+// system once its small queue is full.
+// Threads: read, read_timeout and set_nonblocking come from the key reader (the bridge
+// thread); write from any thread, under the run's HID lock; close from the run's owner.
+// read_m_ guards reader_ and write_m_ guards writer_, each held across the one call on its
+// handle, so close() waits for a running read or write instead of freeing its handle
+// under it. Neither lock is taken while the other is held.
 class HidapiDevice : public HidDevice {
 public:
-    explicit HidapiDevice(hid_device* handle) : handle_(handle) {}
+    HidapiDevice(hid_device* writer, hid_device* reader) : writer_(writer), reader_(reader) {}
     ~HidapiDevice() override { close(); }
     HidapiDevice(const HidapiDevice&) = delete;
     HidapiDevice& operator=(const HidapiDevice&) = delete;
 
     bool set_nonblocking(bool nonblocking) override {
-        std::lock_guard lk(m_);
-        if (handle_ == nullptr) return false;
-        return hid_set_nonblocking(handle_, nonblocking ? 1 : 0) == 0;
+        std::lock_guard lk(read_m_);
+        if (reader_ == nullptr) return false;
+        return hid_set_nonblocking(reader_, nonblocking ? 1 : 0) == 0;
     }
 
     std::size_t read(std::span<std::uint8_t> buf) override {
-        std::lock_guard lk(m_);
-        if (handle_ == nullptr) throw InvalidValueError("HID device not open");
-        const int n = hid_read(handle_, buf.data(), buf.size());
-        if (n < 0) throw IoError("HID read failed: " + error_text(handle_, "device error"));
-        return static_cast<std::size_t>(n);
+        std::lock_guard lk(read_m_);
+        if (reader_ == nullptr) throw InvalidValueError("HID device not open");
+        return read_result(hid_read(reader_, buf.data(), buf.size()));
     }
 
     std::size_t read_timeout(std::span<std::uint8_t> buf, int milliseconds) override {
-        hid_device* handle = nullptr;
-        {
-            std::lock_guard lk(m_);
-            if (handle_ == nullptr) throw InvalidValueError("HID device not open");
-            handle = handle_;
-            ++readers_;
-        }
-        const int n = hid_read_timeout(handle, buf.data(), buf.size(), milliseconds);
-        std::lock_guard lk(m_);
-        if (--readers_ == 0) no_readers_.notify_all();
-        if (n < 0) throw IoError("HID read failed: " + error_text(handle, "device error"));
-        return static_cast<std::size_t>(n);
+        std::lock_guard lk(read_m_);
+        if (reader_ == nullptr) throw InvalidValueError("HID device not open");
+        return read_result(hid_read_timeout(reader_, buf.data(), buf.size(), milliseconds));
     }
 
     int write(std::span<const std::uint8_t> report) override {
-        std::lock_guard lk(m_);
-        if (handle_ == nullptr) throw InvalidValueError("HID device not open");
-        const int n = hid_write(handle_, report.data(), report.size());
-        if (n < 0) throw IoError("HID write failed: " + error_text(handle_, "device error"));
+        std::lock_guard lk(write_m_);
+        if (writer_ == nullptr) throw InvalidValueError("HID device not open");
+        const int n = hid_write(writer_, report.data(), report.size());
+        if (n < 0) throw IoError("HID write failed: " + error_text(writer_, "device error"));
         return n;
     }
 
     void close() override {
-        std::unique_lock lk(m_);
-        if (handle_ == nullptr) return;
-        no_readers_.wait(lk, [this] { return readers_ == 0; });
-        if (handle_ == nullptr) return;
-        hid_close(handle_);
-        handle_ = nullptr;
+        {
+            std::lock_guard lk(read_m_);
+            if (reader_ != nullptr) hid_close(reader_);
+            reader_ = nullptr;
+        }
+        std::lock_guard lk(write_m_);
+        if (writer_ != nullptr) hid_close(writer_);
+        writer_ = nullptr;
     }
 
 private:
-    std::mutex m_;
-    std::condition_variable no_readers_;
-    hid_device* handle_;  // nullptr once closed; guarded by m_
-    int readers_ = 0;     // read_timeout calls running outside m_; guarded by m_
+    // Called under read_m_.
+    std::size_t read_result(int n) {
+        if (n < 0) throw IoError("HID read failed: " + error_text(reader_, "device error"));
+        return static_cast<std::size_t>(n);
+    }
+
+    std::mutex write_m_;
+    std::mutex read_m_;
+    hid_device* writer_;  // writes; nullptr once closed; guarded by write_m_
+    hid_device* reader_;  // reads; nullptr once closed; guarded by read_m_
 };
+
+// Opens one handle of path; throws as HidBackend::open_path says.
+hid_device* open_handle(const std::string& path) {
+    std::lock_guard lk(global_calls);
+    try {
+        ensure_hid_init();
+    } catch (const IoError& e) {
+        throw IoError("cannot open HID device " + path + ": " + e.what());
+    }
+    errno = 0;
+    hid_device* handle = hid_open_path(path.c_str());
+    if (handle != nullptr) return handle;
+    const int open_errno = errno;
+    const std::string text = error_text(nullptr, "open failed");
+    if (open_denied_for_permission(open_errno, text))
+        throw HidAccessDeniedError("no permission to open HID device " + path + ": " + text);
+    throw IoError("cannot open HID device " + path + ": " + text);
+}
 
 class HidapiBackend : public HidBackend {
 public:
     std::vector<HidDeviceInfo> enumerate(std::uint16_t vendor_id, std::uint16_t product_id) override {
+        std::lock_guard lk(global_calls);
         ensure_hid_init();
         std::vector<HidDeviceInfo> out;
         // hidapi answers "none found" and most failures alike, with an empty list.
@@ -116,21 +149,15 @@ public:
     }
 
     std::shared_ptr<HidDevice> open_path(const std::string& path) override {
+        hid_device* writer = open_handle(path);
+        hid_device* reader = nullptr;
         try {
-            ensure_hid_init();
-        } catch (const IoError& e) {
-            throw IoError("cannot open HID device " + path + ": " + e.what());
+            reader = open_handle(path);
+        } catch (...) {
+            hid_close(writer);
+            throw;
         }
-        errno = 0;
-        hid_device* handle = hid_open_path(path.c_str());
-        if (handle == nullptr) {
-            const int open_errno = errno;
-            const std::string text = error_text(nullptr, "open failed");
-            if (open_denied_for_permission(open_errno, text))
-                throw HidAccessDeniedError("no permission to open HID device " + path + ": " + text);
-            throw IoError("cannot open HID device " + path + ": " + text);
-        }
-        return std::make_shared<HidapiDevice>(handle);
+        return std::make_shared<HidapiDevice>(writer, reader);
     }
 };
 

@@ -26,7 +26,7 @@ public:
 
 private:
     void serve(int fd);
-    wire::Message answer(const wire::Message& request, int& session, bool& attached);
+    wire::Message answer(const wire::Message& request, int& session);
 
     VirtualPanel& panel_;
     UnixSocketServer server_;

@@ -20,15 +20,13 @@ void HidServer::stop() {
 
 void HidServer::serve(int fd) {
     int session = 0;
-    bool attached = false;
     while (auto request = wire::receive_message(fd)) {
-        if (!wire::send_message(fd, answer(*request, session, attached))) break;
+        if (!wire::send_message(fd, answer(*request, session))) break;
     }
-    // A reading connection leaves the session to the connection that opened it.
-    if (session && !attached) panel_.close(session);
+    if (session) panel_.close(session);
 }
 
-wire::Message HidServer::answer(const wire::Message& request, int& session, bool& attached) {
+wire::Message HidServer::answer(const wire::Message& request, int& session) {
     auto error = [](const std::string& text) {
         wire::Writer w;
         w.str(text);
@@ -56,16 +54,6 @@ wire::Message HidServer::answer(const wire::Message& request, int& session, bool
             auto id = panel_.open(in.str(), reason);
             if (!id) return error(reason);
             session = *id;
-            wire::Writer w;
-            w.u32(static_cast<std::uint32_t>(session));
-            return {wire::Type::opened, w.take()};
-        }
-        case wire::Type::attach: {
-            if (session) return error("this connection already has the device open");
-            const int id = static_cast<int>(in.u32());
-            if (!in.ok() || !panel_.has_session(id)) return error("no such open device");
-            session = id;
-            attached = true;
             return {wire::Type::opened, {}};
         }
         case wire::Type::write: {

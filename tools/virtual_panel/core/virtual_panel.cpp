@@ -1,5 +1,6 @@
 #include "core/virtual_panel.hpp"
 
+#include <algorithm>
 #include <chrono>
 
 namespace torvane::vpanel {
@@ -31,9 +32,10 @@ std::optional<int> VirtualPanel::open(const std::string& path, std::string& erro
         error = "no such device: " + path;
         return std::nullopt;
     }
+    const bool first = std::none_of(sessions_.begin(), sessions_.end(), [](const auto& s) { return s.second.alive; });
     int id = next_session_++;
     sessions_[id] = Session{};
-    decoder_.begin_session();
+    if (first) decoder_.begin_session();
     return id;
 }
 
@@ -41,12 +43,6 @@ void VirtualPanel::close(int session) {
     std::lock_guard lock(mutex_);
     sessions_.erase(session);
     reports_ready_.notify_all();
-}
-
-bool VirtualPanel::has_session(int session) const {
-    std::lock_guard lock(mutex_);
-    auto it = sessions_.find(session);
-    return it != sessions_.end() && it->second.alive;
 }
 
 IoResult VirtualPanel::write(int session, const std::vector<std::uint8_t>& report) {

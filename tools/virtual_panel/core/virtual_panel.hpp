@@ -65,11 +65,13 @@ public:
 
     // The USB identity when plugged and matching (0 matches any id), else nothing.
     std::optional<UsbIdentity> enumerate(std::uint16_t vendor_id, std::uint16_t product_id) const;
-    // A new session id, or nullopt with a reason in `error`.
+    // A new session id, or nullopt with a reason in `error`. Every open session receives
+    // every key report, as every open hidraw file does. The panel's checkers start over
+    // (a program starting to use it counts its reports from 1 again) only when no other
+    // session is open: a program that opens the panel twice, to read on one handle and
+    // write on the other, is one user of it.
     std::optional<int> open(const std::string& path, std::string& error);
     void close(int session);
-    // True while the session is open and the panel plugged in.
-    bool has_session(int session) const;
     IoResult write(int session, const std::vector<std::uint8_t>& report);
     // timeout_ms 0: return at once; negative: wait until a report or the end of the session.
     IoResult read(int session, std::size_t max_length, int timeout_ms);

@@ -4,15 +4,19 @@
 // HID layer. Every call of the public hidapi API resolves; those the panel does not
 // offer fail the way hidapi fails them.
 //
-// Threads: any thread may call; one device's calls are serialised by its mutex (the
-// bridge holds its HID lock anyway), except reads that wait: those go over a second
-// connection of their own, attached to the same session, so that a read blocked in the
-// panel (woken there by a key report) never holds up writes, as hidapi allows. The text
-// behind hid_error(NULL) is per thread.
+// Threads: any thread may call, but as with hidapi only one call at a time may run on one
+// device handle: the real library frees and replaces a handle's error text in most calls,
+// so two calls that meet on a handle can free the same memory. This library would survive
+// such a meeting, so it makes it loud instead: the process stops with the names of both
+// calls. A program that reads while it writes opens the device twice, as it must with
+// hidapi; each open is a session of its own and receives every key report. The text behind
+// hid_error(NULL) is per thread.
 
 #include <hidapi/hidapi.h>
 
+#include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
@@ -29,12 +33,9 @@ struct hid_device_ {
     int fd = -1;
     bool nonblocking = false;
     std::mutex mutex;
-    std::uint32_t session = 0;  // the panel's id of this open device
-    std::mutex read_mutex;      // serialises the waiting reads; taken before mutex, never after
-    int read_fd = -1;           // the waiting reads' connection, made at the first one
-    std::string socket;         // the panel process this device lives in
     std::wstring error;
     hid_device_info* info = nullptr;  // hid_get_device_info, freed with the device
+    std::atomic<const char*> running_call{nullptr};  // the call on this handle now, if any
 };
 
 namespace {
@@ -187,52 +188,71 @@ int read_on(int fd, unsigned char* data, size_t length, int milliseconds, std::s
     return static_cast<int>(n);
 }
 
-// The waiting reads' own connection to the panel, attached to the device's session.
-// Called under read_mutex.
-bool ensure_read_connection(hid_device* dev, std::string& error) {
-    if (dev->read_fd >= 0) return true;
-    int fd = connect_unix(dev->socket);
-    if (fd < 0) {
-        error = GONE;
-        return false;
-    }
-    wire::Writer w;
-    w.u32(dev->session);
-    auto answer = exchange(fd, wire::Type::attach, w.take());
-    if (!answer || answer->type != wire::Type::opened) {
-        error = answer ? error_text(*answer) : GONE;
-        close_fd(fd);
-        return false;
-    }
-    dev->read_fd = fd;
-    return true;
-}
-
 int do_read(hid_device* dev, unsigned char* data, size_t length, int milliseconds) {
-    if (!dev || !data) return -1;
-    std::string error;
-    int n = -1;
-    if (milliseconds == 0) {
-        std::lock_guard lock(dev->mutex);
-        if (dev->fd < 0) {
-            set_error(dev, GONE);
-            return -1;
-        }
-        n = read_on(dev->fd, data, length, 0, error);
-        if (n < 0) set_error(dev, error);
-        else dev->error.clear();
-        return n;
-    }
-    {
-        // The panel answers when a report arrives or the time is up; writes go on meanwhile.
-        std::lock_guard read_lock(dev->read_mutex);
-        if (ensure_read_connection(dev, error)) n = read_on(dev->read_fd, data, length, milliseconds, error);
-    }
+    if (!data) return -1;
     std::lock_guard lock(dev->mutex);
+    if (dev->fd < 0) {
+        set_error(dev, GONE);
+        return -1;
+    }
+    // The panel answers when a report arrives or the time is up.
+    std::string error;
+    const int n = read_on(dev->fd, data, length, milliseconds, error);
     if (n < 0) set_error(dev, error);
     else dev->error.clear();
     return n;
 }
+
+int do_write(hid_device* dev, const unsigned char* data, size_t length) {
+    if (!data) return -1;
+    std::lock_guard lock(dev->mutex);
+    if (dev->fd < 0) {
+        set_error(dev, GONE);
+        return -1;
+    }
+    wire::Writer w;
+    w.bytes(data, length);
+    auto answer = exchange(dev->fd, wire::Type::write, w.take());
+    if (!answer) {
+        set_error(dev, GONE);
+        return -1;
+    }
+    if (answer->type != wire::Type::written) {
+        set_error(dev, error_text(*answer));
+        return -1;
+    }
+    wire::Reader r(answer->body);
+    dev->error.clear();
+    return r.i32();
+}
+
+[[noreturn]] void two_calls_at_once(const char* call, const char* running) {
+    std::fprintf(stderr,
+                 "virtual hidapi: %s called on a device while %s runs on it; hidapi allows one call at a "
+                 "time on one device handle\n",
+                 call, running);
+    std::fflush(stderr);
+    std::abort();
+}
+
+// Marks `call` as the one call running on dev for its scope; stops the process when
+// another call already runs there.
+class OneCallAtATime {
+public:
+    OneCallAtATime(hid_device* dev, const char* call) : dev_(dev) {
+        if (!dev_) return;
+        const char* running = nullptr;
+        if (!dev_->running_call.compare_exchange_strong(running, call)) two_calls_at_once(call, running);
+    }
+    ~OneCallAtATime() {
+        if (dev_) dev_->running_call.store(nullptr);
+    }
+    OneCallAtATime(const OneCallAtATime&) = delete;
+    OneCallAtATime& operator=(const OneCallAtATime&) = delete;
+
+private:
+    hid_device* dev_;
+};
 
 int not_supported(hid_device* dev, const char* what) {
     set_error(dev, std::string(what) + " is not supported by the virtual panel");
@@ -285,9 +305,6 @@ HID_API_EXPORT hid_device* HID_API_CALL hid_open_path(const char* path) {
     }
     auto* dev = new hid_device_;
     dev->fd = fd;
-    dev->socket = socket;
-    wire::Reader opened(answer->body);
-    dev->session = opened.u32();
     for (const wire::DeviceEntry& d : list_devices_at(socket, 0, 0)) {
         if (d.path == path) {
             dev->info = make_info(d);
@@ -309,60 +326,52 @@ HID_API_EXPORT hid_device* HID_API_CALL hid_open(unsigned short vendor_id, unsig
 }
 
 int HID_API_EXPORT HID_API_CALL hid_write(hid_device* dev, const unsigned char* data, size_t length) {
-    if (!dev || !data) return -1;
-    std::lock_guard lock(dev->mutex);
-    if (dev->fd < 0) {
-        set_error(dev, GONE);
-        return -1;
-    }
-    wire::Writer w;
-    w.bytes(data, length);
-    auto answer = exchange(dev->fd, wire::Type::write, w.take());
-    if (!answer) {
-        set_error(dev, GONE);
-        return -1;
-    }
-    if (answer->type != wire::Type::written) {
-        set_error(dev, error_text(*answer));
-        return -1;
-    }
-    wire::Reader r(answer->body);
-    dev->error.clear();
-    return r.i32();
+    if (!dev) return -1;
+    OneCallAtATime one(dev, "hid_write");
+    return do_write(dev, data, length);
 }
 
 int HID_API_EXPORT HID_API_CALL hid_read_timeout(hid_device* dev, unsigned char* data, size_t length, int milliseconds) {
+    if (!dev) return -1;
+    OneCallAtATime one(dev, "hid_read_timeout");
     return do_read(dev, data, length, milliseconds);
 }
 
 int HID_API_EXPORT HID_API_CALL hid_read(hid_device* dev, unsigned char* data, size_t length) {
     if (!dev) return -1;
+    OneCallAtATime one(dev, "hid_read");
     return do_read(dev, data, length, dev->nonblocking ? 0 : -1);
 }
 
 int HID_API_EXPORT HID_API_CALL hid_set_nonblocking(hid_device* dev, int nonblock) {
     if (!dev) return -1;
+    OneCallAtATime one(dev, "hid_set_nonblocking");
     std::lock_guard lock(dev->mutex);
     dev->nonblocking = nonblock != 0;
     return 0;
 }
 
 int HID_API_EXPORT HID_API_CALL hid_send_feature_report(hid_device* dev, const unsigned char*, size_t) {
+    OneCallAtATime one(dev, "hid_send_feature_report");
     return not_supported(dev, "hid_send_feature_report");
 }
 
 int HID_API_EXPORT HID_API_CALL hid_get_feature_report(hid_device* dev, unsigned char*, size_t) {
+    OneCallAtATime one(dev, "hid_get_feature_report");
     return not_supported(dev, "hid_get_feature_report");
 }
 
 int HID_API_EXPORT HID_API_CALL hid_get_input_report(hid_device* dev, unsigned char*, size_t) {
+    OneCallAtATime one(dev, "hid_get_input_report");
     return not_supported(dev, "hid_get_input_report");
 }
 
 void HID_API_EXPORT HID_API_CALL hid_close(hid_device* dev) {
     if (!dev) return;
+    // Freeing a handle while a call runs on it is the worst case of two calls at once.
+    const char* running = nullptr;
+    if (!dev->running_call.compare_exchange_strong(running, "hid_close")) two_calls_at_once("hid_close", running);
     close_fd(dev->fd);
-    if (dev->read_fd >= 0) close_fd(dev->read_fd);
     free_info(dev->info);
     delete dev;
 }
@@ -378,30 +387,42 @@ int copy_string(hid_device* dev, const wchar_t* value, wchar_t* string, size_t m
 }  // namespace
 
 int HID_API_EXPORT_CALL hid_get_manufacturer_string(hid_device* dev, wchar_t* string, size_t maxlen) {
+    OneCallAtATime one(dev, "hid_get_manufacturer_string");
     return copy_string(dev, dev && dev->info ? dev->info->manufacturer_string : nullptr, string, maxlen);
 }
 
 int HID_API_EXPORT_CALL hid_get_product_string(hid_device* dev, wchar_t* string, size_t maxlen) {
+    OneCallAtATime one(dev, "hid_get_product_string");
     return copy_string(dev, dev && dev->info ? dev->info->product_string : nullptr, string, maxlen);
 }
 
 int HID_API_EXPORT_CALL hid_get_serial_number_string(hid_device* dev, wchar_t* string, size_t maxlen) {
+    OneCallAtATime one(dev, "hid_get_serial_number_string");
     return copy_string(dev, dev && dev->info ? dev->info->serial_number : nullptr, string, maxlen);
 }
 
 struct hid_device_info HID_API_EXPORT* HID_API_CALL hid_get_device_info(hid_device* dev) {
     if (!dev) return nullptr;
+    OneCallAtATime one(dev, "hid_get_device_info");
     if (!dev->info) not_supported(dev, "hid_get_device_info");
     return dev->info;
 }
 
 int HID_API_EXPORT_CALL hid_get_indexed_string(hid_device* dev, int, wchar_t*, size_t) {
+    OneCallAtATime one(dev, "hid_get_indexed_string");
     return not_supported(dev, "hid_get_indexed_string");
 }
 
-HID_API_EXPORT const wchar_t* HID_API_CALL hid_error(hid_device* dev) {
+namespace {
+const wchar_t* error_of(hid_device* dev) {
     const std::wstring& text = dev ? dev->error : global_error;
     return text.empty() ? L"Success" : text.c_str();
+}
+}  // namespace
+
+HID_API_EXPORT const wchar_t* HID_API_CALL hid_error(hid_device* dev) {
+    OneCallAtATime one(dev, "hid_error");
+    return error_of(dev);
 }
 
 // Calls of later hidapi versions, so a bridge built against one still resolves here.
@@ -414,14 +435,20 @@ HID_API_EXPORT const wchar_t* HID_API_CALL hid_read_error(hid_device* dev);
 #endif
 
 int HID_API_EXPORT_CALL hid_get_report_descriptor(hid_device* dev, unsigned char*, size_t) {
+    OneCallAtATime one(dev, "hid_get_report_descriptor");
     return not_supported(dev, "hid_get_report_descriptor");
 }
 
 int HID_API_EXPORT_CALL hid_send_output_report(hid_device* dev, const unsigned char* data, size_t length) {
-    return hid_write(dev, data, length);
+    if (!dev) return -1;
+    OneCallAtATime one(dev, "hid_send_output_report");
+    return do_write(dev, data, length);
 }
 
-HID_API_EXPORT const wchar_t* HID_API_CALL hid_read_error(hid_device* dev) { return hid_error(dev); }
+HID_API_EXPORT const wchar_t* HID_API_CALL hid_read_error(hid_device* dev) {
+    OneCallAtATime one(dev, "hid_read_error");
+    return error_of(dev);
+}
 
 HID_API_EXPORT const struct hid_api_version* HID_API_CALL hid_version(void) { return &VERSION; }
 

@@ -155,14 +155,17 @@ TEST_F(RoundTrip, PressedKeysArriveAsRepeatedReportsThenARelease) {
     hid_close(dev);
 }
 
-TEST_F(RoundTrip, WaitingReadLetsWritesThroughAndReturnsOnAKeyReport) {
+TEST_F(RoundTrip, ReadWaitingOnItsOwnHandleLetsWritesThroughAndReturnsOnAKeyReport) {
+    // A program that reads while it writes opens the panel twice, as hidapi requires.
     hid_device* dev = open_panel();
+    hid_device* reading = open_panel();
     ASSERT_NE(dev, nullptr);
+    ASSERT_NE(reading, nullptr);
     std::atomic<bool> read_done{false};
     int n = 0;
     unsigned char buf[64] = {};
     std::thread reader([&] {
-        n = hid_read_timeout(dev, buf, sizeof buf, 20000);
+        n = hid_read_timeout(reading, buf, sizeof buf, 20000);
         read_done = true;
     });
     std::this_thread::sleep_for(std::chrono::milliseconds(200));  // let the read start waiting
@@ -175,8 +178,34 @@ TEST_F(RoundTrip, WaitingReadLetsWritesThroughAndReturnsOnAKeyReport) {
     EXPECT_EQ(buf[0], 1);
     EXPECT_EQ(buf[4], 0x01);  // EXEC: byte 4, bit 0
     EXPECT_EQ(client->stat("violations"), 0) << ::testing::PrintToString(client->violations());
-    EXPECT_EQ(client->stat("sessions"), 1) << "the read's own connection is no second session";
+    EXPECT_EQ(client->stat("sessions"), 1) << "the two handles of one program are one user of the panel";
+    EXPECT_EQ(client->stat("open_sessions"), 2);
+    EXPECT_EQ(client->stat("ready"), 1);
+
+    // The writing handle got the key's reports too, as every open hidraw file does.
+    std::vector<Report> also = read_click(dev);
+    ASSERT_FALSE(also.empty());
+    EXPECT_EQ(also.front()[4], 0x01);
+    hid_close(reading);
     hid_close(dev);
+}
+
+TEST_F(RoundTrip, TwoCallsAtOnceOnOneHandleStopTheProgramLoudly) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(
+        {
+            hid_device* dev = open_panel();
+            if (!dev) std::exit(0);  // not the death looked for: the test fails
+            std::thread reader([dev] {
+                unsigned char buf[64];
+                hid_read_timeout(dev, buf, sizeof buf, 20000);
+            });
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            Report r = light_message(PFP7, 7, 1);
+            hid_write(dev, r.data(), r.size());
+            reader.join();
+        },
+        "hid_write called on a device while hid_read_timeout runs on it");
 }
 
 TEST_F(RoundTrip, UnpluggedPanelFailsReadsAndWritesUntilReopenedAfterPlug) {

@@ -14,10 +14,8 @@ namespace torvane::vpanel::wire {
 enum class Type : std::uint8_t {
     enumerate = 'E',    // u16 vendor, u16 product -> device_list
     device_list = 'L',  // u8 count, then devices (see put_device)
-    open = 'O',         // string path -> opened (u32 session) | error
+    open = 'O',         // string path -> opened | error; one session per connection
     opened = 'K',
-    attach = 'A',       // u32 session -> opened | error: a second connection that reads that
-                        // session's reports (the session stays its opener's)
     write = 'W',        // report bytes -> written | error
     written = 'N',      // i32 count
     read = 'R',         // u32 max length, i32 timeout ms -> data | error

@@ -43,8 +43,10 @@ public:
     virtual std::size_t read(std::span<std::uint8_t> buf) = 0;
     // Waits up to milliseconds (0: not at all) for one input report and reads it into buf;
     // 0 when none arrived in time. Returns as soon as a report is there. The one call that
-    // may run without the HID lock, alongside writes from other threads; the owner must
-    // not close the device while it may run. Errors as read().
+    // may run without the HID lock, alongside writes from other threads: a backend keeps
+    // its reads and its writes apart (hidapi: a handle of their own each), so a waiting
+    // read neither holds up a write nor meets one inside the library. The owner must not
+    // close the device while it may run. Errors as read().
     virtual std::size_t read_timeout(std::span<std::uint8_t> buf, int milliseconds) = 0;
     // Writes one output report (first byte: report id); returns the bytes written as the
     // device reports them. Throws IoError on a device error, InvalidValueError after close.
