@@ -1,4 +1,6 @@
-// The send thread's paced key lines and raw lines written beside the queue.
+// Key lines, written at once or by the paced send thread, and raw lines written beside them.
+#include <memory>
+
 #include "core/errors.hpp"
 #include "core/platform/thread_name.hpp"
 #include "core/status_log.hpp"
@@ -8,38 +10,118 @@
 
 namespace torvane {
 
+namespace {
+
+// How often a pacing wait on a clock moved by hand looks at the stop flag.
+constexpr double PACING_STOP_CHECK_SECONDS = 0.01;
+
+}  // namespace
+
+void PsxTransport::send_codes(std::span<const int> codes) {
+    if (codes.empty()) return;
+    MutexLock lk(key_line_lock_);
+    if (_try_send_at_once(codes.front())) codes = codes.subspan(1);
+    if (codes.empty()) return;
+    codes_owed_ += codes.size();
+    q_.put_all(codes);
+}
+
+bool PsxTransport::_try_send_at_once(int code) {
+    if (codes_owed_ != 0 || stop_evt_.is_set()) return false;
+    if (has_sent_ && clock_.now() - last_send_ < min_interval_) return false;
+    const SocketPtr sock = _current_socket();
+    // Without a connection the send thread holds the code until there is one again.
+    if (!sock) return false;
+    // Written under the lock, so no line of the send thread can come first.
+    const std::string line = _key_line(code);
+    _count_key_line(line);
+    if (_write_key_line(sock, line)) {
+        last_send_ = clock_.now();
+        has_sent_ = true;
+    }
+    return true;
+}
+
+std::string PsxTransport::_key_line(int code) {
+    return std::string(RUNTIME_CONFIG.get_active_cdu_config().key_qh) + "=" + std::to_string(code) + "\n";
+}
+
+void PsxTransport::_count_key_line(const std::string& line) {
+    ++tx_count_;
+    log_debug("[PSX] TX#" + std::to_string(tx_count_) + " -> " + byte_literal(line));
+}
+
+bool PsxTransport::_write_key_line(const SocketPtr& sock, const std::string& line) {
+    try {
+        sock->send_all(line);
+        return true;
+    } catch (const IoError& e) {
+        if (!stop_evt_.is_set()) log("[PSX] send connection lost: " + describe(e) + " -> reconnect");
+    } catch (const std::exception& e) {
+        if (!stop_evt_.is_set()) log("[PSX] send error: " + describe(e) + " -> reconnect");
+    }
+    _close_if_current(sock);
+    return false;
+}
+
+bool PsxTransport::_wait_for_pacing() {
+    double due = 0.0;
+    {
+        MutexLock lk(key_line_lock_);
+        // Only the send thread writes while it owes a code, so the time read here holds
+        // until its own write.
+        if (!has_sent_) return !stop_evt_.is_set();
+        due = last_send_ + min_interval_;
+    }
+    if (clock_.now() >= due) return !stop_evt_.is_set();
+    if (const auto wall = clock_.wall_time_of(due)) {
+        const double left = std::chrono::duration<double>(*wall - std::chrono::steady_clock::now()).count();
+        return !stop_evt_.wait(left);
+    }
+    // The clock's callback may still run after unsubscribe returns: it owns its event.
+    auto moved = std::make_shared<Event>();
+    const auto id = clock_.subscribe([moved] { moved->set(); });
+    bool stopped = false;
+    while (!(stopped = stop_evt_.is_set()) && clock_.now() < due) {
+        moved->wait(PACING_STOP_CHECK_SECONDS);
+        moved->clear();
+    }
+    clock_.unsubscribe(id);
+    return !stopped;
+}
+
 void PsxTransport::_tx_loop() {
     set_current_thread_name("PSX TX");
     while (!stop_evt_.is_set()) {
         const std::optional<int> code = q_.take();
         if (!code || stop_evt_.is_set()) break;  // codes still queued are not sent
 
-        if (has_sent_) {
-            const auto since = std::chrono::steady_clock::now() - last_send_;
-            const auto interval = std::chrono::duration<double>(min_interval_);
-            if (since < interval) {
-                if (stop_evt_.wait(std::chrono::duration<double>(interval - since).count())) break;
+        bool sent = false;
+        if (_wait_for_pacing()) {
+            // The active CDU at the moment the code is taken, not when it was queued (a code
+            // held while the connection is made again keeps the CDU of before).
+            const std::string line = _key_line(*code);
+            if (_connect()) {
+                if (const SocketPtr sock = _current_socket()) {
+                    {
+                        MutexLock lk(key_line_lock_);
+                        _count_key_line(line);
+                    }
+                    // Written without the lock: a key pressed meanwhile is queued behind
+                    // this one without waiting for the write.
+                    sent = _write_key_line(sock, line);
+                }
             }
         }
-        // The active CDU at the moment the code is taken, not when it was queued.
-        const std::string line = std::string(RUNTIME_CONFIG.get_active_cdu_config().key_qh) + "=" + std::to_string(*code) + "\n";
-
-        if (!_connect()) continue;
-        const SocketPtr sock = _current_socket();
-        if (!sock) continue;
-        ++tx_count_;
-        log_debug("[PSX] TX#" + std::to_string(tx_count_) + " -> " + byte_literal(line));
-        try {
-            sock->send_all(line);
-            last_send_ = std::chrono::steady_clock::now();
+        // Sent, or dropped (stopping, the write failed, or the new connection failed at
+        // once): no longer owed. The time of the write is recorded in the same step, so a
+        // key that may be written at once from now on is paced from it.
+        MutexLock lk(key_line_lock_);
+        if (sent) {
+            last_send_ = clock_.now();
             has_sent_ = true;
-        } catch (const IoError& e) {
-            if (!stop_evt_.is_set()) log("[PSX] send connection lost: " + describe(e) + " -> reconnect");
-            _close_if_current(sock);
-        } catch (const std::exception& e) {
-            if (!stop_evt_.is_set()) log("[PSX] send error: " + describe(e) + " -> reconnect");
-            _close_if_current(sock);
         }
+        --codes_owed_;
     }
     tx_done_.set();
 }

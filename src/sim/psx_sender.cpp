@@ -10,7 +10,7 @@ PsxSender::PsxSender(std::string host, int port, ScreenOutput* pfp_display, Ligh
                      double min_interval_s, TimerClock& clock)
     : clock_(clock),
       timers_("FMC timers", clock),
-      transport_(std::move(host), port, min_interval_s, *this),
+      transport_(std::move(host), port, min_interval_s, *this, clock_),
       relay_(pfp_display, timers_, clock_, transport_.stop_event(), *this),
       state_(pfp_leds, relay_, transport_, timers_) {}
 

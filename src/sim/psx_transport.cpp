@@ -3,8 +3,9 @@
 
 namespace torvane {
 
-PsxTransport::PsxTransport(std::string host, int port, double min_interval_s, LineTargets& targets)
-    : host_(std::move(host)), port_(port), min_interval_(min_interval_s), targets_(targets) {}
+PsxTransport::PsxTransport(std::string host, int port, double min_interval_s, LineTargets& targets,
+                           TimerClock& clock)
+    : host_(std::move(host)), port_(port), min_interval_(min_interval_s), targets_(targets), clock_(clock) {}
 
 PsxTransport::~PsxTransport() {
     if (started_ && !stopped_) {

@@ -41,8 +41,8 @@ namespace torvane {
 
 class PsxSender : public CduLink, private LineTargets, private ScreenStateSource {
 public:
-    // clock: the time base of the debounce, the brightness bar and the scratchpad-clearing
-    // hold (tests move one by hand); it must outlive the link.
+    // clock: the time base of the debounce, the brightness bar, the scratchpad-clearing
+    // hold and the pacing of key lines (tests move one by hand); it must outlive the link.
     PsxSender(std::string host, int port, ScreenOutput* pfp_display, LightOutput* pfp_leds,
               double min_interval_s = 0.03, TimerClock& clock = steady_timer_clock());
     ~PsxSender() override;
