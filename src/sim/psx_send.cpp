@@ -28,7 +28,8 @@ void PsxTransport::send_codes(std::span<const int> codes) {
 
 bool PsxTransport::_try_send_at_once(int code) {
     if (codes_owed_ != 0 || stop_evt_.is_set()) return false;
-    if (has_sent_ && clock_.now() - last_send_ < min_interval_) return false;
+    // The same sum as the send thread waits for, so both ways agree to the last bit.
+    if (has_sent_ && clock_.now() < last_send_ + min_interval_) return false;
     const SocketPtr sock = _current_socket();
     // Without a connection the send thread holds the code until there is one again.
     if (!sock) return false;

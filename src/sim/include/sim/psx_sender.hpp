@@ -90,6 +90,7 @@ protected:
     void _close() { transport_._close(); }
     void _rx_drain() { transport_._rx_drain(); }
     void _tx_loop() { transport_._tx_loop(); }
+    std::size_t _codes_owed() const { return transport_.codes_owed(); }
     void _handle_psx_text(std::string_view text) { transport_._handle_psx_text(text); }
 
     // Screen relay.

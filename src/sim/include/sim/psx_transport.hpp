@@ -96,6 +96,11 @@ public:
     // Seconds between failed connection attempts (5.0); set before start.
     void set_connect_retry_delay(double seconds) { retry_delay_ = seconds; }
     bool is_connected() const EXCLUDES(sock_lock_) { return _current_socket() != nullptr; }
+    // Codes queued or held by the send thread (tests wait for 0 before moving their clock).
+    std::size_t codes_owed() const EXCLUDES(key_line_lock_) {
+        MutexLock lk(key_line_lock_);
+        return codes_owed_;
+    }
 
     // The steps of the two threads, open to the link that owns the transport.
     bool _connect() EXCLUDES(connect_lock_, sock_lock_);
@@ -129,7 +134,7 @@ private:
     TimerClock& clock_;
     CodeQueue q_;
     Event stop_evt_;
-    Mutex key_line_lock_ ACQUIRED_BEFORE(sock_lock_);
+    mutable Mutex key_line_lock_ ACQUIRED_BEFORE(sock_lock_);
     Mutex connect_lock_ ACQUIRED_BEFORE(sock_lock_);
     mutable Mutex sock_lock_;
     SocketPtr sock_ GUARDED_BY(sock_lock_);
