@@ -33,13 +33,23 @@ bool PsxTransport::_try_send_at_once(int code) {
     const SocketPtr sock = _current_socket();
     // Without a connection the send thread holds the code until there is one again.
     if (!sock) return false;
-    // Written under the lock, so no line of the send thread can come first.
+    // Written under the lock, so no line of the send thread can come first. A connection
+    // that cannot take the line at once (another writer, or a peer that stopped reading)
+    // leaves it to the send thread, so the key loop never waits for the simulator.
     const std::string line = _key_line(code);
-    _count_key_line(line);
-    if (_write_key_line(sock, line)) {
-        last_send_ = clock_.now();
-        has_sent_ = true;
+    bool written = false;
+    try {
+        written = sock->try_send_all(line);
+    } catch (const std::exception& e) {
+        // Lost with its connection, as a line of the send thread would be.
+        _count_key_line(line);
+        _key_line_failed(sock, e);
+        return true;
     }
+    if (!written) return false;
+    _count_key_line(line);
+    last_send_ = clock_.now();
+    has_sent_ = true;
     return true;
 }
 
@@ -56,13 +66,18 @@ bool PsxTransport::_write_key_line(const SocketPtr& sock, const std::string& lin
     try {
         sock->send_all(line);
         return true;
-    } catch (const IoError& e) {
-        if (!stop_evt_.is_set()) log("[PSX] send connection lost: " + describe(e) + " -> reconnect");
     } catch (const std::exception& e) {
-        if (!stop_evt_.is_set()) log("[PSX] send error: " + describe(e) + " -> reconnect");
+        _key_line_failed(sock, e);
+        return false;
+    }
+}
+
+void PsxTransport::_key_line_failed(const SocketPtr& sock, const std::exception& e) {
+    if (!stop_evt_.is_set()) {
+        const bool io = dynamic_cast<const IoError*>(&e) != nullptr;
+        log(std::string(io ? "[PSX] send connection lost: " : "[PSX] send error: ") + describe(e) + " -> reconnect");
     }
     _close_if_current(sock);
-    return false;
 }
 
 bool PsxTransport::_wait_for_pacing() {

@@ -2,7 +2,13 @@
 // paced send thread. The link is never started: the test thread connects it and presses the
 // keys, and the send thread runs only where a case starts it, so a line on the wire before
 // that was written by the caller. Pacing runs on a clock moved by hand.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <array>
+#include <atomic>
 
 #include "manual_clock.hpp"
 #include "psx_test_server.hpp"
@@ -79,7 +85,10 @@ void connected(KeyLinePathsTest& t) { t.connect(); }
 
 void previous_line(KeyLinePathsTest& t, double seconds_ago) {
     t.connect();
+    const std::size_t before = t.server.lines().size();
     t.sender->send_code(1);
+    // Arrived: a connection made after this one must not overtake it at the server.
+    ASSERT_TRUE(t.server.wait_for_lines(before + 1, 3s));
     t.clock.advance(seconds_ago);
 }
 
@@ -186,6 +195,59 @@ TEST_F(KeyLinePathsTest, FailedWriteAtOnceLosesTheKeyAndTheConnectionLikeTheSend
     drive_clock_until_delivered();
     ASSERT_TRUE(server.wait_for_lines(3, 3s));
     EXPECT_EQ(server.texts(2), (Texts{CLIENT_NAME, "Qh401=4"}));
+}
+
+// A peer that reads slowly keeps a long raw line in its write: the key line cannot go out
+// without waiting for it, so it is queued and the key loop goes on at once.
+TEST_F(KeyLinePathsTest, KeyIsQueuedWhileTheConnectionCannotTakeItAtOnce) {
+    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(listener, 0);
+    // A fixed receive buffer: the peer's window grows only as it reads.
+    const int window = 64 * 1024;
+    ::setsockopt(listener, SOL_SOCKET, SO_RCVBUF, &window, sizeof window);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(listener, 1), 0);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    SenderProbe slow_link("127.0.0.1", ntohs(address.sin_port), &screen, &lights, INTERVAL, clock);
+    ASSERT_TRUE(slow_link._connect());
+    const int peer = ::accept(listener, nullptr, nullptr);
+    ::close(listener);
+    ASSERT_GE(peer, 0);
+
+    // The peer takes 64 KiB every 100 ms, so the write goes on without timing out, until
+    // the test is done or 12 s have passed; then it goes away.
+    std::atomic<bool> done{false};
+    std::atomic<std::size_t> taken{0};
+    std::thread reader([&] {
+        std::vector<char> buffer(64 * 1024);
+        const auto until = std::chrono::steady_clock::now() + 12s;
+        while (!done.load() && std::chrono::steady_clock::now() < until) {
+            const ssize_t n = ::recv(peer, buffer.data(), buffer.size(), MSG_DONTWAIT);
+            if (n > 0) taken += static_cast<std::size_t>(n);
+            std::this_thread::sleep_for(100ms);
+        }
+        ::close(peer);
+    });
+    std::thread raw_writer([&] { slow_link.send_raw_psx_line("Qs62=" + std::string(16u << 20, 'X')); });
+    // More than the client-name line has arrived: the long line is being written.
+    const bool writing = eventually([&] { return taken.load() > 100000; }, 10s);
+    double waited = 0.0;
+    if (writing) {
+        const auto t0 = std::chrono::steady_clock::now();
+        slow_link.send_code(5);
+        waited = seconds_between(t0, std::chrono::steady_clock::now());
+        EXPECT_EQ(slow_link._codes_owed(), 1u) << "the key was not left to the send thread";
+    }
+    done = true;
+    reader.join();
+    raw_writer.join();
+    slow_link.stop();
+    ASSERT_TRUE(writing) << "the long line never got going: " << taken.load() << " bytes";
+    EXPECT_LT(waited, 1.0) << "the key waited for the simulator";
 }
 
 }  // namespace

@@ -26,6 +26,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <exception>
 #include <memory>
 #include <span>
 #include <string>
@@ -123,6 +124,8 @@ private:
     void _count_key_line(const std::string& line) REQUIRES(key_line_lock_);
     // Writes a key line; false when it failed, which loses the code and the connection.
     bool _write_key_line(const SocketPtr& sock, const std::string& line) EXCLUDES(sock_lock_);
+    // Logs a failed key-line write (not while stopping) and closes its connection.
+    void _key_line_failed(const SocketPtr& sock, const std::exception& e) EXCLUDES(sock_lock_);
     // Waits until the pacing allows the next key line; false when the link stops first.
     bool _wait_for_pacing() EXCLUDES(key_line_lock_);
 
