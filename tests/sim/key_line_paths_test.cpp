@@ -218,23 +218,25 @@ TEST_F(KeyLinePathsTest, KeyIsQueuedWhileTheConnectionCannotTakeItAtOnce) {
     ::close(listener);
     ASSERT_GE(peer, 0);
 
-    // The peer takes 64 KiB every 100 ms, so the write goes on without timing out, until
-    // the test is done or 12 s have passed; then it goes away.
+    // The peer takes 64 KiB every 200 ms: the write makes progress well within its time-out
+    // and lasts far longer than the test (8 MiB, of which the two sides' buffers hold about
+    // 4). It goes away when the test is done, or after a minute.
     std::atomic<bool> done{false};
     std::atomic<std::size_t> taken{0};
     std::thread reader([&] {
         std::vector<char> buffer(64 * 1024);
-        const auto until = std::chrono::steady_clock::now() + 12s;
+        const auto until = std::chrono::steady_clock::now() + 60s;
         while (!done.load() && std::chrono::steady_clock::now() < until) {
             const ssize_t n = ::recv(peer, buffer.data(), buffer.size(), MSG_DONTWAIT);
             if (n > 0) taken += static_cast<std::size_t>(n);
-            std::this_thread::sleep_for(100ms);
+            std::this_thread::sleep_for(200ms);
         }
         ::close(peer);
     });
-    std::thread raw_writer([&] { slow_link.send_raw_psx_line("Qs62=" + std::string(16u << 20, 'X')); });
-    // More than the client-name line has arrived: the long line is being written.
-    const bool writing = eventually([&] { return taken.load() > 100000; }, 10s);
+    std::thread raw_writer([&] { slow_link.send_raw_psx_line("Qs62=" + std::string(8u << 20, 'X')); });
+    // More than the client-name line has arrived: the long line is being written (building
+    // it takes seconds in a sanitizer build).
+    const bool writing = eventually([&] { return taken.load() > 1000; }, 30s);
     double waited = 0.0;
     if (writing) {
         const auto t0 = std::chrono::steady_clock::now();
