@@ -7,9 +7,10 @@
 // Threads: the receive thread (_rx_drain, and through it every routing target), the send
 // thread (_tx_loop), the bridge loop (send_code(s), start/stop), raw-line writers (the
 // link's timer thread, any thread).
-// A key pressed while the connection is up, nothing is owed and the pacing allows is
-// written by the caller of send_code itself: a hand-over to the send thread costs a wake-up
-// that a busy computer can delay by milliseconds. Every other key goes through the queue,
+// A key pressed while the connection is up and can take the line without waiting, nothing
+// is owed and the pacing allows is written by the caller of send_code itself: a hand-over
+// to the send thread costs a wake-up that a busy computer can delay by milliseconds, and
+// the caller never waits for the simulator. Every other key goes through the queue,
 // which the send thread empties in order and paced, so the order and the pacing of key lines
 // are the same on both ways.
 // Locks and what they guard:
