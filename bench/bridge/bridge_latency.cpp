@@ -13,7 +13,10 @@
 //                   presses while a thread of the peer floods the same connection with
 //                   malformed lines and a few screen rows as fast as loopback takes them;
 //                   also the bytes flooded and the process's peak resident memory (VmHWM)
-// Usage: bridge_latency [presses] [frames] [idle_seconds] [--flood N]
+//   key latency under CPU load (with --cpu-load N, last): the same for N presses while two
+//                   threads of the benchmark spin at normal priority, so both cores of the
+//                   project's machine are taken, as a running simulator takes them
+// Usage: bridge_latency [presses] [frames] [idle_seconds] [--flood N] [--cpu-load N]
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -22,6 +25,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -50,6 +54,10 @@ using torvane::testing::MemoryHidBackend;
 using torvane::testing::MemoryPanel;
 
 namespace {
+
+// Threads that spin beside the bridge for the figure under CPU load: one per core of the
+// project's machine.
+constexpr int BUSY_THREADS = 2;
 
 double percentile(std::vector<double> v, double p) {
     if (v.empty()) return 0.0;
@@ -128,10 +136,13 @@ std::size_t send_all(int fd, const std::string& text, const std::atomic<bool>& s
 
 int main(int argc, char** argv) {
     int flood_presses = 0;
+    int load_presses = 0;
     std::vector<const char*> args;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--flood") == 0 && i + 1 < argc) {
             flood_presses = std::atoi(argv[++i]);
+        } else if (std::strcmp(argv[i], "--cpu-load") == 0 && i + 1 < argc) {
+            load_presses = std::atoi(argv[++i]);
         } else {
             args.push_back(argv[i]);
         }
@@ -280,6 +291,39 @@ int main(int argc, char** argv) {
         }
     }
 
+    // Key latency under CPU load: two threads that never wait, at the bridge's own priority.
+    std::vector<double> load_key_ms;
+    if (load_presses > 0) {
+        std::atomic<bool> stop_load{false};
+        std::vector<std::thread> busy;
+        for (int b = 0; b < BUSY_THREADS; ++b) {
+            busy.emplace_back([&stop_load] {
+                volatile std::uint64_t spins = 0;
+                while (!stop_load.load(std::memory_order_relaxed)) spins = spins + 1;
+            });
+        }
+        std::this_thread::sleep_for(200ms);
+        bool lost = false;
+        for (int i = 0; i < load_presses; ++i) {
+            const int lsk = i % 12;
+            const std::pair<int, int> pos{1 + lsk / 8, lsk % 8};
+            const std::size_t before = server.lines().size();
+            const auto t0 = steady_clock::now();
+            panel->push_report(MemoryPanel::key_report({pos}));
+            panel->push_report(MemoryPanel::key_report({}));
+            if (!server.wait_for_lines(before + 1, 10s)) {
+                std::fprintf(stderr, "key %d lost under CPU load\n", i);
+                lost = true;
+                break;
+            }
+            load_key_ms.push_back(duration<double, std::milli>(server.lines()[before].at - t0).count());
+            std::this_thread::sleep_for(25ms);
+        }
+        stop_load = true;
+        for (auto& t : busy) t.join();
+        if (lost) return 1;
+    }
+
     torvane::SHUTDOWN_REQUESTED.set();
     bridge.join();
     torvane::set_hid_backend(nullptr);
@@ -299,6 +343,11 @@ int main(int argc, char** argv) {
                     flood_seconds, static_cast<double>(flooded) / (1024.0 * 1024.0),
                     static_cast<double>(flooded) / (1024.0 * 1024.0) / flood_seconds, static_cast<double>(peak_rss_kib()) / 1024.0,
                     static_cast<double>(rss_before_flood) / 1024.0);
+    }
+    if (load_presses > 0) {
+        std::printf("key latency under CPU load (%d presses, %d busy threads): p50 %.3f ms  p99 %.3f ms  max %.3f ms\n",
+                    load_presses, BUSY_THREADS, percentile(load_key_ms, 50), percentile(load_key_ms, 99),
+                    percentile(load_key_ms, 100));
     }
     return 0;
 }

@@ -1,12 +1,88 @@
-// The send thread's paced key lines and raw lines written beside the queue.
+// Key lines, written at once or by the paced send thread, and raw lines written beside them.
 #include "core/errors.hpp"
 #include "core/platform/thread_name.hpp"
 #include "core/status_log.hpp"
 #include "core/runtime_config.hpp"
+#include "sim/clock_wait.hpp"
 #include "sim/psx_transport.hpp"
 #include "sim/psx_text.hpp"
 
 namespace torvane {
+
+void PsxTransport::send_codes(std::span<const int> codes) {
+    if (codes.empty()) return;
+    MutexLock lk(key_line_lock_);
+    if (_try_send_at_once(codes.front())) codes = codes.subspan(1);
+    if (codes.empty()) return;
+    codes_owed_ += codes.size();
+    q_.put_all(codes);
+}
+
+bool PsxTransport::_try_send_at_once(int code) {
+    if (codes_owed_ != 0 || stop_evt_.is_set()) return false;
+    // The same sum as the send thread waits for, so both ways agree to the last bit.
+    if (has_sent_ && clock_.now() < last_send_ + min_interval_) return false;
+    const SocketPtr sock = _current_socket();
+    // Without a connection the send thread holds the code until there is one again.
+    if (!sock) return false;
+    // Written under the lock, so no line of the send thread can come first. A connection
+    // that cannot take the line at once (another writer, or a peer that stopped reading)
+    // leaves it to the send thread, so the key loop never waits for the simulator.
+    const std::string line = _key_line(code);
+    bool written = false;
+    try {
+        written = sock->try_send_all(line);
+    } catch (const std::exception& e) {
+        // Lost with its connection, as a line of the send thread would be.
+        _count_key_line(line);
+        _key_line_failed(sock, e);
+        return true;
+    }
+    if (!written) return false;
+    _count_key_line(line);
+    last_send_ = clock_.now();
+    has_sent_ = true;
+    return true;
+}
+
+std::string PsxTransport::_key_line(int code) {
+    return std::string(RUNTIME_CONFIG.get_active_cdu_config().key_qh) + "=" + std::to_string(code) + "\n";
+}
+
+void PsxTransport::_count_key_line(const std::string& line) {
+    ++tx_count_;
+    log_debug("[PSX] TX#" + std::to_string(tx_count_) + " -> " + byte_literal(line));
+}
+
+bool PsxTransport::_write_key_line(const SocketPtr& sock, const std::string& line) {
+    try {
+        sock->send_all(line);
+        return true;
+    } catch (const std::exception& e) {
+        _key_line_failed(sock, e);
+        return false;
+    }
+}
+
+void PsxTransport::_key_line_failed(const SocketPtr& sock, const std::exception& e) {
+    if (!stop_evt_.is_set()) {
+        const bool io = dynamic_cast<const IoError*>(&e) != nullptr;
+        log(std::string(io ? "[PSX] send connection lost: " : "[PSX] send error: ") + describe(e) + " -> reconnect");
+    }
+    _close_if_current(sock);
+}
+
+bool PsxTransport::_wait_for_pacing() {
+    double due = 0.0;
+    {
+        MutexLock lk(key_line_lock_);
+        // Only the send thread writes while it owes a code, so the time read here holds
+        // until its own write.
+        if (!has_sent_) return !stop_evt_.is_set();
+        due = last_send_ + min_interval_;
+    }
+    return !wait_on_clock(clock_, stop_evt_, due - clock_.now());
+}
 
 void PsxTransport::_tx_loop() {
     set_current_thread_name("PSX TX");
@@ -14,32 +90,32 @@ void PsxTransport::_tx_loop() {
         const std::optional<int> code = q_.take();
         if (!code || stop_evt_.is_set()) break;  // codes still queued are not sent
 
-        if (has_sent_) {
-            const auto since = std::chrono::steady_clock::now() - last_send_;
-            const auto interval = std::chrono::duration<double>(min_interval_);
-            if (since < interval) {
-                if (stop_evt_.wait(std::chrono::duration<double>(interval - since).count())) break;
+        bool sent = false;
+        if (_wait_for_pacing()) {
+            // The active CDU at the moment the code is taken, not when it was queued (a code
+            // held while the connection is made again keeps the CDU of before).
+            const std::string line = _key_line(*code);
+            if (_connect()) {
+                if (const SocketPtr sock = _current_socket()) {
+                    {
+                        MutexLock lk(key_line_lock_);
+                        _count_key_line(line);
+                    }
+                    // Written without the lock: a key pressed meanwhile is queued behind
+                    // this one without waiting for the write.
+                    sent = _write_key_line(sock, line);
+                }
             }
         }
-        // The active CDU at the moment the code is taken, not when it was queued.
-        const std::string line = std::string(RUNTIME_CONFIG.get_active_cdu_config().key_qh) + "=" + std::to_string(*code) + "\n";
-
-        if (!_connect()) continue;
-        const SocketPtr sock = _current_socket();
-        if (!sock) continue;
-        ++tx_count_;
-        log_debug("[PSX] TX#" + std::to_string(tx_count_) + " -> " + byte_literal(line));
-        try {
-            sock->send_all(line);
-            last_send_ = std::chrono::steady_clock::now();
+        // Sent, or dropped (stopping, the write failed, or the new connection failed at
+        // once): no longer owed. The time of the write is recorded in the same step, so a
+        // key that may be written at once from now on is paced from it.
+        MutexLock lk(key_line_lock_);
+        if (sent) {
+            last_send_ = clock_.now();
             has_sent_ = true;
-        } catch (const IoError& e) {
-            if (!stop_evt_.is_set()) log("[PSX] send connection lost: " + describe(e) + " -> reconnect");
-            _close_if_current(sock);
-        } catch (const std::exception& e) {
-            if (!stop_evt_.is_set()) log("[PSX] send error: " + describe(e) + " -> reconnect");
-            _close_if_current(sock);
         }
+        --codes_owed_;
     }
     tx_done_.set();
 }

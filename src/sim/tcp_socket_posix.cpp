@@ -217,4 +217,9 @@ void TcpSocket::shutdown() noexcept {
     ::shutdown(static_cast<int>(handle_), SHUT_RDWR);
 }
 
+bool TcpSocket::has_room_now() const noexcept {
+    pollfd p{static_cast<int>(handle_), POLLOUT, 0};
+    return ::poll(&p, 1, 0) != 0;
+}
+
 }  // namespace torvane

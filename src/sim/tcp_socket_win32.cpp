@@ -249,4 +249,16 @@ void TcpSocket::shutdown() noexcept {
     ::shutdown(static_cast<SOCKET>(handle_), SD_BOTH);
 }
 
+bool TcpSocket::has_room_now() const noexcept {
+    const SOCKET s = static_cast<SOCKET>(handle_);
+    fd_set writable;
+    fd_set failed;
+    FD_ZERO(&writable);
+    FD_ZERO(&failed);
+    FD_SET(s, &writable);
+    FD_SET(s, &failed);
+    timeval tv{0, 0};
+    return ::select(0, nullptr, &writable, &failed, &tv) != 0;
+}
+
 }  // namespace torvane

@@ -16,6 +16,10 @@ public:
     using PsxSender::_active_color_qs_lines;
     using PsxSender::_brightness_overlay_line;
     using PsxSender::_settle_timers;
+    using PsxSender::_connect;
+    using PsxSender::_close;
+    using PsxSender::_tx_loop;
+    using PsxSender::_codes_owed;
 
     // Feeds whole lines as the receive thread would.
     void feed(std::string_view lines) { _handle_psx_text(lines); }

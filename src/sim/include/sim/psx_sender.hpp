@@ -42,8 +42,8 @@ namespace torvane {
 class PsxSender : public CduLink, private LineTargets, private ScreenStateSource {
 public:
     // clock: the time base of the debounce, the brightness bar, the scratchpad-clearing
-    // hold and the pauses before reconnecting after short connections (tests move one by
-    // hand); it must outlive the link.
+    // hold, the pacing of key lines and the pauses before reconnecting after short
+    // connections (tests move one by hand); it must outlive the link.
     PsxSender(std::string host, int port, ScreenOutput* pfp_display, LightOutput* pfp_leds,
               double min_interval_s = 0.03, TimerClock& clock = steady_timer_clock());
     ~PsxSender() override;
@@ -93,6 +93,7 @@ protected:
     void _close() { transport_._close(); }
     void _rx_drain() { transport_._rx_drain(); }
     void _tx_loop() { transport_._tx_loop(); }
+    std::size_t _codes_owed() const { return transport_.codes_owed(); }
     void _handle_psx_text(std::string_view text) { transport_._handle_psx_text(text); }
 
     // Screen relay.

@@ -7,19 +7,28 @@
 // Threads: the receive thread (_rx_drain, and through it every routing target), the send
 // thread (_tx_loop), the bridge loop (send_code(s), start/stop), raw-line writers (the
 // link's timer thread, any thread).
+// A key pressed while the connection is up and can take the line without waiting, nothing
+// is owed and the pacing allows is written by the caller of send_code itself: a hand-over
+// to the send thread costs a wake-up that a busy computer can delay by milliseconds, and
+// the caller never waits for the simulator. Every other key goes through the queue,
+// which the send thread empties in order and paced, so the order and the pacing of key lines
+// are the same on both ways.
 // Locks and what they guard:
+//   key_line_lock_: last_send_, has_sent_, tx_count_ and codes_owed_; held by send_code(s)
+//                  across the decision and the direct write, so no key line of the queue
+//                  can come between. Taken before sock_lock_ and the queue's lock.
 //   connect_lock_: held by the one thread that is connecting; taken before sock_lock_.
 //   sock_lock_   : sock_ (the reference only; never held while connecting or doing I/O)
 //                  and backoff_, the lifetimes of the connections made. A leaf lock.
-// Neither is held while a routing target runs, so the targets may take their own locks and
+// None is held while a routing target runs, so the targets may take their own locks and
 // write raw lines.
 // Receive-thread only: rx_buffer_, decoder_, rx_connection_id_, rx_overflow_logged_.
-// Send-thread only: last_send_, has_sent_, tx_count_.
 // Owner's thread only (start, stop, destructor): started_, stopped_ and the thread handles.
 // Set before start, read-only afterwards: retry_delay_, host_lookup_.
 
 #include <chrono>
 #include <cstdint>
+#include <exception>
 #include <memory>
 #include <span>
 #include <string>
@@ -63,8 +72,9 @@ public:
 
 class PsxTransport {
 public:
-    // targets must outlive the transport's threads. clock: the time base of the pauses
-    // before reconnecting after short connections; it must outlive the transport.
+    // targets must outlive the transport's threads. clock: the time base of the pacing of
+    // key lines and of the pauses before reconnecting after short connections (tests move
+    // one by hand); it must outlive the transport.
     PsxTransport(std::string host, int port, double min_interval_s, LineTargets& targets,
                  TimerClock& clock = steady_timer_clock());
     ~PsxTransport();  // stops if running, joins both threads
@@ -84,8 +94,11 @@ public:
     // The stop flag; waits on it end when the link stops.
     Event& stop_event() { return stop_evt_; }
 
-    void send_code(int code) { q_.put(code); }
-    void send_codes(std::span<const int> codes) { q_.put_all(codes); }
+    // Never waits for the simulator: the key line is written at once (see above) or queued.
+    void send_code(int code) EXCLUDES(key_line_lock_, sock_lock_) { send_codes(std::span<const int>(&code, 1)); }
+    // The codes in order, nothing of another caller between them; at most the first is
+    // written at once, the rest are paced by the send thread.
+    void send_codes(std::span<const int> codes) EXCLUDES(key_line_lock_, sock_lock_);
     bool send_raw_psx_line(std::string_view line) EXCLUDES(sock_lock_);
 
     // Seconds between failed connection attempts (5.0), also the longest pause before
@@ -94,6 +107,11 @@ public:
     // Resolves the host name (the system's resolver unless set); set before start.
     void set_host_lookup(HostLookup lookup) { host_lookup_ = std::move(lookup); }
     bool is_connected() const EXCLUDES(sock_lock_) { return _current_socket() != nullptr; }
+    // Codes queued or held by the send thread (tests wait for 0 before moving their clock).
+    std::size_t codes_owed() const EXCLUDES(key_line_lock_) {
+        MutexLock lk(key_line_lock_);
+        return codes_owed_;
+    }
 
     // The steps of the two threads, open to the link that owns the transport.
     bool _connect() EXCLUDES(connect_lock_, sock_lock_);
@@ -113,6 +131,19 @@ public:
 private:
     void _start_new_rx_connection(std::uint64_t id);
     void _note_ended(double opened_at, double now) EXCLUDES(sock_lock_);
+    // Writes the key line now when the connection is up, nothing is owed to the send thread
+    // and the pacing allows; false when the code must be queued instead.
+    bool _try_send_at_once(int code) REQUIRES(key_line_lock_) EXCLUDES(sock_lock_);
+    // The key line of code for the CDU active now.
+    static std::string _key_line(int code);
+    // Counts and logs a key line about to be written.
+    void _count_key_line(const std::string& line) REQUIRES(key_line_lock_);
+    // Writes a key line; false when it failed, which loses the code and the connection.
+    bool _write_key_line(const SocketPtr& sock, const std::string& line) EXCLUDES(sock_lock_);
+    // Logs a failed key-line write (not while stopping) and closes its connection.
+    void _key_line_failed(const SocketPtr& sock, const std::exception& e) EXCLUDES(sock_lock_);
+    // Waits until the pacing allows the next key line; false when the link stops first.
+    bool _wait_for_pacing() EXCLUDES(key_line_lock_);
 
     std::string host_;
     int port_;
@@ -123,6 +154,7 @@ private:
     HostLookup host_lookup_;
     CodeQueue q_;
     Event stop_evt_;
+    mutable Mutex key_line_lock_ ACQUIRED_BEFORE(sock_lock_);
     Mutex connect_lock_ ACQUIRED_BEFORE(sock_lock_);
     mutable Mutex sock_lock_;
     SocketPtr sock_ GUARDED_BY(sock_lock_);
@@ -134,9 +166,12 @@ private:
     bool started_ = false;
     bool stopped_ = false;
 
-    std::chrono::steady_clock::time_point last_send_{};
-    bool has_sent_ = false;
-    std::uint64_t tx_count_ = 0;
+    double last_send_ GUARDED_BY(key_line_lock_) = 0.0;  // on clock_
+    bool has_sent_ GUARDED_BY(key_line_lock_) = false;
+    std::uint64_t tx_count_ GUARDED_BY(key_line_lock_) = 0;
+    // Codes on the queue or held by the send thread; while any is owed, a new key joins the
+    // queue behind them.
+    std::size_t codes_owed_ GUARDED_BY(key_line_lock_) = 0;
 
     LineBuffer rx_buffer_;
     Utf8Decoder decoder_;

@@ -59,6 +59,18 @@ public:
     // in part is never followed by another; a shut connection refuses every write.
     void send_all(std::string_view bytes);
 
+    // As send_all, but only when the bytes can go without waiting: true once written; false,
+    // with nothing written, while another write is in progress or the connection has no room
+    // for them (a peer that stopped reading). Raises IoError as send_all does.
+    bool try_send_all(std::string_view bytes) {
+        {
+            std::unique_lock lk(write_lock_, std::try_to_lock);
+            if (!lk.owns_lock() || !has_room_now()) return false;
+        }
+        send_all(bytes);
+        return true;
+    }
+
     // Ends both directions so that blocked calls return; idempotent, never throws.
     void shutdown() noexcept;
 
@@ -67,6 +79,9 @@ public:
 
 private:
     explicit TcpSocket(std::uintptr_t handle);
+    // A write of a short line would not wait now; also true for a connection in error or
+    // shut down, so that the write that follows reports it.
+    bool has_room_now() const noexcept;
 
     const std::uintptr_t handle_;
     const std::uint64_t id_;
