@@ -13,7 +13,11 @@ namespace torvane::lock_file {
 
 namespace fs = std::filesystem;
 
-fs::path system_folder() {
+// Windows has no runtime folder of a session alone; the panel is open to every user
+// logged in, so their programs meet in one folder.
+std::optional<fs::path> user_folder() { return std::nullopt; }
+
+fs::path shared_folder() {
     // ProgramData is shared by all users, who may create files in folders made there.
     wchar_t buf[MAX_PATH];
     const DWORD n = GetEnvironmentVariableW(L"ProgramData", buf, MAX_PATH);
