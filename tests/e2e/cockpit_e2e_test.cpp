@@ -237,5 +237,36 @@ TEST_F(Cockpit, ALogFileThatIsAFifoIsLeftOutWithALineAndTheProgramRunsAsEver) {
     EXPECT_TRUE(std::filesystem::is_fifo(std::filesystem::symlink_status(fifo)));
 }
 
+// Without a chosen lock folder, one user's programs meet in the user's runtime folder, where
+// no other user can put a file; a killed holder's lock goes there as anywhere.
+TEST_F(Cockpit, InTheUsersRuntimeFolderTheSecondProgramWaitsAndTakesTheKilledOnesPanel) {
+    Panel& panel = add_panel("captain", "BB37");
+    const std::filesystem::path runtime = dir_ / "runtime";
+    std::filesystem::create_directory(runtime);
+    ASSERT_EQ(::chmod(runtime.c_str(), 0700), 0);
+    const std::map<std::string, std::string> env{{"TORVANE_LOCK_DIR", ""}, {"XDG_RUNTIME_DIR", runtime.string()}};
+    Program& first = start_program("first", CAPTAIN_FMC, env);
+    ASSERT_TRUE(wait_client("PFP7 CPT", START_TIMEOUT));
+    Program& second = start_program("second", CAPTAIN_FMC, env);
+    ASSERT_TRUE(wait_output(second, CAPTAIN_IN_USE, START_TIMEOUT));
+    EXPECT_TRUE(std::filesystem::is_regular_file(runtime / "torvane" /
+                                                 panel_lock_file_name("serial:4098:BB37:VPANEL-captain")));
+    EXPECT_FALSE(std::filesystem::exists(dir_ / "locks"));
+
+    ASSERT_EQ(::kill(first.process->pid(), SIGKILL), 0);
+    ASSERT_TRUE(first.process->wait_exit(10s));
+    ASSERT_TRUE(panel.control->wait_for_stat("sessions", 2, std::chrono::duration<double>(TAKEOVER_TIMEOUT).count()))
+        << "the lock of the killed program was not released";
+    EXPECT_TRUE(wait_output(second, "[HID] detected PFP7 Captain", 5s));
+    ASSERT_TRUE(sim_->wait_for_connections(2, TAKEOVER_TIMEOUT));
+    const std::size_t from = sim_->received_count();
+    panel.control->press("EXEC");
+    const auto key = wait_line("Qh401=40", LINE_TIMEOUT, from);
+    ASSERT_TRUE(key);
+    EXPECT_EQ(key->client_id, 2);
+    std::this_thread::sleep_for(500ms);
+    EXPECT_EQ(key_lines(from).size(), 1u) << "a key went out twice";
+}
+
 }  // namespace
 }  // namespace torvane::e2e
