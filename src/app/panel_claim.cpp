@@ -63,7 +63,7 @@ bool _claim_panel(std::uint16_t product_id) {
     _release_panel_claim();
     const PanelScan scan = _scan_connected_panels(false);
     bool seen = false;
-    std::string lock_failure;  // the first panel's whose lock could not even be tried
+    std::string lock_failure;  // why the first lock that could not be taken failed
     for (const ConnectedPanel& panel : scan.panels) {
         if (panel.product_id != product_id) continue;
         seen = true;

@@ -1,6 +1,6 @@
-// flock on a file in the user's runtime folder, or in a world-writable one. The lock belongs to the open file, so the
-// kernel drops it when the process ends, however it ends; a second open of the same file
-// in this process is refused too. The file stays: removing it would let a program lock a
+// flock on a file in the user's runtime folder, or in a world-writable one. The lock
+// belongs to the open file, so the kernel drops it when the process ends, however it ends;
+// a second open of the same file in this process is refused too. The file stays: removing it would let a program lock a
 // new file while another still holds the old one.
 
 #include <fcntl.h>
