@@ -8,6 +8,7 @@
 
 #include "app/panel_lock.hpp"
 #include "core/errors.hpp"
+#include "core/regular_file.hpp"
 
 namespace torvane::lock_file {
 
@@ -32,6 +33,11 @@ std::optional<std::intptr_t> take(const fs::path& file) {
     if (h == INVALID_HANDLE_VALUE) {
         const DWORD error = GetLastError();
         if (error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION) return std::nullopt;
+        // A folder in the file's place is refused as "access denied": say what it is.
+        std::error_code ec;
+        const fs::file_status st = fs::symlink_status(file, ec);
+        if (!ec && fs::exists(st) && !fs::is_regular_file(st))
+            throw not_a_regular_file_error(file, st.type(), "lock file");
         throw IoError("cannot open the lock file '" + file.string() + "': " +
                       std::system_category().message(static_cast<int>(error)));
     }

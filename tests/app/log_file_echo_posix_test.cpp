@@ -90,7 +90,8 @@ TEST_F(LogFileEchoTest, AFifoIsRefusedWithoutBlockingAndTheLogStillReachesTheWin
     LogFileEcho echo = made.get();
     // Stops here if the FIFO was opened: a write to it without a reader would end the test.
     ASSERT_EQ(echo.problem,
-              "[CONFIG] the log is not copied to TORVANE_LOG_FILE: IOError: '" + fifo.string() + "' is a FIFO, not a log file");
+              "[CONFIG] the log is not copied to TORVANE_LOG_FILE: IOError: '" + fifo.string() +
+                  "' is a FIFO, not a log file");
     ASSERT_TRUE(echo.sink);
     echo.sink("[HID] still shown");
     EXPECT_EQ(passed_on_, std::vector<std::string>{"[HID] still shown"});

@@ -96,7 +96,8 @@ TEST_F(PanelClaimTest, APanelWhoseLockCannotBeTakenIsWaitedForNeverRunWithoutALo
     EXPECT_EQ(_resolve_connected_device(), nullptr);
     const std::string why = "[HID] PFP7 Captain counts as in use: its lock cannot be taken: IOError: "
                             "cannot create the lock folder '" + (dir_ / "not-a-folder").string() + "': ";
-    EXPECT_THAT(log_capture.lines(), ::testing::ElementsAre(::testing::StartsWith(why))) << "said once, with the reason";
+    EXPECT_THAT(log_capture.lines(), ::testing::ElementsAre(::testing::StartsWith(why)))
+        << "said once, with the reason";
     EXPECT_FALSE(_holds_panel_claim());
     EXPECT_EQ(PFP_DEVICE_PATH.load(), "");
     EXPECT_EQ(config_value("PID"), "BB37") << "the configured panel is waited for, not replaced";

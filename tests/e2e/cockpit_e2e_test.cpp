@@ -207,10 +207,9 @@ TEST_F(Cockpit, AFifoWhereThePanelsLockGoesIsRefusedAtOnceAndTheWaitingProgramEn
     std::filesystem::create_directories(fifo.parent_path());
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0666), 0);
     Program& program = start_program("one", CAPTAIN_FMC);
-    ASSERT_TRUE(wait_output(program,
-                            "[HID] PFP7 Captain counts as in use: its lock cannot be taken: IOError: '" + fifo.string() +
-                                "' is a FIFO, not a lock file",
-                            START_TIMEOUT));
+    const std::string why = "[HID] PFP7 Captain counts as in use: its lock cannot be taken: IOError: '" +
+                            fifo.string() + "' is a FIFO, not a lock file";
+    ASSERT_TRUE(wait_output(program, why, START_TIMEOUT));
     EXPECT_TRUE(wait_output(program, "[HID] Waiting for WINCTRL CDU...", 5s));
     std::this_thread::sleep_for(4s);  // more than a scan
     EXPECT_EQ(panel.control->stat("sessions"), 0) << "the panel was driven without its lock";

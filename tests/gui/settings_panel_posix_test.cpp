@@ -50,7 +50,8 @@ TEST_F(SettingsPanelPosixTest, AFifoAtALockPathMarksThePanelInUseWithoutFreezing
     write_ini("[FMC]\nPID = BB37\nDID = 33BB\n");
     hid_.plug(0xBB36);
     make_gui();
-    const fs::path fifo = panel_lock_folder() / panel_lock_file_name("path:" + hid_.enumerate(0x4098, 0xBB36).at(0).path);
+    const std::string lock_name = "path:" + hid_.enumerate(0x4098, 0xBB36).at(0).path;
+    const fs::path fifo = panel_lock_folder() / panel_lock_file_name(lock_name);
     fs::create_directories(fifo.parent_path());
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0666), 0);
 
