@@ -40,7 +40,8 @@ fs::path panel_lock_folder() {
         if (folder_override) return *folder_override;
     }
     if (const char* dir = std::getenv("TORVANE_LOCK_DIR"); dir && *dir) return fs::path(dir);
-    return lock_file::system_folder();
+    if (auto own = lock_file::user_folder()) return *own;
+    return lock_file::shared_folder();
 }
 
 std::string panel_lock_file_name(std::string_view panel_name) {

@@ -8,12 +8,17 @@
 
 #include "app/panel_lock.hpp"
 #include "core/errors.hpp"
+#include "core/regular_file.hpp"
 
 namespace torvane::lock_file {
 
 namespace fs = std::filesystem;
 
-fs::path system_folder() {
+// Windows has no runtime folder of a session alone; the panel is open to every user
+// logged in, so their programs meet in one folder.
+std::optional<fs::path> user_folder() { return std::nullopt; }
+
+fs::path shared_folder() {
     // ProgramData is shared by all users, who may create files in folders made there.
     wchar_t buf[MAX_PATH];
     const DWORD n = GetEnvironmentVariableW(L"ProgramData", buf, MAX_PATH);
@@ -28,6 +33,11 @@ std::optional<std::intptr_t> take(const fs::path& file) {
     if (h == INVALID_HANDLE_VALUE) {
         const DWORD error = GetLastError();
         if (error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION) return std::nullopt;
+        // A folder in the file's place is refused as "access denied": say what it is.
+        std::error_code ec;
+        const fs::file_status st = fs::symlink_status(file, ec);
+        if (!ec && fs::exists(st) && !fs::is_regular_file(st))
+            throw not_a_regular_file_error(file, st.type(), "lock file");
         throw IoError("cannot open the lock file '" + file.string() + "': " +
                       std::system_category().message(static_cast<int>(error)));
     }

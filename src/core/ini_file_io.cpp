@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "core/errors.hpp"
+#include "core/regular_file.hpp"
 
 namespace torvane::ini {
 
@@ -25,17 +26,6 @@ std::string quoted(const fs::path& path) { return "'" + path.string() + "'"; }
 
 [[noreturn]] void raise_io(const std::string& what, const fs::path& path, const std::string& reason) {
     throw IoError(what + " " + quoted(path) + ": " + reason);
-}
-
-const char* kind_of_non_regular(fs::file_type type) {
-    switch (type) {
-    case fs::file_type::directory: return "a folder";
-    case fs::file_type::fifo: return "a FIFO";
-    case fs::file_type::block:
-    case fs::file_type::character: return "a device";
-    case fs::file_type::socket: return "a socket";
-    default: return "something other than a file";
-    }
 }
 
 struct WriteOutcome {
@@ -106,17 +96,13 @@ std::optional<std::string> not_utf8_text_reason(std::string_view bytes) {
 }
 
 std::optional<std::string> read_text_file(const fs::path& path) {
-    std::error_code ec;
-    const fs::file_status st = fs::status(path, ec);
-    if (st.type() == fs::file_type::not_found) return std::nullopt;
-    if (ec) raise_io("cannot read", path, ec.message());
     // Checked before opening: opening a FIFO would wait for a writer, forever.
-    if (!fs::is_regular_file(st))
-        throw IoError(quoted(path) + " is " + kind_of_non_regular(st.type()) + ", not a settings file");
+    if (!regular_file_exists(path, "settings file")) return std::nullopt;
     const auto too_large = [&](std::uintmax_t size) {
         return IoError(quoted(path) + " is too large for a settings file (" + std::to_string(size) +
                        " bytes; at most 1 MiB)");
     };
+    std::error_code ec;
     const std::uintmax_t size = fs::file_size(path, ec);
     if (ec) raise_io("cannot read", path, ec.message());
     if (size > MAX_SETTINGS_FILE_BYTES) throw too_large(size);
@@ -150,7 +136,7 @@ void replace_text_file(const fs::path& given, std::string_view contents, const s
     const fs::file_status old = fs::status(path, ec);
     const bool exists = !ec && fs::exists(old);
     if (exists && !fs::is_regular_file(old))
-        raise_io("cannot write", path, std::string("it is ") + kind_of_non_regular(old.type()));
+        raise_io("cannot write", path, std::string("it is ") + non_regular_file_kind(old.type()));
     if (exists && write_protected(old)) raise_io("cannot write", path, "the file is read-only");
 
     const fs::path temp = temporary_sibling(path);

@@ -108,8 +108,7 @@ void BridgeGui::_settings_click(double x, double y) {
         for (const auto& [choice, rect] : state_.device_option_bounds) {
             if (rect.contains(x, y)) {
                 if (_panels_in_use().count(choice->product_id)) {
-                    torvane::log(panel_in_use_text(choice->product_id) +
-                                 "; it cannot be used here until that program lets it go");
+                    torvane::log(panel_not_selectable_text(choice->product_id));
                     return;
                 }
                 _select_device(*this, *choice, bridge_run_);

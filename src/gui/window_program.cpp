@@ -28,10 +28,12 @@ int run_window_program(int argc, char** argv, std::function<void()> bridge_run,
         // Started with --debug, the log also goes to standard output, where a terminal or a
         // test that started the program can read it.
         const bool copy_to_stdout = read_program_arguments(argc, argv).debug;
-        STATUS.set_sink(with_log_file_echo([&gui, copy_to_stdout](const std::string& message) {
+        LogFileEcho echo = with_log_file_echo([&gui, copy_to_stdout](const std::string& message) {
             gui.add_log(message);
             if (copy_to_stdout) std::cout << message << std::endl;
-        }));
+        });
+        STATUS.set_sink(std::move(echo.sink));
+        if (!echo.problem.empty()) torvane::log(echo.problem);
         install_stop_request_handler([&gui] { gui.request_stop(); });
         if (before_run) before_run(gui);
         QTimer::singleShot(100, &gui.window(), [&gui] { _start_bridge_thread(gui, gui.bridge_run()); });

@@ -5,11 +5,16 @@
 
 #include <gmock/gmock.h>
 
+#include <filesystem>
+#include <fstream>
+
 #include "app/panel_lock.hpp"
 #include "supervisor_fixture.hpp"
 
 namespace torvane::testing {
 namespace {
+
+namespace fs = std::filesystem;
 
 class PanelClaimTest : public SupervisorFixture {
 protected:
@@ -78,13 +83,54 @@ TEST_F(PanelClaimTest, OfTwoPanelsOfOneModelTheFreeOneIsClaimedAndOpened) {
     EXPECT_EQ(log_capture.count("in use"), 0) << "a model with a free panel is not in use";
 }
 
-TEST_F(PanelClaimTest, ALockFolderThatCannotBeUsedLeavesThePanelUsableAndSaysWhy) {
+// A lock that cannot be taken cannot tell whether another program drives the panel, and
+// two programs on one panel send every key twice: such a panel counts as in use.
+TEST_F(PanelClaimTest, APanelWhoseLockCannotBeTakenIsWaitedForNeverRunWithoutALock) {
+    write_config("[FMC]\nPID = BB37\nDID = 33BB\n");
     { std::ofstream(dir_ / "not-a-folder").put('x'); }
     set_panel_lock_folder(dir_ / "not-a-folder");
+    backend.plug(0xBB35);
     backend.plug(0xBB37);
+
+    EXPECT_EQ(_resolve_connected_device(), nullptr);
+    EXPECT_EQ(_resolve_connected_device(), nullptr);
+    const std::string why = "[HID] PFP7 Captain counts as in use: its lock cannot be taken: IOError: "
+                            "cannot create the lock folder '" + (dir_ / "not-a-folder").string() + "': ";
+    EXPECT_THAT(log_capture.lines(), ::testing::ElementsAre(::testing::StartsWith(why)))
+        << "said once, with the reason";
+    EXPECT_FALSE(_holds_panel_claim());
+    EXPECT_EQ(PFP_DEVICE_PATH.load(), "");
+    EXPECT_EQ(config_value("PID"), "BB37") << "the configured panel is waited for, not replaced";
+    EXPECT_EQ(_panels_in_use(), (std::set<std::uint16_t>{0xBB35, 0xBB37}));
+
+    // Once the lock can be used, the panel is taken, with its lock.
+    set_panel_lock_folder(dir_ / "locks");
     ASSERT_NE(_resolve_connected_device(), nullptr);
-    EXPECT_TRUE(log_capture.contains("[HID] cannot lock PFP7 Captain, using it without a lock: IOError: "));
-    EXPECT_EQ(PFP_DEVICE_PATH.load(), paths_of(0xBB37).at(0));
+    EXPECT_TRUE(_holds_panel_claim());
+    EXPECT_FALSE(free_for_others(paths_of(0xBB37).at(0)));
+}
+
+TEST_F(PanelClaimTest, TheAutomaticChoiceSkipsAPanelWhoseLockCannotBeTakenAndSaysWhyAgainWhenItChanges) {
+    backend.plug(0xBB35);
+    backend.plug(0xBB37);
+    const fs::path blocked = dir_ / "locks" / panel_lock_file_name("path:" + paths_of(0xBB35).at(0));
+    fs::create_directories(blocked);  // a folder where the lock file should be
+    const DeviceChoice* chosen = _resolve_connected_device();
+    ASSERT_NE(chosen, nullptr);
+    EXPECT_EQ(chosen->product_id, 0xBB37);
+    EXPECT_THAT(log_capture.lines(),
+                ::testing::ElementsAre("[HID] PFP3N Captain counts as in use: its lock cannot be taken: IOError: '" +
+                                           blocked.string() + "' is a folder, not a lock file",
+                                       "[HID] auto-selected PFP7 Captain (PID=BB37 DID=33BB)"));
+
+    // The folder goes, another program takes the panel: a new reason, said once more.
+    _release_panel_claim();
+    fs::remove(blocked);
+    auto other = hold(paths_of(0xBB35).at(0));
+    write_config("[FMC]\nPID = BB35\nDID = 31BB\n");
+    EXPECT_EQ(_resolve_connected_device(), nullptr);
+    EXPECT_EQ(_resolve_connected_device(), nullptr);
+    EXPECT_EQ(log_capture.count("[HID] PFP3N Captain is in use by another program"), 1);
 }
 
 TEST_F(PanelClaimTest, InUseForTheSettingsPanelMeansEveryPanelOfTheModelHeldByAnother) {

@@ -3,16 +3,23 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <future>
+#include <optional>
 #include <random>
 #include <set>
-#include <fstream>
-#include <sys/stat.h>
 
 #include "app/panel_lock.hpp"
 #include "core/errors.hpp"
@@ -21,6 +28,7 @@ namespace torvane::testing {
 namespace {
 
 namespace fs = std::filesystem;
+using namespace std::chrono_literals;
 
 // The child's answers, one byte each.
 constexpr char TOOK = 'T', REFUSED = 'R';
@@ -126,6 +134,91 @@ TEST_F(PanelLockTest, AFolderThatCannotBeMadeIsAnIoError) {
     EXPECT_THROW(PanelLock::try_take("path:x"), IoError);
 }
 
+// What a local user may put where a panel's lock file goes. Each must be refused at once
+// with what it is; none may block (a FIFO's open waits for a writer) or be followed.
+TEST_F(PanelLockTest, AnythingButARegularFileAtTheLockPathIsRefusedAtOnceAndSaysWhatItIs) {
+    const fs::path folder = dir_ / "locks";
+    fs::create_directories(folder);
+    { std::ofstream((dir_ / "target").string()).put('\n'); }
+    struct Case {
+        const char* what;
+        void (*plant)(const fs::path& file, const fs::path& dir);
+    };
+    const Case cases[] = {
+        {"a FIFO", [](const fs::path& f, const fs::path&) { ASSERT_EQ(::mkfifo(f.c_str(), 0666), 0); }},
+        {"a symbolic link", [](const fs::path& f, const fs::path& d) { fs::create_symlink(d / "target", f); }},
+        {"a symbolic link", [](const fs::path& f, const fs::path& d) { fs::create_symlink(d / "nowhere", f); }},
+        {"a folder", [](const fs::path& f, const fs::path&) { fs::create_directory(f); }},
+        {"a socket",
+         [](const fs::path& f, const fs::path&) {
+             const int s = ::socket(AF_UNIX, SOCK_STREAM, 0);
+             sockaddr_un addr{};
+             addr.sun_family = AF_UNIX;
+             ASSERT_LT(f.string().size(), sizeof addr.sun_path);
+             std::strcpy(addr.sun_path, f.c_str());
+             ASSERT_EQ(::bind(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+             ::close(s);
+         }},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const std::string name = "path:/dev/hidraw" + std::to_string(n++);
+        const fs::path file = folder / panel_lock_file_name(name);
+        c.plant(file, dir_);
+        auto attempt = std::async(std::launch::async, [&name]() -> std::string {
+            try {
+                return PanelLock::try_take(name) ? "taken" : "refused as held";
+            } catch (const IoError& e) {
+                return e.what();
+            }
+        });
+        if (attempt.wait_for(5s) != std::future_status::ready) {
+            // Blocked in the open of the FIFO: a writer that comes and goes frees it.
+            while (attempt.wait_for(50ms) != std::future_status::ready) {
+                const int fd = ::open(file.c_str(), O_WRONLY | O_NONBLOCK);
+                if (fd >= 0) ::close(fd);
+            }
+            ADD_FAILURE() << c.what << ": the lock blocked in its open";
+        }
+        EXPECT_EQ(attempt.get(), "'" + file.string() + "' is " + c.what + ", not a lock file");
+        EXPECT_NE(fs::symlink_status(file).type(), fs::file_type::regular) << c.what << " was replaced";
+    }
+    EXPECT_EQ(fs::file_size(dir_ / "target"), 1u) << "a link was followed";
+}
+
+// A process of another user: root plays one by becoming "nobody"; anyone else is refused a
+// file it has made unreadable, as another user's private file refuses it.
+TEST_F(PanelLockTest, APrivateLockFileOfAnotherUserIsAnIoErrorWithTheSystemsReason) {
+    fs::create_directories(dir_ / "locks");
+    fs::permissions(dir_, fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+    const fs::path file = dir_ / "locks" / panel_lock_file_name("serial:4098:BB37:A1");
+    { std::ofstream(file.string()).put('\n'); }
+    ASSERT_EQ(::chmod(file.c_str(), ::geteuid() == 0 ? 0600 : 0000), 0);
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(fds[0]);
+        std::string answer = "could not become another user";
+        if (::geteuid() != 0 || (::setgid(65534) == 0 && ::setuid(65534) == 0)) {
+            try {
+                answer = PanelLock::try_take("serial:4098:BB37:A1") ? "taken" : "refused as held";
+            } catch (const IoError& e) {
+                answer = e.what();
+            }
+        }
+        (void)!::write(fds[1], answer.data(), answer.size());
+        ::_exit(0);
+    }
+    ::close(fds[1]);
+    std::string answer;
+    char buf[512];
+    for (ssize_t n; (n = ::read(fds[0], buf, sizeof buf)) > 0;) answer.append(buf, static_cast<std::size_t>(n));
+    ::close(fds[0]);
+    ::waitpid(pid, nullptr, 0);
+    EXPECT_EQ(answer, "cannot open the lock file '" + file.string() + "': Permission denied");
+}
+
 TEST(PanelLockFileName, StableFixedLengthAndDistinctPerName) {
     // Two programs built apart must agree on the file of a panel: the hash is fixed.
     EXPECT_EQ(panel_lock_file_name(""), "torvane-panel-cbf29ce484222325.lock");
@@ -140,15 +233,93 @@ TEST(PanelLockFileName, StableFixedLengthAndDistinctPerName) {
     EXPECT_EQ(names.size(), 5u);
 }
 
-TEST(PanelLockFolder, TheTestsThenTheEnvironmentsElseTheSharedOne) {
-    ::setenv("TORVANE_LOCK_DIR", "/some/where", 1);
+// Sets or removes an environment variable for one test, and puts it back after.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, std::optional<std::string> value) : name_(name) {
+        if (const char* old = std::getenv(name)) old_ = old;
+        set(value);
+    }
+    ~ScopedEnv() { set(old_); }
+    void set(const std::optional<std::string>& value) {
+        if (value)
+            ::setenv(name_, value->c_str(), 1);
+        else
+            ::unsetenv(name_);
+    }
+
+private:
+    const char* name_;
+    std::optional<std::string> old_;
+};
+
+bool is_shared(const fs::path& folder) { return folder == "/run/lock" || folder == "/var/lock" || folder == "/tmp"; }
+
+TEST(PanelLockFolder, TheTestsThenTheEnvironmentsThenTheUsersOwnElseTheSharedOne) {
+    ScopedEnv runtime("XDG_RUNTIME_DIR", std::nullopt);
+    ScopedEnv chosen("TORVANE_LOCK_DIR", "/some/where");
     EXPECT_EQ(panel_lock_folder(), fs::path("/some/where"));
     set_panel_lock_folder(fs::path("/tests/own"));
     EXPECT_EQ(panel_lock_folder(), fs::path("/tests/own"));
     set_panel_lock_folder(std::nullopt);
-    ::unsetenv("TORVANE_LOCK_DIR");
-    const fs::path shared = panel_lock_folder();
-    EXPECT_TRUE(shared == "/run/lock" || shared == "/var/lock" || shared == "/tmp") << shared;
+    chosen.set(std::nullopt);
+    EXPECT_TRUE(is_shared(panel_lock_folder())) << panel_lock_folder();
+
+    const fs::path own = fs::temp_directory_path() / ("torvane_runtime_" + std::to_string(std::random_device{}()));
+    fs::create_directory(own);
+    ::chmod(own.c_str(), 0700);
+    runtime.set(own.string());
+    EXPECT_EQ(panel_lock_folder(), own / "torvane");
+    chosen.set("/some/where");
+    EXPECT_EQ(panel_lock_folder(), fs::path("/some/where")) << "the chosen folder still comes first";
+    fs::remove_all(own);
+}
+
+// Only a folder nobody else can write to keeps other users from planting files; any doubt
+// about the runtime folder and the shared one is used, as where there is none.
+TEST(PanelLockFolder, ARuntimeFolderThatIsNotTheUsersAloneIsNotUsed) {
+    ScopedEnv chosen("TORVANE_LOCK_DIR", std::nullopt);
+    ScopedEnv runtime("XDG_RUNTIME_DIR", std::nullopt);
+    const fs::path base = fs::temp_directory_path() / ("torvane_runtime_" + std::to_string(std::random_device{}()));
+    fs::create_directories(base / "open");
+    fs::create_directories(base / "group");
+    fs::create_directories(base / "private");
+    ::chmod((base / "open").c_str(), 0777);
+    ::chmod((base / "group").c_str(), 0750);
+    ::chmod((base / "private").c_str(), 0700);
+    { std::ofstream((base / "file").string()).put('x'); }
+    std::vector<std::string> refused = {"", "relative/dir", (base / "open").string(), (base / "group").string(),
+                                        (base / "missing").string(), (base / "file").string()};
+    if (::geteuid() == 0) {
+        fs::create_directories(base / "others");
+        ::chmod((base / "others").c_str(), 0700);
+        ASSERT_EQ(::chown((base / "others").c_str(), 65534, 65534), 0);
+        refused.push_back((base / "others").string());
+    }
+    for (const std::string& dir : refused) {
+        runtime.set(dir);
+        EXPECT_TRUE(is_shared(panel_lock_folder())) << dir << " gave " << panel_lock_folder();
+    }
+    runtime.set((base / "private").string());
+    EXPECT_EQ(panel_lock_folder(), base / "private" / "torvane");
+    fs::remove_all(base);
+}
+
+TEST_F(PanelLockTest, TheUsersProgramsMeetInItsOwnFolderAndAKilledHoldersLockGoes) {
+    set_panel_lock_folder(std::nullopt);
+    ScopedEnv chosen("TORVANE_LOCK_DIR", std::nullopt);
+    fs::create_directories(dir_ / "runtime");
+    ::chmod((dir_ / "runtime").c_str(), 0700);
+    ScopedEnv runtime("XDG_RUNTIME_DIR", (dir_ / "runtime").string());
+
+    pid_t holder = -1;
+    ASSERT_EQ(child_tries("serial:4098:BB3F:B2", false, &holder), TOOK);
+    EXPECT_TRUE(fs::is_regular_file(dir_ / "runtime" / "torvane" / panel_lock_file_name("serial:4098:BB3F:B2")));
+    EXPECT_EQ(PanelLock::try_take("serial:4098:BB3F:B2"), nullptr);
+    ASSERT_EQ(::kill(holder, SIGKILL), 0);
+    ASSERT_EQ(::waitpid(holder, nullptr, 0), holder);
+    children_.clear();
+    EXPECT_NE(PanelLock::try_take("serial:4098:BB3F:B2"), nullptr);
 }
 
 }  // namespace

@@ -4,12 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/stat.h>
 
 #include <set>
 #include <thread>
 
+#include "app/panel_lock.hpp"
 #include "bridge_fixture.hpp"  // the start-up constants
 #include "cockpit_fixture.hpp"
+#include "text_files.hpp"
 
 namespace torvane::e2e {
 namespace {
@@ -193,6 +196,75 @@ TEST_F(Cockpit, AKilledProgramsPanelIsTakenByTheWaitingOne) {
     ASSERT_TRUE(key);
     EXPECT_EQ(key->client_id, 2);
     EXPECT_EQ(wait_panel_shows(panel, 'L', SCREEN_TIMEOUT), "");
+}
+
+// A local user put a FIFO where the panel's lock file goes. The program must say so and wait
+// as for a panel in use, neither hang in the open nor drive the panel without its lock, and
+// still end when asked to.
+TEST_F(Cockpit, AFifoWhereThePanelsLockGoesIsRefusedAtOnceAndTheWaitingProgramEndsOnSigterm) {
+    Panel& panel = add_panel("captain", "BB37");
+    const std::filesystem::path fifo = dir_ / "locks" / panel_lock_file_name("serial:4098:BB37:VPANEL-captain");
+    std::filesystem::create_directories(fifo.parent_path());
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0666), 0);
+    Program& program = start_program("one", CAPTAIN_FMC);
+    const std::string why = "[HID] PFP7 Captain counts as in use: its lock cannot be taken: IOError: '" +
+                            fifo.string() + "' is a FIFO, not a lock file";
+    ASSERT_TRUE(wait_output(program, why, START_TIMEOUT));
+    EXPECT_TRUE(wait_output(program, "[HID] Waiting for WINCTRL CDU...", 5s));
+    std::this_thread::sleep_for(4s);  // more than a scan
+    EXPECT_EQ(panel.control->stat("sessions"), 0) << "the panel was driven without its lock";
+    EXPECT_EQ(sim_->total_connections(), 0);
+
+    EXPECT_EQ(describe_wait_status(program.process->stop(20s)), "exit 0");
+    EXPECT_FALSE(program.process->was_killed());
+    EXPECT_TRUE(std::filesystem::is_fifo(std::filesystem::symlink_status(fifo)));
+}
+
+// The log's copy is opened before the window shows: a FIFO there must not hold the start.
+TEST_F(Cockpit, ALogFileThatIsAFifoIsLeftOutWithALineAndTheProgramRunsAsEver) {
+    Panel& panel = add_panel("captain", "BB37");
+    const std::filesystem::path fifo = dir_ / "one.log";  // where start_program points TORVANE_LOG_FILE
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0666), 0);
+    Program& program = start_program("one", CAPTAIN_FMC);
+    ASSERT_TRUE(wait_client("PFP7 CPT", START_TIMEOUT)) << "the program never got going";
+    EXPECT_TRUE(panel.control->wait_for_stat("sessions", 1, 20.0));
+    // --debug copies the log to standard output, which is where it is read here.
+    EXPECT_NE(read_file(program.output).find("[CONFIG] the log is not copied to TORVANE_LOG_FILE: IOError: '" +
+                                             fifo.string() + "' is a FIFO, not a log file"),
+              std::string::npos);
+    EXPECT_EQ(describe_wait_status(program.process->stop(20s)), "exit 0");
+    EXPECT_TRUE(std::filesystem::is_fifo(std::filesystem::symlink_status(fifo)));
+}
+
+// Without a chosen lock folder, one user's programs meet in the user's runtime folder, where
+// no other user can put a file; a killed holder's lock goes there as anywhere.
+TEST_F(Cockpit, InTheUsersRuntimeFolderTheSecondProgramWaitsAndTakesTheKilledOnesPanel) {
+    Panel& panel = add_panel("captain", "BB37");
+    const std::filesystem::path runtime = dir_ / "runtime";
+    std::filesystem::create_directory(runtime);
+    ASSERT_EQ(::chmod(runtime.c_str(), 0700), 0);
+    const std::map<std::string, std::string> env{{"TORVANE_LOCK_DIR", ""}, {"XDG_RUNTIME_DIR", runtime.string()}};
+    Program& first = start_program("first", CAPTAIN_FMC, env);
+    ASSERT_TRUE(wait_client("PFP7 CPT", START_TIMEOUT));
+    Program& second = start_program("second", CAPTAIN_FMC, env);
+    ASSERT_TRUE(wait_output(second, CAPTAIN_IN_USE, START_TIMEOUT));
+    EXPECT_TRUE(std::filesystem::is_regular_file(runtime / "torvane" /
+                                                 panel_lock_file_name("serial:4098:BB37:VPANEL-captain")));
+    EXPECT_FALSE(std::filesystem::exists(dir_ / "locks"));
+
+    ASSERT_EQ(::kill(first.process->pid(), SIGKILL), 0);
+    ASSERT_TRUE(first.process->wait_exit(10s));
+    ASSERT_TRUE(panel.control->wait_for_stat("sessions", 2, std::chrono::duration<double>(TAKEOVER_TIMEOUT).count()))
+        << "the lock of the killed program was not released";
+    EXPECT_TRUE(wait_output(second, "[HID] detected PFP7 Captain", 5s));
+    ASSERT_TRUE(sim_->wait_for_connections(2, TAKEOVER_TIMEOUT));
+    const std::size_t from = sim_->received_count();
+    panel.control->press("EXEC");
+    const auto key = wait_line("Qh401=40", LINE_TIMEOUT, from);
+    ASSERT_TRUE(key);
+    EXPECT_EQ(key->client_id, 2);
+    std::this_thread::sleep_for(500ms);
+    EXPECT_EQ(key_lines(from).size(), 1u) << "a key went out twice";
 }
 
 }  // namespace

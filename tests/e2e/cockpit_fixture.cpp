@@ -49,7 +49,8 @@ CockpitFixture::Panel& CockpitFixture::add_panel(const std::string& name, const 
     return panel;
 }
 
-CockpitFixture::Program& CockpitFixture::start_program(const std::string& name, const std::string& fmc_lines) {
+CockpitFixture::Program& CockpitFixture::start_program(const std::string& name, const std::string& fmc_lines,
+                                                       const std::map<std::string, std::string>& env) {
     Program& program = programs_.emplace_back();
     program.name = name;
     program.settings = dir_ / (name + ".ini");
@@ -60,16 +61,17 @@ CockpitFixture::Program& CockpitFixture::start_program(const std::string& name, 
     ini.close();
     std::string sockets;
     for (const Panel& panel : panels_) sockets += (sockets.empty() ? "" : ":") + panel.socket;
+    std::map<std::string, std::string> variables{
+        {"QT_QPA_PLATFORM", "offscreen"},
+        {"LD_LIBRARY_PATH", VIRTUAL_HID_DIR},
+        {"TORVANE_VIRTUAL_PANEL", sockets},
+        {"TORVANE_LOCK_DIR", (dir_ / "locks").string()},
+        {"TORVANE_LOG_FILE", (dir_ / (name + ".log")).string()},
+    };
+    for (const auto& [key, value] : env) variables[key] = value;
     program.process = std::make_unique<ChildProcess>(
         std::vector<std::string>{(dir_ / "torvane").string(), "--debug", "--settings", program.settings.string()},
-        std::map<std::string, std::string>{
-            {"QT_QPA_PLATFORM", "offscreen"},
-            {"LD_LIBRARY_PATH", VIRTUAL_HID_DIR},
-            {"TORVANE_VIRTUAL_PANEL", sockets},
-            {"TORVANE_LOCK_DIR", (dir_ / "locks").string()},
-            {"TORVANE_LOG_FILE", (dir_ / (name + ".log")).string()},
-        },
-        program.output, dir_);
+        variables, program.output, dir_);
     return program;
 }
 

@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <deque>
+#include <map>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -49,8 +50,10 @@ protected:
     // first program starts: a program learns the panels' sockets when it starts.
     Panel& add_panel(const std::string& name, const std::string& pid_hex);
     // Writes <name>.ini (the emulator's address plus `fmc_lines`, appended as is) and
-    // starts torvane --debug --settings <name>.ini.
-    Program& start_program(const std::string& name, const std::string& fmc_lines = "");
+    // starts torvane --debug --settings <name>.ini. `env` adds to or replaces the
+    // variables the fixture gives every program (the lock folder, the log file, ...).
+    Program& start_program(const std::string& name, const std::string& fmc_lines = "",
+                           const std::map<std::string, std::string>& env = {});
 
     // The program's status log so far.
     std::string output(const Program& program) const;

@@ -9,8 +9,11 @@
 
 namespace torvane::e2e {
 
-// The whole file, or "" when it cannot be read.
+// The whole file, or "" when it cannot be read or is not a regular file (a test may put a
+// FIFO where a program's file goes; opening it here would wait for a writer).
 inline std::string read_file(const std::filesystem::path& path) {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec)) return "";
     std::ifstream in(path, std::ios::binary);
     std::stringstream ss;
     ss << in.rdbuf();

@@ -36,17 +36,24 @@ PanelScan _scan_connected_panels(bool force);
 
 // Takes the lock of a connected panel of this product id (from the cached scan) and keeps
 // it as this program's claim; the run then opens that panel's path. False when none of
-// them is free; a panel found in use is logged once until it has been claimed.
+// them is free; a panel found in use, or whose lock cannot be taken, is logged once until
+// it has been claimed (again when the reason changes).
 bool _claim_panel(std::uint16_t product_id);
 // Drops the claim after a run; the next choice claims afresh.
 void _release_panel_claim();
 bool _holds_panel_claim();
 
-// Product ids connected now whose every panel is held by another program (a panel this
-// program holds is not "in use"). From the cached scan; the locks are tried again only
+// Product ids connected now whose every panel is held by another program or has a lock
+// that cannot be taken (a panel this program holds is not "in use"). From the cached scan; the locks are tried again only
 // when the scan has been renewed.
 std::set<std::uint16_t> _panels_in_use();
 // "[HID] PFP7 Captain is in use by another program" and what follows from it.
 std::string panel_in_use_text(std::uint16_t product_id);
+// "[HID] PFP7 Captain counts as in use: its lock cannot be taken: {reason}": a lock file
+// that cannot be opened or is not a file makes the panel as unavailable as a held one.
+std::string panel_unlockable_text(std::uint16_t product_id, const std::string& reason);
+// The line the settings panel logs when the user picks a model _panels_in_use reported:
+// why it is not free, and until when.
+std::string panel_not_selectable_text(std::uint16_t product_id);
 
 }  // namespace torvane

@@ -2,8 +2,11 @@
 // A panel belongs to one program at a time. Before a run opens a panel it takes an
 // operating-system lock named after the panel; the lock lives as long as the object, and
 // the system drops it when the holding process ends in any way (a crash, SIGKILL), so a
-// dead program never keeps a panel. The lock files sit in one folder shared by every user
-// of the computer, so two users' programs see each other's panels too.
+// dead program never keeps a panel. The lock files sit in the user's own runtime folder
+// where the system gives one (no other user can put anything there, so nobody can plant a
+// file that stops the lock), else in a folder shared by every user of the computer. A lock
+// that cannot be taken for any reason means the panel is not free: two programs driving
+// one panel send every key twice.
 
 #include <cstdint>
 #include <filesystem>
@@ -20,7 +23,9 @@ class PanelLock {
 public:
     // Takes the lock named `panel_name` (any text: a HID path or a serial number) without
     // waiting; nullptr when another holder has it, also one in this process. Throws
-    // IoError when the lock folder or file cannot be made or opened.
+    // IoError when the lock folder or file cannot be made or opened, or when something
+    // other than a regular file (a FIFO, a link, a folder) has the file's name. Never
+    // blocks, whatever has been put in the folder.
     static std::unique_ptr<PanelLock> try_take(std::string_view panel_name);
     ~PanelLock();
     PanelLock(const PanelLock&) = delete;
@@ -35,7 +40,8 @@ private:
 };
 
 // The lock folder: $TORVANE_LOCK_DIR when set (tests, or a cockpit that wants its own),
-// else the system's folder for such locks.
+// else the user's own folder (lock_file::user_folder) where there is one, else the shared
+// one.
 std::filesystem::path panel_lock_folder();
 // A folder that comes before both (tests); nullopt removes it.
 void set_panel_lock_folder(std::optional<std::filesystem::path> folder);
@@ -45,10 +51,15 @@ std::string panel_lock_file_name(std::string_view panel_name);
 
 // The operating system's part: one file per system.
 namespace lock_file {
+// A folder of this user alone, where every program of the user meets and no other user can
+// create a file: "$XDG_RUNTIME_DIR/torvane" where that variable names a folder of this
+// user closed to others; nullopt where there is none (Windows, macOS, a login without a
+// session).
+std::optional<std::filesystem::path> user_folder();
 // The folder every user can create lock files in.
-std::filesystem::path system_folder();
+std::filesystem::path shared_folder();
 // An exclusive lock on `file`, created when missing; nullopt when another holder has it.
-// Throws IoError on any other failure.
+// Throws IoError on any other failure, without waiting.
 std::optional<std::intptr_t> take(const std::filesystem::path& file);
 void release(std::intptr_t handle);
 }  // namespace lock_file
