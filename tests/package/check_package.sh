@@ -133,9 +133,10 @@ printf 'DRIVER=hid-generic\nHID_ID=0003:00004098:0000BB37\nHID_NAME=WINCTRL PFP7
 printf 'DRIVER=hid-generic\nHID_ID=0003:0000046D:0000C52B\nHID_NAME=Logitech receiver\n' >"$fake/root/sys/class/hidraw/hidraw1/device/uevent"
 expected="control --reload-rules
 trigger --action=change $fake/root/sys/class/hidraw/hidraw0"
-run_script() {  # script argument: what the stand-in udevadm was asked
+run_script() {  # script argument: what the stand-in udevadm was asked, and a failed exit
   rm -f "$fake/udevadm.log"
-  PATH="$fake/bin:$PATH" DPKG_ROOT="$fake/root" sh "$scratch/control/$1" "$2" || fail "$1 $2 failed"
+  [ -f "$scratch/control/$1" ] || { echo "(no $1)"; return; }
+  PATH="$fake/bin:$PATH" DPKG_ROOT="$fake/root" sh "$scratch/control/$1" "$2" || echo "($1 $2 exited with $?)"
   cat "$fake/udevadm.log" 2>/dev/null || true
 }
 for script in postinst postrm; do
