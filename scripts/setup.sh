@@ -12,9 +12,11 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libfreetype-dev fonts-dejavu-core
   xvfb xauth x11-utils iproute2
-  dpkg-dev
+  dpkg-dev lintian appstream devscripts
 )
 # dpkg-dev: dpkg-shlibdeps for the .deb's dependencies, dpkg-source for hidapi's sources.
+# lintian, appstream (appstreamcli) and devscripts (hardening-check): the package test's
+# checks of the .deb, its metainfo file and the program's hardening.
 # For Windows: MinGW-w64 with POSIX threads, GoogleTest's sources to build for it, and
 # Wine to run the test suites.
 WINDOWS_PACKAGES=(

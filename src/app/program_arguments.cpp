@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "core/constants.hpp"
+#include "core/platform/settings_location.hpp"
 #include "core/text.hpp"
 
 namespace torvane {
@@ -28,7 +29,9 @@ std::string program_usage() {
            "  --settings FILE  use FILE as the settings file (created when missing), so that\n"
            "                   each program of a cockpit keeps its own panel and settings\n"
            "  --version        print the version and exit\n"
-           "  --help           print this help and exit\n";
+           "  --help           print this help and exit\n"
+           "\n" +
+           std::string(settings_placement_help());
 }
 
 ProgramArguments read_program_arguments(int argc, const char* const* argv) {

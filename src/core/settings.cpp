@@ -54,9 +54,7 @@ IniDocument read_settings_for_run(const std::filesystem::path& path) {
 }  // namespace
 
 void configure_config_path() {
-    const SettingsPlacement placement = settings_always_in_user_folder() ? SettingsPlacement::UserFolder
-                                                                         : SettingsPlacement::ProgramFolderIfWritable;
-    CONFIG_FILE.store(choose_config_file(get_app_dir(), user_settings_folder(), placement));
+    CONFIG_FILE.store(choose_config_file(get_app_dir(), user_settings_folder(), settings_placement()));
 }
 
 SimulatorConfig load_config() {

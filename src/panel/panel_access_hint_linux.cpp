@@ -1,11 +1,17 @@
+#include "core/settings.hpp"
 #include "panel/panel_access.hpp"
+#include "panel/udev_rule_hint.hpp"
+
+// Where `cmake --install` puts the rule (the build's TORVANE_UDEV_RULES_DIR).
+#ifndef TORVANE_UDEV_RULES_DIR
+#define TORVANE_UDEV_RULES_DIR "lib/udev/rules.d"
+#endif
 
 namespace torvane {
 
 std::string_view panel_access_hint() {
-    return "this user may not use the panel's USB device. Install the udev rule 60-torvane-winctrl.rules "
-           "(the .deb and `cmake --install` put it in /usr/lib/udev/rules.d; see the README), then unplug "
-           "the panel and plug it in again.";
+    static const std::string hint = udev_rule_hint(get_app_dir(), TORVANE_UDEV_RULES_DIR);
+    return hint;
 }
 
 }  // namespace torvane

@@ -3,6 +3,7 @@
 #include "supervisor_fixture.hpp"
 
 #include "app/program_arguments.hpp"
+#include "core/platform/settings_location.hpp"
 
 namespace torvane::testing {
 namespace {
@@ -51,6 +52,16 @@ TEST(ProgramArguments, SettingsWithoutAFileIsAnError) {
 TEST(ProgramArguments, HelpListsTheSettingsOption) {
     EXPECT_EQ(parse({"--help"}).print_and_exit, program_usage());
     EXPECT_NE(program_usage().find("--settings FILE"), std::string::npos);
+}
+
+TEST(ProgramArguments, HelpSaysWhereTheSettingsLive) {
+    const std::string usage = program_usage();
+    EXPECT_TRUE(usage.ends_with(std::string(settings_placement_help()))) << usage;
+    if (settings_placement() == SettingsPlacement::UserFolderUnlessPortable) {
+        for (const char* words : {"$XDG_CONFIG_HOME/torvane/torvane.ini", "~/.config/torvane/torvane.ini",
+                                  "beside the program", "nothing is ever created beside"})
+            EXPECT_NE(usage.find(words), std::string::npos) << words << "\n" << usage;
+    }
 }
 
 TEST(ProgramArguments, PreparingTheProgramUsesTheChosenFile) {

@@ -176,7 +176,8 @@ TEST(ConfigurePath, WritableProgramFolderKeepsTheFileBesideTheProgram) {
     configure_config_path();
     const fs::path chosen = CONFIG_FILE.load();
     CONFIG_FILE.store(before);
-    if (settings_always_in_user_folder()) GTEST_SKIP() << "this system keeps settings in the user folder";
+    if (settings_placement() != SettingsPlacement::ProgramFolderIfWritable)
+        GTEST_SKIP() << "this system keeps settings beside the program only as a portable copy, or never";
     ASSERT_TRUE(folder_is_writable(get_app_dir()));  // the build folder
     EXPECT_EQ(chosen, get_app_dir() / "torvane.ini");
 }

@@ -23,12 +23,13 @@ public:
     // platform is the Qt platform the child is given; one that does not exist makes any
     // attempt to open a window fail.
     explicit ProgramRun(const fs::path& dir, std::vector<std::string> args = {}, const char* platform = "offscreen") {
-        // The settings file lives next to the executable: a copy in a folder of our own.
+        // A copy in a folder of our own, and the user's settings folder inside it.
         exe_ = dir / "torvane";
         fs::copy_file(TORVANE_EXE, exe_, fs::copy_options::overwrite_existing);
         pid_ = ::fork();
         if (pid_ == 0) {
             ::setenv("QT_QPA_PLATFORM", platform, 1);
+            ::setenv("XDG_CONFIG_HOME", (dir / "config").c_str(), 1);
             const std::string out = (dir / "stdout.txt").string();
             std::freopen(out.c_str(), "w", stdout);
             std::freopen(out.c_str(), "a", stderr);
@@ -91,8 +92,10 @@ TEST(ProgramClose, WaitsForAPanelAndExitsCleanlyOnAStopRequest) {
         RecordProperty("exit_ms", int(took.count()));
         ASSERT_TRUE(WIFEXITED(*status)) << "ended by signal " << WTERMSIG(*status);
         EXPECT_EQ(WEXITSTATUS(*status), 0) << read_file(dir / "stdout.txt");
-        // The window saved its place while closing.
-        const std::string ini = read_file(dir / "torvane.ini");
+        // The window saved its place while closing, in the user's folder, not beside the
+        // program.
+        EXPECT_FALSE(fs::exists(dir / "torvane.ini"));
+        const std::string ini = read_file(dir / "config" / "torvane" / "torvane.ini");
         EXPECT_NE(ini.find("[GUI]"), std::string::npos) << ini;
         EXPECT_NE(ini.find("MINI_Y"), std::string::npos) << ini;
     }

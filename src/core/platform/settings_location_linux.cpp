@@ -21,8 +21,7 @@ std::optional<std::filesystem::path> user_settings_folder() {
     return xdg_settings_folder(xdg != nullptr ? std::optional<std::string_view>(xdg) : std::nullopt, home_folder());
 }
 
-// Installed under /usr/bin the program folder is read-only; a portable copy keeps its
-// settings beside it.
+// A portable copy keeps its settings beside the program (settings_placement_linux.cpp).
 bool settings_always_in_user_folder() { return false; }
 
 std::string_view native_line_end() { return "\n"; }

@@ -33,9 +33,25 @@ bool folder_is_writable(const std::filesystem::path& folder);
 enum class SettingsPlacement {
     UserFolder,               // always the per-user folder (macOS)
     ProgramFolderIfWritable,  // the program folder; the per-user folder only if it cannot be written
+    // The per-user folder, unless a "torvane.ini" already stands in the program folder and
+    // that folder can be written (a portable copy). Nothing is ever created beside the
+    // program, whoever runs it: root can write /usr/bin. (Linux)
+    UserFolderUnlessPortable,
 };
 
-// The settings file to use. "torvane.ini" in app_dir when there is no user folder, or when
+// This system's placement (one file per system: settings_placement_<os>.cpp).
+SettingsPlacement settings_placement();
+// Where the settings file lives, in a few lines for --help (each ends with a line feed).
+std::string_view settings_placement_help();
+
+// The settings file to use.
+// UserFolderUnlessPortable: "torvane.ini" in app_dir when it exists there and app_dir can be
+// written; otherwise the file in the user folder, created with its parents, into which an
+// existing file of app_dir is copied once with its timestamps. A user folder that cannot
+// be made is logged; the file of app_dir is then used if it exists, else the user folder's
+// path (saves then fail and are logged). Without any user folder, the file of app_dir if
+// it exists, else an empty path (logged; nothing is saved).
+// The other placements: "torvane.ini" in app_dir when there is no user folder, or when
 // the placement allows the program folder and it can be written (portable use). Otherwise
 // the file in the user folder, which is created with its parents; a "torvane.ini" of the
 // program folder is copied there once with its timestamps (a failed copy is ignored). A
