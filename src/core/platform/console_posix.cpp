@@ -22,4 +22,6 @@ void clear_console() {
     }
 }
 
+void attach_parent_console() {}
+
 }  // namespace torvane
