@@ -16,10 +16,12 @@ PACKAGES=(
 )
 # dpkg-dev: dpkg-shlibdeps for the .deb's dependencies, dpkg-source for hidapi's sources.
 # For Windows: MinGW-w64 with POSIX threads, GoogleTest's sources to build for it, and
-# Wine to run the test suites.
+# Wine to run the test suites; for the whole program also the icon's tools (the SVG drawn
+# at each size, packed into an .ico), the installer's compiler, and a window grab.
 WINDOWS_PACKAGES=(
   g++-mingw-w64-x86-64-posix googletest
   wine wine64
+  librsvg2-bin icoutils nsis x11-apps xdotool
 )
 
 for arg in "$@"; do
