@@ -24,17 +24,48 @@ if [ -z "${TORVANE_CACHE:-}" ]; then
 fi
 folder="$TORVANE_CACHE/qt-$qt_version-mingw-$key"
 qt_prefix="$folder/qt"
-if [ -f "$folder/done" ]; then
+found() {
   echo "windows_qt: Qt $qt_version for Windows found in $folder ($(( $(date +%s) - start )) s)" >&2
+  echo "$qt_prefix"
+  exit 0
+}
+if [ -f "$folder/done" ]; then found; fi
+
+# One build at a time: a second run (CI beside a session, say) waits for the first one and
+# then uses its result.
+mkdir -p "$TORVANE_CACHE"
+exec 9>"$TORVANE_CACHE/qt-$qt_version-mingw-$key.lock"
+if ! flock -n 9; then
+  echo "windows_qt: another run is building Qt into $folder; waiting for it" >&2
+  flock 9
+fi
+while [ -f "$folder/building.pid" ] && kill -0 "$(cat "$folder/building.pid")" 2>/dev/null; do
+  [ -f "$folder/done" ] && break
+  sleep 30
+done
+if [ -f "$folder/done" ]; then found; fi
+echo $$ >"$folder/building.pid" 2>/dev/null || true
+
+work="$folder/work"
+qt_build="$work/build"
+qt_toolchain="$folder/mingw-w64-x86_64.cmake"
+qt_jobs=${TORVANE_QT_JOBS:-$(nproc)}
+# An interrupted build (the machine stopped, a run killed) goes on where it was.
+if [ -f "$qt_build/build.ninja" ] && [ -f "$qt_toolchain" ]; then
+  echo "windows_qt: going on with the interrupted build in $qt_build" >&2
+  env -u CMAKE_CXX_COMPILER_LAUNCHER -u CMAKE_C_COMPILER_LAUNCHER nice -n 19 \
+    bash -c 'cmake --build "$1" --parallel "$2" && cmake --install "$1"' _ "$qt_build" "$qt_jobs" >&2
+  rm -rf "$work" "$folder/building.pid"
+  touch "$folder/done"
+  echo "windows_qt: Qt $qt_version for Windows finished in $(( $(date +%s) - start )) s, $(du -sm "$qt_prefix" | cut -f1) MB in $qt_prefix" >&2
   echo "$qt_prefix"
   exit 0
 fi
 
 echo "windows_qt: building Qt $qt_version for Windows into $folder (about 40 minutes on 2 cores)" >&2
-rm -rf "$folder"
-mkdir -p "$folder"
-work="$folder/work"
+rm -rf "$work" "$qt_prefix"
 mkdir -p "$work"
+echo $$ >"$folder/building.pid"
 
 # Debian's archive as a source entry when the system has none.
 SUDO=""
@@ -58,15 +89,12 @@ tar -xf "$work"/qt6-base_*.orig.tar.xz -C "$src" --strip-components=1
 tar -xf "$work"/qt6-base_*.debian.tar.xz -C "$src"
 fetched=$(date +%s)
 
-qt_build="$work/build"
-qt_toolchain="$folder/mingw-w64-x86_64.cmake"
-qt_jobs=${TORVANE_QT_JOBS:-$(nproc)}
 # shellcheck source=windows_qt/build.sh
 source "$definition"
 export -f qt_build_and_install qt_write_toolchain
 env -u CMAKE_CXX_COMPILER_LAUNCHER -u CMAKE_C_COMPILER_LAUNCHER nice -n 19 bash -c "$(declare -p src qt_build qt_prefix qt_toolchain qt_jobs qt_patches qt_configure_options); qt_build_and_install" >&2
 
-rm -rf "$work"
+rm -rf "$work" "$folder/building.pid"
 touch "$folder/done"
 end=$(date +%s)
 echo "windows_qt: Qt $qt_version for Windows built in $(( end - start )) s (source $(( fetched - start )) s, build $(( end - fetched )) s), $(du -sm "$qt_prefix" | cut -f1) MB in $qt_prefix" >&2
