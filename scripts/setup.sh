@@ -21,7 +21,7 @@ PACKAGES=(
 WINDOWS_PACKAGES=(
   g++-mingw-w64-x86-64-posix googletest
   wine wine64
-  librsvg2-bin icoutils nsis x11-apps xdotool
+  librsvg2-bin icoutils nsis x11-apps x11-utils xdotool netpbm
 )
 
 for arg in "$@"; do

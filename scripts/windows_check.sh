@@ -4,7 +4,8 @@
 # (build-mingw/) and runs its test suites under Wine, printing the idle wait measured there.
 # Then the whole program: Qt for Windows from its cache (built first when missing, about
 # 40 minutes on 2 cores), torvane.exe with its DLLs, zip and installer (build-windows/),
-# the end-to-end cases with torvane.exe under Wine, and the packages under Wine.
+# the end-to-end cases with torvane.exe under Wine, its window at three display scalings,
+# and the packages under Wine.
 #   bash scripts/windows_check.sh            everything
 #   bash scripts/windows_check.sh --no-app   the Qt-free part only
 set -euo pipefail
@@ -71,6 +72,7 @@ if [ -n "$with_app" ]; then
   }
   if step "the Windows program and its packages" bash scripts/windows_app.sh; then
     step "torvane.exe end to end under Wine" bash scripts/windows_e2e.sh
+    step "the window at 100, 125 and 150 % under Wine" bash scripts/windows_window_check.sh
     step "the zip and the installer under Wine" bash scripts/windows_packages_check.sh
   fi
 fi
