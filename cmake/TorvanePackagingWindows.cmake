@@ -6,6 +6,12 @@
 #    packaging/windows/torvane.nsi): Program Files\Torvane Bridge, a Start-menu shortcut,
 #    an uninstaller registered with Windows; the settings live in %APPDATA%\Torvane.
 # Included by TorvanePackaging.cmake.
+if(NOT TORVANE_WINDOWS_APP_DIR)
+  # A compiler the deploy step does not know (MSVC): the program alone, DLLs to be added.
+  install(TARGETS torvane RUNTIME DESTINATION .)
+  set(CPACK_GENERATOR ZIP)
+  return()
+endif()
 install(DIRECTORY ${TORVANE_WINDOWS_APP_DIR}/ DESTINATION .)
 
 set(CPACK_GENERATOR ZIP)

@@ -22,6 +22,11 @@ set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/torvane.rc PROPERTIES OB
 # Listed as a source too, so that the icon is made before the resource compiler needs it.
 target_sources(torvane PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/torvane.rc ${TORVANE_ICO})
 
+# The deploy step below knows the MinGW runtime and binutils; other compilers stop here.
+if(NOT MINGW)
+  return()
+endif()
+
 # The DLLs beside the program. Qt's plugins go in the subfolders Qt looks for beside the
 # program; the MinGW runtime DLLs are the compiler's own.
 set(_dlls $<TARGET_FILE:Qt6::Core> $<TARGET_FILE:Qt6::Gui> $<TARGET_FILE:Qt6::Widgets>)
