@@ -3,6 +3,7 @@
 # program or plugin there imports is either in the folder or one of Windows' own, and every
 # DLL put there is imported by something. Run by the torvane_windows_app target:
 #   cmake -DAPP_DIR=.. -DEXE=.. -DDLLS=a;b -DPLATFORMS=.. -DSTYLES=.. -DSTRIP=.. -DOBJDUMP=.. -P TorvaneWindowsDeploy.cmake
+cmake_minimum_required(VERSION 3.25)
 file(REMOVE_RECURSE ${APP_DIR})
 file(MAKE_DIRECTORY ${APP_DIR}/platforms)
 set(_files)
@@ -63,4 +64,4 @@ foreach(_dll IN LISTS _beside)
   endif()
 endforeach()
 list(LENGTH _files _count)
-message(STATUS "windows-app: torvane.exe and ${_count} files, each DLL imported and every import present")
+message(STATUS "windows-app: ${_count} files; each DLL there imported, every import there or Windows' own")

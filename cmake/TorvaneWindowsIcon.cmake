@@ -1,6 +1,7 @@
 # Draws the program's SVG icon at the sizes Windows shows and packs them into one .ico
 # (256 px kept as PNG inside it, the smaller ones as bitmaps). Run at build time:
 #   cmake -DSVG=<icon.svg> -DICO=<out.ico> -DRSVG=<rsvg-convert> -DICOTOOL=<icotool> -P TorvaneWindowsIcon.cmake
+cmake_minimum_required(VERSION 3.25)
 get_filename_component(_dir ${ICO} DIRECTORY)
 set(_pngs)
 foreach(size 16 20 24 32 40 48 64 256)
