@@ -1,17 +1,32 @@
-# Windows: the program with the Qt libraries it needs, and CPack's NSIS installer (see
-# docs/windows_build.md). Included by TorvanePackaging.cmake.
-install(TARGETS torvane RUNTIME DESTINATION .)
-if(COMMAND qt_generate_deploy_app_script)
-  # Copies the Qt DLLs and plugins the program loads beside it (windeployqt).
-  qt_generate_deploy_app_script(TARGET torvane OUTPUT_SCRIPT _torvane_deploy NO_UNSUPPORTED_PLATFORM_ERROR)
-  install(SCRIPT ${_torvane_deploy})
+# Windows: what a user downloads. Both hold the folder that the torvane_windows_app target
+# makes (cmake/TorvaneWindowsExe.cmake): torvane.exe beside exactly the DLLs it loads.
+#  - the portable zip, torvane-<version>-windows-x64.zip (cpack -G ZIP): unpacked anywhere,
+#    the program keeps torvane.ini beside itself while that folder can be written;
+#  - the installer, torvane-<version>-setup.exe (target torvane_installer, makensis with
+#    packaging/windows/torvane.nsi): Program Files\Torvane Bridge, a Start-menu shortcut,
+#    an uninstaller registered with Windows; the settings live in %APPDATA%\Torvane.
+# Included by TorvanePackaging.cmake.
+if(NOT TORVANE_WINDOWS_APP_DIR)
+  # A compiler the deploy step does not know (MSVC): the program alone, DLLs to be added.
+  install(TARGETS torvane RUNTIME DESTINATION .)
+  set(CPACK_GENERATOR ZIP)
+  return()
 endif()
+install(DIRECTORY ${TORVANE_WINDOWS_APP_DIR}/ DESTINATION .)
 
-set(CPACK_GENERATOR NSIS)
-set(CPACK_NSIS_DISPLAY_NAME "Torvane Bridge")
-set(CPACK_NSIS_PACKAGE_NAME "Torvane Bridge ${PROJECT_VERSION}")
-set(CPACK_NSIS_INSTALLED_ICON_NAME torvane.exe)
-set(CPACK_NSIS_ENABLE_UNINSTALL_BEFORE_INSTALL ON)
-# A Start menu entry; the program keeps torvane.ini in the user's folder when installed.
-set(CPACK_NSIS_CREATE_ICONS_EXTRA "CreateShortCut '$SMPROGRAMS\\\\$STARTMENU_FOLDER\\\\Torvane Bridge.lnk' '$INSTDIR\\\\torvane.exe'")
-set(CPACK_NSIS_DELETE_ICONS_EXTRA "Delete '$SMPROGRAMS\\\\$START_MENU\\\\Torvane Bridge.lnk'")
+set(CPACK_GENERATOR ZIP)
+set(CPACK_PACKAGE_FILE_NAME torvane-${PROJECT_VERSION}-windows-x64)
+set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
+# Already stripped by the deploy step, with the MinGW strip.
+set(CPACK_STRIP_FILES OFF)
+
+find_program(TORVANE_MAKENSIS makensis)
+if(TORVANE_MAKENSIS)
+  set(_setup ${CMAKE_BINARY_DIR}/torvane-${PROJECT_VERSION}-setup.exe)
+  add_custom_command(OUTPUT ${_setup}
+    COMMAND ${TORVANE_MAKENSIS} -V2 -DVERSION=${PROJECT_VERSION} -DAPP_DIR=${TORVANE_WINDOWS_APP_DIR}
+            -DICON=${TORVANE_ICO} -DOUT=${_setup} ${PROJECT_SOURCE_DIR}/packaging/windows/torvane.nsi
+    DEPENDS torvane_windows_app ${PROJECT_SOURCE_DIR}/packaging/windows/torvane.nsi
+    COMMENT "Making the installer torvane-${PROJECT_VERSION}-setup.exe")
+  add_custom_target(torvane_installer DEPENDS ${_setup})
+endif()

@@ -18,10 +18,12 @@ PACKAGES=(
 # lintian, appstream (appstreamcli) and devscripts (hardening-check): the package test's
 # checks of the .deb, its metainfo file and the program's hardening.
 # For Windows: MinGW-w64 with POSIX threads, GoogleTest's sources to build for it, and
-# Wine to run the test suites.
+# Wine to run the test suites; for the whole program also the icon's tools (the SVG drawn
+# at each size, packed into an .ico), the installer's compiler, and a window grab.
 WINDOWS_PACKAGES=(
   g++-mingw-w64-x86-64-posix googletest
   wine wine64
+  librsvg2-bin icoutils nsis x11-apps x11-utils xdotool netpbm
 )
 
 for arg in "$@"; do

@@ -1,11 +1,18 @@
 #!/usr/bin/env bash
 # The whole Windows check in one command: installs MinGW-w64 and Wine, builds hidapi's
 # Windows backend from Debian's source package, cross-builds everything that needs no Qt
-# (build-mingw/) and runs its test suites under Wine. Prints the idle wait measured there.
-#   bash scripts/windows_check.sh
+# (build-mingw/) and runs its test suites under Wine, printing the idle wait measured there.
+# Then the whole program: Qt for Windows from its cache (built first when missing, about
+# 40 minutes on 2 cores), torvane.exe with its DLLs, zip and installer (build-windows/),
+# the end-to-end cases with torvane.exe under Wine, its window at three display scalings,
+# and the packages under Wine.
+#   bash scripts/windows_check.sh            everything
+#   bash scripts/windows_check.sh --no-app   the Qt-free part only
 set -euo pipefail
 cd "$(dirname "$0")/.."
 start=$(date +%s)
+with_app=1
+if [ "${1:-}" = --no-app ]; then with_app=""; fi
 
 bash scripts/setup.sh --windows
 bash scripts/windows_deps.sh build-mingw-deps
@@ -53,6 +60,21 @@ ctest --test-dir build-mingw --output-on-failure -j "$(nproc)" --timeout 300 || 
 # The figure the key loop's responsiveness rests on, as measured under Wine.
 if [ -f build-mingw/Testing/Temporary/LastTest.log ]; then
   grep -h "idle wait of" build-mingw/Testing/Temporary/LastTest.log | sed 's/^/windows_check (Wine): /' || true
+fi
+echo "windows_check: Qt-free suites $(( $(date +%s) - start )) s"
+
+if [ -n "$with_app" ]; then
+  step() {  # step <name> <command...>: runs it, notes a failure and goes on
+    local t0
+    t0=$(date +%s)
+    if "${@:2}"; then echo "windows_check: $1 passed ($(( $(date +%s) - t0 )) s)"
+    else echo "windows_check: $1 FAILED ($(( $(date +%s) - t0 )) s)"; status=1; return 1; fi
+  }
+  if step "the Windows program and its packages" bash scripts/windows_app.sh; then
+    step "torvane.exe end to end under Wine" bash scripts/windows_e2e.sh
+    step "the window at 100, 125 and 150 % under Wine" bash scripts/windows_window_check.sh
+    step "the zip and the installer under Wine" bash scripts/windows_packages_check.sh
+  fi
 fi
 echo "windows_check: $(( $(date +%s) - start )) s"
 exit $status

@@ -1,12 +1,17 @@
 #!/usr/bin/env bash
 # Builds hidapi's Windows backend (windows/hid.c) with MinGW-w64 from Debian's own "hidapi"
 # source package and installs it, with its CMake package, into a prefix:
-#   bash scripts/windows_deps.sh PREFIX
+#   bash scripts/windows_deps.sh PREFIX           a static library (the Qt-free test suites)
+#   bash scripts/windows_deps.sh PREFIX shared    a DLL (the program, which ships it beside
+#                                                 itself and which the end-to-end run under
+#                                                 Wine gives the virtual panel's stand-in)
 # The source comes through apt from Debian's archive (a deb-src entry is added for it when
 # missing); nothing is downloaded from anywhere else. Skipped when PREFIX already has it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-prefix=$(realpath -m "${1:?usage: windows_deps.sh PREFIX}")
+prefix=$(realpath -m "${1:?usage: windows_deps.sh PREFIX [shared]}")
+shared=OFF
+if [ "${2:-}" = shared ]; then shared=ON; fi
 if [ -f "$prefix/lib/cmake/hidapi/hidapi-config.cmake" ]; then
   exit 0
 fi
@@ -36,7 +41,7 @@ src=$(find "$work" -maxdepth 1 -mindepth 1 -type d -name 'hidapi-*' | head -n1)
 # hidapi's own CMake build compiles windows/hid.c and installs the package hidapi::hidapi.
 cmake -S "$src" -B "$work/build" -G Ninja \
   -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64-x86_64.cmake" \
-  -DCMAKE_BUILD_TYPE=Release -DBUILD_SHARED_LIBS=OFF -DHIDAPI_BUILD_HIDTEST=OFF \
+  -DCMAKE_BUILD_TYPE=Release -DBUILD_SHARED_LIBS=$shared -DHIDAPI_BUILD_HIDTEST=OFF \
   -DCMAKE_INSTALL_PREFIX="$prefix" >/dev/null
 cmake --build "$work/build" >/dev/null
 cmake --install "$work/build" >/dev/null

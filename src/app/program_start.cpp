@@ -11,7 +11,10 @@ namespace torvane {
 
 void prepare_program(int argc, char** argv) {
     const ProgramArguments args = read_program_arguments(argc, argv);
-    if (args.debug) DEBUG.store(true);
+    if (args.debug) {
+        DEBUG.store(true);
+        attach_parent_console();
+    }
     RUNTIME_CONFIG.reset();
     clear_console();
     // After the clear: its command runs with the signals as the program found them.

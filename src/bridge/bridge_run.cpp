@@ -13,7 +13,6 @@
 #include "core/constants.hpp"
 #include "core/device_identity.hpp"
 #include "core/errors.hpp"
-#include "core/platform/timer_resolution.hpp"
 #include "core/runtime_config.hpp"
 #include "core/settings.hpp"
 #include "core/shutdown_flag.hpp"
@@ -270,7 +269,6 @@ void bridge_main(const BridgeRunOptions& options) {
               "active PSX CDU lights -> direct HID LEDs.");
     for (const char* line : SCRATCHPAD_BANNER) log_highlight(line);
 
-    HighResolutionTimerScope precise_waits;
     RunKeyActions actions(*run);
     std::array<std::uint8_t, READ_SIZE> buf{};
     double last_keepalive = clock.now();

@@ -75,6 +75,30 @@ bool folder_is_writable(const fs::path& folder) {
     return created;
 }
 
+bool folder_is_inside_any(const fs::path& folder, const std::vector<fs::path>& roots) {
+    // Windows path names are UTF-16 and compared without case; ASCII folding is enough for
+    // the system's own folder names.
+    auto normal = [](const fs::path& p) {
+        std::u8string s = p.generic_u8string();
+        for (char8_t& c : s) {
+            if (c == u8'\\') c = u8'/';
+            else if (c >= u8'A' && c <= u8'Z') c = static_cast<char8_t>(c - u8'A' + u8'a');
+        }
+        while (s.size() > 1 && s.back() == u8'/') s.pop_back();
+        return s;
+    };
+    const std::u8string inner = normal(folder);
+    for (const fs::path& root : roots) {
+        const std::u8string outer = normal(root);
+        if (outer.empty()) continue;
+        if (inner == outer) return true;
+        if (inner.size() > outer.size() && inner.compare(0, outer.size(), outer) == 0 &&
+            inner[outer.size()] == u8'/')
+            return true;
+    }
+    return false;
+}
+
 fs::path choose_config_file(const fs::path& app_dir, const std::optional<fs::path>& user_folder,
                             SettingsPlacement placement, const std::function<bool(const fs::path&)>& can_write) {
     const fs::path program_file = app_dir / CONFIG_FILE_NAME;

@@ -171,6 +171,29 @@ TEST(AppDir, IsTheFolderOfTheRunningTest) {
     EXPECT_TRUE(fs::exists(dir / "core_settings_test") || fs::exists(dir / "core_settings_test.exe")) << dir;
 }
 
+// Telling an installed copy from a portable one by its folder.
+TEST(FolderIsInsideAny, ComparesAsWindowsComparesPaths) {
+    struct Case {
+        const char* folder;
+        std::vector<fs::path> roots;
+        bool inside;
+    };
+    const Case cases[] = {
+        {"C:/Program Files/Torvane Bridge", {"C:/Program Files"}, true},
+        {"c:\\program files\\torvane bridge", {"C:\\Program Files\\"}, true},
+        {"C:/Program Files", {"C:/Program Files"}, true},
+        {"C:/Program Files (x86)/Torvane Bridge", {"C:/Program Files"}, false},
+        {"C:/Program FilesX/Torvane Bridge", {"C:/Program Files"}, false},
+        {"D:/Tools/Torvane", {"C:/Program Files", "C:/Program Files (x86)"}, false},
+        {"C:/Program Files (x86)/Torvane Bridge", {"", "C:/Program Files (x86)"}, true},
+        {"C:/Users/pilot/Desktop/torvane", {""}, false},
+        {"C:/Users/pilot/Desktop/torvane", {}, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(folder_is_inside_any(c.folder, c.roots), c.inside) << c.folder;
+    }
+}
+
 TEST(ConfigurePath, WritableProgramFolderKeepsTheFileBesideTheProgram) {
     const fs::path before = CONFIG_FILE.load();
     configure_config_path();

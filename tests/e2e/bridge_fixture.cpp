@@ -1,5 +1,8 @@
 #include "bridge_fixture.hpp"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -38,6 +41,16 @@ void BridgeFixture::SetUp() {
     ASSERT_NE(::mkdtemp(tmpl), nullptr);
     dir_ = tmpl;
     panel_socket_ = (dir_ / "panel.sock").string();
+    std::string control_socket = vpanel::control_socket_path(panel_socket_);
+    if (const char* app = std::getenv("TORVANE_E2E_WINDOWS_APP"); app && *app) {
+        windows_app_ = app;
+        const char* hid = std::getenv("TORVANE_E2E_WINDOWS_HID");
+        ASSERT_TRUE(hid && *hid) << "TORVANE_E2E_WINDOWS_HID must name the hidapi stand-in DLL";
+        windows_hid_ = hid;
+        const int port = free_loopback_port();
+        ASSERT_GT(port, 0);
+        panel_socket_ = "tcp/" + std::to_string(port);
+    }
 
     sim_log_ = std::make_shared<SimLog>();
     psx_sim::PsxSimOptions options;
@@ -51,15 +64,65 @@ void BridgeFixture::SetUp() {
     sim_->start();
 
     panel_process_ = std::make_unique<ChildProcess>(
-        std::vector<std::string>{VIRTUAL_PANEL_EXE, "--headless", "--no-stdin", "--socket", panel_socket_, "--pid",
-                                 "BB37"},
+        std::vector<std::string>{VIRTUAL_PANEL_EXE, "--headless", "--no-stdin", "--socket", panel_socket_, "--control",
+                                 control_socket, "--pid", "BB37"},
         std::map<std::string, std::string>{{"QT_QPA_PLATFORM", "offscreen"}}, dir_ / "virtual_panel.out", dir_);
-    panel_ = std::make_unique<vpanel::VirtualPanelControl>(vpanel::control_socket_path(panel_socket_));
+    panel_ = std::make_unique<vpanel::VirtualPanelControl>(control_socket);
     ASSERT_TRUE(panel_->connect(30.0)) << "the virtual panel did not answer on its control socket\n"
                                        << read_file(dir_ / "virtual_panel.out");
 }
 
+int free_loopback_port() {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (fd < 0) return -1;
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof addr;
+    int port = -1;
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) == 0)
+        port = ntohs(addr.sin_port);
+    ::close(fd);
+    return port;
+}
+
+std::string wine_path(const fs::path& path) {
+    std::string name = "Z:" + fs::absolute(path).string();
+    for (char& c : name)
+        if (c == '/') c = '\\';
+    return name;
+}
+
 void BridgeFixture::start_program(const std::string& extra_ini, ChildProcess::Stdout stdout_to) {
+    if (windows_program()) {
+        // A copy of the folder under a name of its own: the polite stop asks Wine to close
+        // the windows of this image name, and other tests may run their own beside it.
+        const fs::path app = program_folder();
+        fs::copy(windows_app_, app, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+        fs::copy_file(windows_hid_, app / "libhidapi.dll", fs::copy_options::overwrite_existing);
+        const std::string image = "torvane-" + dir_.filename().string().substr(dir_.filename().string().size() - 6) + ".exe";
+        fs::rename(app / "torvane.exe", app / image);
+        std::ofstream ini(app / "torvane.ini");
+        ini << "# written by the end-to-end test\n[PSX]\nhost = " << sim_->host() << "\nport = " << sim_->port() << "\n"
+            << extra_ini;
+        ini.close();
+        program_ = std::make_unique<ChildProcess>(
+            std::vector<std::string>{WINE_EXE, (app / image).string(), "--debug"},
+            std::map<std::string, std::string>{
+                // The window on Wine's own display driver, whatever the test was given.
+                {"QT_QPA_PLATFORM", "windows"},
+                {"TORVANE_VIRTUAL_PANEL", panel_socket_},
+                {"TORVANE_LOCK_DIR", wine_path(dir_ / "locks")},
+                {"TORVANE_LOG_FILE", wine_path(dir_ / "torvane.log")},
+            },
+            dir_ / "torvane.out", app, stdout_to);
+        program_->set_polite_stop([image] {
+            const std::string command = std::string(WINE_EXE) + " taskkill /im " + image + " >/dev/null 2>&1";
+            [[maybe_unused]] const int ignored = std::system(command.c_str());
+        });
+        return;
+    }
     const fs::path exe = dir_ / "torvane";
     fs::copy_file(TORVANE_EXE, exe, fs::copy_options::overwrite_existing);
     std::ofstream ini(dir_ / "torvane.ini");
@@ -104,10 +167,10 @@ void BridgeFixture::TearDown() {
             for (std::size_t i = skip; i < sim_log_->lines.size(); ++i) sim_tail += sim_log_->lines[i] + "\n";
         }
         std::cerr << "--- torvane (" << program_status << "), its output:\n"
-                  << last_lines(read_file(dir_ / "torvane.out"), 40) << "--- virtual panel:\n"
+                  << last_lines(program_output(), 40) << "--- virtual panel:\n"
                   << last_lines(read_file(dir_ / "virtual_panel.out"), 20) << "--- emulator:\n"
                   << sim_tail << "--- torvane.ini:\n"
-                  << read_file(dir_ / "torvane.ini");
+                  << read_ini();
     }
     std::error_code ec;
     if (!dir_.empty()) fs::remove_all(dir_, ec);
@@ -156,8 +219,12 @@ std::string BridgeFixture::wait_panel_shows(char cdu, bool lcd, std::chrono::mil
     }
 }
 
-std::string BridgeFixture::read_ini() const { return read_file(dir_ / "torvane.ini"); }
+std::string BridgeFixture::read_ini() const { return read_file(program_folder() / "torvane.ini"); }
 
-std::string BridgeFixture::program_output() const { return read_file(dir_ / "torvane.out"); }
+// Under Wine the log comes through the log file: a GUI program's standard output is not
+// the terminal's there.
+std::string BridgeFixture::program_output() const {
+    return read_file(dir_ / (windows_program() ? "torvane.log" : "torvane.out"));
+}
 
 }  // namespace torvane::e2e

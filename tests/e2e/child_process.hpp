@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -40,8 +41,12 @@ public:
     bool running();
     // The wait status once the process has ended within the time-out.
     std::optional<int> wait_exit(std::chrono::milliseconds timeout);
-    // SIGTERM, then SIGKILL after `grace`; returns the wait status. Safe to call again.
+    // SIGTERM (or the polite stop set below), then SIGKILL after `grace`; returns the wait
+    // status. Safe to call again.
     int stop(std::chrono::milliseconds grace);
+    // Replaces SIGTERM as the polite request to end: a program under Wine is asked through
+    // Windows' own means (a close message to its window), which SIGTERM to Wine is not.
+    void set_polite_stop(std::function<void()> request) { polite_stop_ = std::move(request); }
     // True when stop() had to use SIGKILL.
     bool was_killed() const { return killed_; }
 
@@ -50,6 +55,7 @@ private:
     std::optional<int> status_;
     bool killed_ = false;
     int stdout_pipe_ = -1;
+    std::function<void()> polite_stop_;
 };
 
 // "exit 0", "exit 3" or "signal 9" for a wait status, for messages.

@@ -109,7 +109,8 @@ std::optional<int> ChildProcess::wait_exit(std::chrono::milliseconds timeout) {
 int ChildProcess::stop(std::chrono::milliseconds grace) {
     if (pid_ <= 0) return -1;
     if (!status_) {
-        ::kill(pid_, SIGTERM);
+        if (polite_stop_) polite_stop_();
+        else ::kill(pid_, SIGTERM);
         if (!wait_exit(grace)) {
             killed_ = true;
             ::kill(pid_, SIGKILL);

@@ -30,4 +30,6 @@ void ignore_broken_pipe_signal() {
     ::sigaction(SIGPIPE, &ignore, nullptr);
 }
 
+void attach_parent_console() {}
+
 }  // namespace torvane

@@ -1,5 +1,6 @@
 #include <windows.h>
 
+#include <cstdio>
 #include <string>
 
 #include "core/platform/console.hpp"
@@ -7,6 +8,9 @@
 namespace torvane {
 
 void clear_console() {
+    // A GUI program started from the desktop has no console: cmd.exe would open a console
+    // window of its own just to clear it.
+    if (GetConsoleWindow() == nullptr) return;
     // cmd.exe from the system folder, never one found on the search path.
     wchar_t system_dir[MAX_PATH];
     const UINT n = GetSystemDirectoryW(system_dir, MAX_PATH);
@@ -26,5 +30,15 @@ void clear_console() {
 
 // A closed pipe gives a write error on Windows; there is no signal to turn off.
 void ignore_broken_pipe_signal() {}
+
+void attach_parent_console() {
+    // Output already redirected by the caller (a file, a pipe) is kept as it is.
+    const HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
+    if (out != nullptr && out != INVALID_HANDLE_VALUE && GetFileType(out) != FILE_TYPE_UNKNOWN) return;
+    if (!AttachConsole(ATTACH_PARENT_PROCESS)) return;
+    // The C runtime's streams were set up before the console existed.
+    if (std::freopen("CONOUT$", "w", stdout) == nullptr) return;
+    std::freopen("CONOUT$", "w", stderr);
+}
 
 }  // namespace torvane

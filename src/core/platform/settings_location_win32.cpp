@@ -1,8 +1,16 @@
 #include <cstdlib>
 
 #include "core/platform/settings_location.hpp"
+#include "core/settings.hpp"
 
 namespace torvane {
+
+namespace {
+std::filesystem::path environment_folder(const wchar_t* name) {
+    const wchar_t* value = _wgetenv(name);
+    return value == nullptr ? std::filesystem::path() : std::filesystem::path(value);
+}
+}  // namespace
 
 std::optional<std::filesystem::path> user_settings_folder() {
     const wchar_t* appdata = _wgetenv(L"APPDATA");
@@ -10,9 +18,14 @@ std::optional<std::filesystem::path> user_settings_folder() {
     return std::filesystem::path(appdata) / "Torvane";
 }
 
-// Installed under C:\Program Files the program folder is read-only; a portable copy keeps
-// its settings beside it.
-bool settings_always_in_user_folder() { return false; }
+// A copy installed under Program Files is shared by every user of the computer, and an
+// administrator may well be able to write there: its settings are always the user's own.
+// A portable copy anywhere else keeps them beside itself while its folder can be written.
+bool settings_always_in_user_folder() {
+    return folder_is_inside_any(get_app_dir(), {environment_folder(L"ProgramFiles"),
+                                                environment_folder(L"ProgramW6432"),
+                                                environment_folder(L"ProgramFiles(x86)")});
+}
 
 std::string_view native_line_end() { return "\r\n"; }
 

@@ -1,5 +1,7 @@
 #include "core/unix_socket_server.hpp"
 
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -38,7 +40,7 @@ void UnixSocketServer::stop(const std::function<void()>& after_shutdown) {
     }
     if (listen_fd_ >= 0) {
         close_fd(listen_fd_);
-        ::unlink(path_.c_str());
+        if (!loopback_port(path_)) ::unlink(path_.c_str());
         listen_fd_ = -1;
     }
 }
@@ -61,6 +63,10 @@ void UnixSocketServer::accept_loop() {
     while (wait_readable(listen_fd_, wake_.read_fd)) {
         int fd = ::accept4(listen_fd_, nullptr, nullptr, SOCK_CLOEXEC);
         if (fd < 0) continue;
+        if (loopback_port(path_)) {
+            int one = 1;
+            ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+        }
         reap_finished();
         std::lock_guard lock(mutex_);
         // Once stop has begun no new handler starts; the late client just sees the close.

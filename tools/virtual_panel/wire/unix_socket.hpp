@@ -2,9 +2,15 @@
 // The few Unix-domain socket calls the virtual panel and its hidapi stand-in need.
 
 #include <cstddef>
+#include <cstdint>
+#include <optional>
 #include <string>
 
 namespace torvane::vpanel {
+
+// A socket address is a Unix socket path, or "tcp/PORT" for a TCP port on 127.0.0.1: the
+// form a program under Wine reaches the panel by.
+std::optional<std::uint16_t> loopback_port(const std::string& address);
 
 // Where the panel listens: $TORVANE_VIRTUAL_PANEL, else $XDG_RUNTIME_DIR (or /tmp)
 // + "/torvane-virtual-panel.sock".

@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -23,6 +25,20 @@ bool fill_address(const std::string& path, sockaddr_un& addr) {
     std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
     return true;
 }
+
+// A loopback TCP socket with Nagle off: every request waits for its answer, so a delayed
+// second segment would cost a delayed acknowledgement (40 ms) per report.
+int loopback_socket(std::uint16_t port, sockaddr_in& addr) {
+    std::memset(&addr, 0, sizeof addr);
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(port);
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return -1;
+    int one = 1;
+    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    return fd;
+}
 }  // namespace
 
 std::string default_socket_path() {
@@ -35,6 +51,17 @@ std::string default_socket_path() {
 std::string control_socket_path(const std::string& panel_socket) { return panel_socket + ".ctl"; }
 
 int connect_unix(const std::string& path) {
+    if (const auto port = loopback_port(path)) {
+        sockaddr_in in;
+        int fd = loopback_socket(*port, in);
+        if (fd >= 0 && ::connect(fd, reinterpret_cast<sockaddr*>(&in), sizeof in) != 0) {
+            int saved = errno;
+            ::close(fd);
+            errno = saved;
+            return -1;
+        }
+        return fd;
+    }
     sockaddr_un addr;
     if (!fill_address(path, addr)) return -1;
     int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -49,6 +76,22 @@ int connect_unix(const std::string& path) {
 }
 
 int listen_unix(const std::string& path, std::string& error) {
+    if (const auto port = loopback_port(path)) {
+        sockaddr_in in;
+        int fd = loopback_socket(*port, in);
+        if (fd < 0) {
+            error = std::string("socket: ") + std::strerror(errno);
+            return -1;
+        }
+        int one = 1;
+        ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+        if (::bind(fd, reinterpret_cast<sockaddr*>(&in), sizeof in) != 0 || ::listen(fd, 16) != 0) {
+            error = "cannot listen at " + path + ": " + std::strerror(errno);
+            ::close(fd);
+            return -1;
+        }
+        return fd;
+    }
     sockaddr_un addr;
     if (!fill_address(path, addr)) {
         error = "socket path too long: " + path;

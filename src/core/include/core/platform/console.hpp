@@ -12,4 +12,10 @@ void clear_console();
 // and darkened the panel. Nothing to do where no such signal exists.
 void ignore_broken_pipe_signal();
 
+// A Windows GUI program starts without a console. Asked for its log on standard output
+// ("--debug"), it writes to the console of the program that started it, a command prompt,
+// when there is one; otherwise standard output stays as it was (the log file serves).
+// Nothing to do elsewhere, where standard output is always the caller's.
+void attach_parent_console();
+
 }  // namespace torvane

@@ -5,6 +5,7 @@
 #include <functional>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 namespace torvane {
 
@@ -29,6 +30,12 @@ std::optional<std::filesystem::path> xdg_settings_folder(std::optional<std::stri
 // Whether a new file can be created in the folder, found by creating and removing one: the
 // only test that holds for access-control lists, read-only mounts and administrators alike.
 bool folder_is_writable(const std::filesystem::path& folder);
+
+// Whether `folder` is one of `roots` or lies inside one, compared the way Windows compares
+// paths: letters in any case, "\\" and "/" alike, a trailing separator ignored. Empty roots
+// never match. Windows uses it to tell an installed copy (under Program Files) from a
+// portable one.
+bool folder_is_inside_any(const std::filesystem::path& folder, const std::vector<std::filesystem::path>& roots);
 
 enum class SettingsPlacement {
     UserFolder,               // always the per-user folder (macOS)

@@ -1,8 +1,9 @@
 #pragma once
-// The key loop sleeps 1 ms after an empty read, a thousand times a second while the panel
-// is quiet. Windows' default timer tick is about 15.6 ms, which would make every key up to
-// 15 ms late, so there the run raises the system timer resolution for its duration and
-// sleeps on a high-resolution waitable timer. Elsewhere a plain monotonic sleep is precise.
+// Short precise waits. Windows' default timer tick is about 15.6 ms; a scope raises the
+// system timer resolution while it lives, and precise_sleep waits on a high-resolution
+// waitable timer. The key loop needs neither: it waits in the panel read, which returns
+// when a report arrives, so no run raises the resolution (which costs the whole system
+// power) for its whole length. Elsewhere a plain monotonic sleep is precise.
 
 namespace torvane {
 
