@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # GoogleTest for the test suites: the installed package, or, where none fits the target
 # (a cross build), Debian's source package "googletest" (/usr/src/googletest) built along.
 find_package(GTest QUIET)

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The hardening a distribution expects of an optimised build (Release, RelWithDebInfo):
 # fortified libc calls, a stack protector, a position-independent executable and a
 # read-only GOT bound at start (-z relro -z now); `hardening-check` and lintian look for

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # hidapi for the panel layer, as the interface library torvane_hidapi.
 #
 # hidapi's own CMake package comes first where it is installed (Windows and macOS builds of

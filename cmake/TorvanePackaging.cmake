@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Installing the program and packaging it: what all systems share, then one file per
 # system (TorvanePackagingLinux.cmake, TorvanePackagingWindows.cmake).
 include(GNUInstallDirs)

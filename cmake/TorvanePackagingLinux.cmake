@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Linux: `cmake --install` puts the program in bin/, its desktop entry, icon, AppStream
 # metadata, manual page, copyright file and changelog under share/, and the udev rule that
 # gives the logged-in user the panel's hidraw node under lib/udev/rules.d (the cache

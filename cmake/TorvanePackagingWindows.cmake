@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Windows: what a user downloads. Both hold the folder that the torvane_windows_app target
 # makes (cmake/TorvaneWindowsExe.cmake): torvane.exe beside exactly the DLLs it loads.
 #  - the portable zip, torvane-<version>-windows-x64.zip (cpack -G ZIP): unpacked anywhere,

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Collects the .cpp files of one folder for this platform: files ending in _win32 are
 # built only on Windows, _macos only on macOS, _linux only on Linux, _posix everywhere
 # but Windows. Picked up at configure time, so a new file needs no list edit.

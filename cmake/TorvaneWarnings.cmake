@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Warning flags in each compiler's own spelling; the code is kept free of warnings.
 if(MSVC)
   # /utf-8: the sources are UTF-8 and hold non-ASCII string literals.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Fills APP_DIR with EXE, DLLS (beside it), PLATFORMS (platforms/) and STYLES (styles/),
 # all stripped, then checks the folder against the programs' own imports: every DLL that a
 # program or plugin there imports is either in the folder or one of Windows' own, and every

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # torvane.exe as Windows users get it: a GUI-subsystem program (no console window) with its
 # icon and version resources, and a folder, <build>/windows-app, holding it stripped beside
 # exactly the DLLs it loads: Qt Core, Gui and Widgets, the windows platform plugin, the

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Draws the program's SVG icon at the sizes Windows shows and packs them into one .ico
 # (256 px kept as PNG inside it, the smaller ones as bitmaps). Run at build time:
 #   cmake -DSVG=<icon.svg> -DICO=<out.ico> -DRSVG=<rsvg-convert> -DICOTOOL=<icotool> -P TorvaneWindowsIcon.cmake

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The font payload loader and its base64 decoder.
 //
 // Properties: any text gives the font commands or a FontError, nothing else; commands that

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Frame encoding against the virtual panel's frame decoder.
 //
 // Property: a display encoded by the bridge, cut into frame reports as the display sender

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The fuzz targets' assertion: a broken property prints what broke and aborts, which
 // libFuzzer reports as a crash and saves the input for.

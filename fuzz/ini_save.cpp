@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The settings file: save_ini_value (or its update of the text) on any file, then the reader
 // on the result.
 //

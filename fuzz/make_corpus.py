@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Writes the seed corpus of every fuzz target into fuzz/corpus/<target>/.
 
 The targets read their input with libFuzzer's FuzzedDataProvider, which takes whole

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The virtual panel's report decoder fed any sequence of output reports: well-formed
 // traffic, frames and light messages with faults, and bytes of any kind.
 //

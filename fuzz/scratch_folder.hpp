@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // A folder of the fuzz process's own under the system's temporary folder, removed when the
 // process exits: for targets whose code under test writes the settings file.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The simulator link's receive path: incremental UTF-8 decoding, cutting into lines at LF
 // (CR LF alike), the bound on an unfinished line, and the routing of each line to the
 // screen relay and the state handlers.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The incremental UTF-8 decoder of the simulator link. Properties: decoding a stream in
 // pieces gives exactly the text (and the kept-back tail) of decoding it whole; the text is
 // always well-formed UTF-8; well-formed input passes unchanged; at most one unfinished

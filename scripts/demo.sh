@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Tries Torvane Bridge without a panel and without the simulator: installs what is missing,
 # builds, then starts the simulator emulator (psx_sim, port 10747), the virtual panel (a
 # window with the CDU's keys and display) and torvane, wired together. Click keys on the

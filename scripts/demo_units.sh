@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The two-unit part of scripts/demo.sh (--units 2), sourced by it once the simulator
 # emulator runs: a Captain's and a First Officer's virtual panel side by side, and one
 # torvane program for each, with its own settings file. Both programs see both panels;

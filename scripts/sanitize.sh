@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds the Qt-free core and its tests with AddressSanitizer + UndefinedBehaviorSanitizer
 # and runs them; then the threaded tests (simulator link, key relay, screen relay,
 # supervisor, emulators) with ThreadSanitizer.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Takes the pictures in docs/screenshots/ (full.png, menu.png, settings.png, mini.png) from
 # the real window on a virtual X display. The screenshot tool (tools/screenshots) runs the
 # program's window with the real bridge, walks through its views, saves each as a PNG, and

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Installs what the fuzz targets need from Debian's packages: clang and the libFuzzer and
 # sanitizer runtimes of the same version. Safe to run again: only missing packages are installed.
 set -euo pipefail

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Installs what the build, the tests and the demo need from Debian's packages.
 #   bash scripts/setup.sh             the native build, its tests and the demo
 #   bash scripts/setup.sh --windows   also the Windows cross build and Wine (windows_check.sh)

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds the libraries whose locks carry annotations
 # (src/core/include/core/thread_annotations.hpp): the simulator link and the core it stands
 # on, with clang's -Wthread-safety as errors, in build-tsa/. Only the libraries, not the

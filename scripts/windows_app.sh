@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Cross-builds the whole Windows program with the Qt of scripts/windows_qt.sh (built first
 # when its cache is missing, about 40 minutes on 2 cores): torvane.exe with its icon and
 # version, the folder build-windows/windows-app/ holding it beside exactly the DLLs it

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The whole Windows check in one command: installs MinGW-w64 and Wine, builds hidapi's
 # Windows backend from Debian's source package, cross-builds everything that needs no Qt
 # (build-mingw/) and runs its test suites under Wine, printing the idle wait measured there.

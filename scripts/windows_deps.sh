@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds hidapi's Windows backend (windows/hid.c) with MinGW-w64 from Debian's own "hidapi"
 # source package and installs it, with its CMake package, into a prefix:
 #   bash scripts/windows_deps.sh PREFIX           a static library (the Qt-free test suites)

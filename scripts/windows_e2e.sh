@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The real torvane.exe under Wine against the simulator emulator and the virtual panel:
 # the end-to-end cases of tests/e2e/bridge_e2e_test.cpp (start-up upload byte for byte,
 # keys to lines, pages and colours, lights, the brightness bar, scratchpad commands, a

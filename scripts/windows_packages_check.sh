@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # What a Windows user downloads, checked under Wine (after scripts/windows_app.sh; needs
 # DISPLAY and WINEPREFIX, which scripts/windows_check.sh provides):
 #  - the portable zip: unpacked, its program started and closed; the settings are written

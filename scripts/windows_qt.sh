@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Cross-builds Qt (Core, Gui, Widgets, the windows platform plugin) for 64-bit Windows with
 # MinGW-w64 from Debian's own qt6-base source package, the same version as the host's Qt,
 # whose moc, rcc and uic serve the build. Installed into a cache folder outside the checkout,

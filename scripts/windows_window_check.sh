@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # torvane.exe's window under Wine (after scripts/windows_app.sh; needs DISPLAY and
 # WINEPREFIX, which scripts/windows_check.sh provides):
 #  - at 100 %, 125 % and 150 % display scaling (Wine's DPI setting, LogPixels 96, 120, 144)

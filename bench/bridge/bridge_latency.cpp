@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Speed figures of the whole bridge run: the real run with the in-memory panel behind the
 // HID seam and a real TCP peer on 127.0.0.1.
 //   key latency:    key report available to the panel read -> key line received by the peer

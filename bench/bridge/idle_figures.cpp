@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "idle_figures.hpp"
 
 #include <sys/resource.h>

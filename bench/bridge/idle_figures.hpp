@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The idle figures of the bridge: CPU time and wake-ups (context switches) of the whole
 // process and of each of its threads while the panel is quiet and the simulator connected,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The threads of this process as Linux shows them in /proc/self/task: name, context
 // switches and CPU time of each, and a sampler of their number over a span of time.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Wrapping one log line that is a single token without spaces (a broken settings line is
 // echoed to the log at every run), measured with the window's log font as the window does:
 // the figure is the time the window thread is blocked for 4,000 and 100,000 characters.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The panel's hot paths: encoding a full screen into its frame stream (every screen
 // change), and packing the start-up's 462 command reports (every bridge run).
 #include <benchmark/benchmark.h>

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Peak resident memory of torvane, with its window, while the simulator changes the screen
 # every 100 ms: starts the simulator emulator (psx_sim), the virtual panel and torvane,
 # feeds psx_sim a script of row changes 0.1 s apart, and prints torvane's VmHWM from

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The whole program for a long while: the real torvane between the virtual panel and the
 // simulator emulator, with a screen row changed every 50 ms, a light word and a key press
 // every 100 ms and the emulator going down for 2 s every `restart` seconds. Every 10 s it

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # Writes the Debian changelog of the package from CHANGELOG.md on standard output:
 # one entry per "## VERSION (YYYY-MM-DD)" heading, its "- " items as "  * " items.
 #   debian_changelog.sh CHANGELOG.md PACKAGE "MAINTAINER <address>"

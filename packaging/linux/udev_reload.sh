@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Shared body of the postinst and postrm: makes udev read its rules again and applies them
 # to the hidraw nodes of WINCTRL panels (USB vendor 0x4098) already plugged in, so a panel
 # is usable (or no longer) at once instead of after a replug. Does nothing where udev does

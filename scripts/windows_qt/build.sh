@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # What defines the Windows Qt build: sourced by scripts/windows_qt.sh, which keys its cache
 # folder on the Qt version and a hash of this file alone. Any edit here means a rebuild of
 # about 40 minutes on a 2-core machine, so change it only when the build itself must change.

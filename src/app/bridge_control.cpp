@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The control object. Any thread raises, lowers, tests and waits on it; each flag is an
 // event with its own lock, and no other lock is involved.
 

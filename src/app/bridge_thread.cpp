@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The bridge thread as the window holds it, and its start. Both are used on the window
 // thread only; the alive flag is the one field the bridge thread itself writes.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A panel picked in the settings panel: made current and saved, then the bridge restarts
 // with it, or a new bridge thread starts when none runs. Window thread only.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // How the supervisor writes product ids in its messages and in the settings file.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The program's entry: "--version" and "--help" print and end here, a malformed option ends
 // with its message; otherwise the status window runs with the bridge until the window is gone.
 #include <cstdio>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The supervisor's claim on its panel, and the settings panel's view of the panels other
 // programs hold. The claim is taken and dropped on the bridge thread; the window thread
 // reads it to tell its own panel from another program's.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // flock on a file in the user's runtime folder, or in a world-writable one. The lock
 // belongs to the open file, so the kernel drops it when the process ends, however it ends;
 // a second open of the same file in this process is refused too. The file stays: removing it would let a program lock a

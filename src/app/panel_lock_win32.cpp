@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A file opened with no sharing at all: while one program holds it open, every other open
 // fails with a sharing violation. Windows closes the handles of a process that ends, so
 // the lock goes with the program.

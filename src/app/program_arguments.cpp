@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/program_arguments.hpp"
 
 #include <string_view>

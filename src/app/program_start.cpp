@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the program sets up before its window exists. Main thread, once.
 
 #include "app/program_arguments.hpp"

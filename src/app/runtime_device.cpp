@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Which panel the bridge drives: the configured one (a choice of this process that could
 // not be saved, else the one the settings file names) when it is connected, otherwise the
 // first connected one in table order. Called on the bridge thread (the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/supervisor_clock.hpp"
 
 #include <atomic>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The supervisor: the body of the bridge thread. Chooses a panel or waits for one, runs
 // the bridge, and runs it again after a restart until the window asks to close.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The USB scan shared by the supervisor (forced scans) and the settings panel (cached
 // scans on every redraw). Called from the bridge thread and the window thread.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "bridge/bridge_run.hpp"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "bridge/key_loop.hpp"
 
 #include <algorithm>

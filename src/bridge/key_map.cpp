@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "bridge/key_map.hpp"
 
 #include "core/status_log.hpp"

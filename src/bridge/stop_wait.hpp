@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // A pause of the run that a raised shutdown flag cuts short, timed on the run's clock.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "core/device_identity.hpp"
 
 #include "core/errors.hpp"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Program-wide objects that more than one subsystem names.
 #include "core/shutdown_flag.hpp"
 #include "core/window_port.hpp"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Whole-file reads and replacements of the settings file, with the system's error text.
 // Callers serialise them (the settings lock); they run on any thread.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reading the settings file: a forgiving INI reader that reports, line by line, what a
 // strict reader would have refused, and keeps everything it could read.
 #include <set>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The INI line rules shared by the settings reader and the settings update.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The line-preserving update of one key: every other line of the user's file stays as it
 // was; only line ends take the platform's convention.
 #include "ini_text.hpp"

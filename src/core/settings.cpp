@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The settings file: choosing it, reading it at the start of a run, and the
 // single-key updates that come from the window, bridge and receive threads.
 #include "core/settings.hpp"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The window shell: construction, log intake, the 150 ms refresh, the stop and close
 // protocol, the switch between full and mini mode, and the saved positions.
 #include "gui/bridge_gui.hpp"

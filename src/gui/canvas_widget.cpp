@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Paints exactly the recorded canvas items and turns Qt's pointer events into the window's
 // pointer handlers.
 #include "gui/canvas_widget.hpp"

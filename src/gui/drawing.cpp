@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The drawing pass: the whole window rebuilt as canvas items from state, with the hit
 // rectangles of this drawing. The canvas is repainted only when the items changed.
 #include <algorithm>

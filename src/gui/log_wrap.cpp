@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Log lines and their wrapping. Works on code points, so a cut never splits a character.
 #include "gui/log_wrap.hpp"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Pointer handling and the commands behind the buttons and the menu. A click goes to the
 // first part of the window that takes it, tested against the last drawing's rectangles.
 #include <QClipboard>

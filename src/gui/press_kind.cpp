@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "gui/press_kind.hpp"
 
 namespace torvane {

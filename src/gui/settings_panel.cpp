@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The settings panel: the configured device in a field, and a list of the twelve
 // supported panels with the connected ones marked. Choosing a row hands the device to the
 // supervisor's _select_device.

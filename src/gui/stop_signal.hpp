@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The system's polite stop requests (SIGTERM and SIGINT; Ctrl+C, Ctrl+Break and the console's
 // close on Windows) become one call on the window thread, where the window closes in order.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A signal handler may only write to a file descriptor; the socket pair carries the request
 // into the event loop, where a socket notifier makes the call.
 #include <QSocketNotifier>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The console control handler runs on a thread of its own; the request is queued to the
 // window thread.
 #include <windows.h>

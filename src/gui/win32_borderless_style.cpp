@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Windows borderless styling over the Win32WindowCalls seam.
 #include "gui/win32_borderless_style.hpp"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The real user32/shell32 calls of the borderless styling.
 #include <windows.h>
 #include <shellapi.h>

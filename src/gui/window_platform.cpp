@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The three systems' window descriptions, and always-on-top through Qt.
 #include "gui/window_platform.hpp"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "gui/window_program.hpp"
 
 #include <QApplication>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Linux: the window manager draws no frame for a frameless window; nothing else is needed.
 #include <QWidget>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // macOS: a frameless window, restyled while hidden; Control-click is the secondary press.
 #include <QCoreApplication>
 #include <QWidget>

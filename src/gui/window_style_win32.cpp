@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Windows: the window stays managed (taskbar button, task switching) and only loses its
 // frame styles, through the real user32/shell32 calls.
 #include <windows.h>

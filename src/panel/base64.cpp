@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "panel/base64.hpp"
 
 #include <array>

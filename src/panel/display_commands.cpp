@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The display sender's transport: display commands, the command stream packed into
 // command reports (F0), frame streams cut into frame reports (F2), and the one writer.
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The display sender's frames: the simulator's lines, the welcome screen, the blank screen.
 #include "core/runtime_config.hpp"
 #include "core/status_log.hpp"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The display's start-up (fonts, initialisation, clear, with the pauses the panel needs)
 // and its stop.
 #include "core/constants.hpp"

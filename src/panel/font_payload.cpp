@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "panel/font_payload.hpp"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "panel/frame_encoding.hpp"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The panel is opened twice, one handle for the key reads and one for the writes, so the
 // system must let one process open a HID device more than once, each handle receiving

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "hid_shared_open.hpp"
 
 namespace torvane {

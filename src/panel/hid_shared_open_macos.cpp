@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "hid_shared_open.hpp"
 
 #include <hidapi_darwin.h>  // beside hidapi.h in hidapi's own include folder

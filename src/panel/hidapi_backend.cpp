@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The real HID layer: hidapi behind the HidBackend seam.
 #include <hidapi.h>  // hidapi installs it in an include/hidapi folder of its own
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "panel/led_controller.hpp"
 
 #include <algorithm>

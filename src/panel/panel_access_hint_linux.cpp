@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "core/settings.hpp"
 #include "panel/panel_access.hpp"
 #include "panel/udev_rule_hint.hpp"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "panel/udev_rule_hint.hpp"
 
 namespace torvane {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Just enough UTF-8 for the display: text arrives as UTF-8 and the panel takes each
 // character as its UTF-8 bytes. Invalid input decodes to U+FFFD, never an error.

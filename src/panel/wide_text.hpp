@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // hidapi reports its strings as wide text; the program speaks UTF-8.
 

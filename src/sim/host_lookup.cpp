@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "sim/host_lookup.hpp"
 
 #include <chrono>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Connecting to the simulator: retrying connects, the client-name line, the shared socket.
 #include <cmath>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The receive thread: reading, incremental decoding, line splitting and routing.
 #include "core/errors.hpp"
 #include "core/platform/thread_name.hpp"

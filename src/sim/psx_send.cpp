@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Key lines, written at once or by the paced send thread, and raw lines written beside them.
 #include "core/errors.hpp"
 #include "core/platform/thread_name.hpp"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Life cycle of the simulator link: construction, the stop sequence across the parts, and
 // the active-CDU lookups.
 #include "sim/psx_sender.hpp"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "sim/psx_text.hpp"
 
 #include <charconv>

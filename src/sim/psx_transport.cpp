@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Life cycle of the transport: construction, the two threads, stopping.
 #include "sim/psx_transport.hpp"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "sim/reconnect_backoff.hpp"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Short commands typed into the active CDU's scratchpad in the simulator, and the
 // clearing of that scratchpad afterwards.
 #include <array>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The two overlays on the simulator's screen: the brightness bar and the about screen.
 #include <algorithm>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The screen relay: the cache of all three CDUs' rows, the debounced frame and the
 // composing and sending of one frame.
 #include "core/constants.hpp"

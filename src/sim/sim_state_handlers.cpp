@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The simulator's light words, blank values and FMC configuration word, and the choice of
 // the active CDU.
 #include "core/errors.hpp"

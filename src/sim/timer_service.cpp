@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "sim/timer_service.hpp"
 
 #include "core/clock.hpp"

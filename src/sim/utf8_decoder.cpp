@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "sim/utf8_decoder.hpp"
 
 namespace torvane {

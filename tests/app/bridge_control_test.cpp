@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The control object: which flag set() raises on which thread, and how wait() sees both.
 
 #include "supervisor_fixture.hpp"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Choosing the panel to run with: the device table, the configured product id, the USB
 // scan and its cache, automatic selection and the waiting messages.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The copy of the log in $TORVANE_LOG_FILE: made before the window shows, so whatever the
 // variable names must never hold the start up, and a file that is not written says why.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // A supervisor clock that moves only when the test says so. A wait on it ends when the
 // clock is moved to or past its deadline, or when its stop event is raised; the test can

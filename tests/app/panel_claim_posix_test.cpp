@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What a local user can do to another user's panel locks in a shared lock folder: plant a
 // FIFO where a lock file goes, or make the lock file private. Neither may hang the program
 // nor let it drive a panel it could not lock.

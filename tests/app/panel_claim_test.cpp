@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // One program per panel: the supervisor's choice takes the panel's lock and keeps it
 // through the run; panels held by another program are skipped, or waited for when they
 // are the configured one. "Another program" is a lock the test takes itself: a second

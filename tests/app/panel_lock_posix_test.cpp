@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The panel lock against other processes: a forked child plays the other program. What
 // matters is what the kernel does when the holder closes, exits or is killed.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The program's own options: --settings FILE chooses the settings file, --help the usage.
 
 #include "supervisor_fixture.hpp"

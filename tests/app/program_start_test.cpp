@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the program sets up before its window exists.
 
 #include "supervisor_fixture.hpp"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Shared set-up for the supervisor tests: a settings file of the test's own, the in-memory
 // USB bus, a log capture, the control object installed as the shutdown flag with its

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The supervisor on a real bridge thread: choosing, waiting, running, restarting, ending,
 // and the window's device choice. Runs are fakes; the USB bus is the in-memory one.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A panel chosen while the settings file cannot be written: the supervisor on a real
 // bridge thread, real bridge runs, the in-memory panels and a real TCP server.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The real bridge run on a thread of its own, with the in-memory panel behind the HID seam
 // and a real TCP server on 127.0.0.1 playing the simulator. The panel's output is decoded

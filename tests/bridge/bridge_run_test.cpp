@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The whole bridge run: keys from the in-memory panel to a real TCP server, the run's
 // start-up and end steps, a lost panel and a missing one.
 #include "bridge_fixture.hpp"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The simulator's screen, lights and backlight as the panel shows them during a real run:
 // the whole path from TCP lines through the screen relay and the display sender to the
 // reports the panel decodes.

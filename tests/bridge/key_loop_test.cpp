@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The key relay's decisions, fed with reports and times directly.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // How the run's key loop waits: in a blocking panel read that returns on a report, on the
 // loop's own deadlines (keep-alive, backlight repeat), or after the stop-check bound.
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A run whose panel refuses to open for lack of permission, run after run as the supervisor
 // retries it: the user reads one plain explanation naming the udev rule, not a bare error
 // every 3 s.

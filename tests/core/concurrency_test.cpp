@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Settings updates and runtime-configuration calls from many threads at once.
 #include <gtest/gtest.h>
 

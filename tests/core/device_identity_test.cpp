@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The panels' short labels and the current device identity.
 #include <gtest/gtest.h>
 

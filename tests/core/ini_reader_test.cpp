@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The reading rules of the settings file, and the problems a strict reader would refuse.
 #include <gtest/gtest.h>
 

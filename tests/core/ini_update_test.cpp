@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The line-preserving update of one key, on the text of a file.
 #include <gtest/gtest.h>
 

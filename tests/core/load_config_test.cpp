@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reading the settings at the start of a run: defaults, validation messages, and what the
 // run's shared values end up holding.
 #include <gtest/gtest.h>

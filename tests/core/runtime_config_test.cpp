@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The runtime configuration: its defaults, the validation of each setter and the ATC ALTN
 // invariant (the effective value is the user's choice with a next-generation FMC, else 0).
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // save_ini_value on a real file: creation, platform line ends, nothing else lost, errors.
 #include <gtest/gtest.h>
 

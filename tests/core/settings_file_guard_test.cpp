@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The settings file is never lost or silently replaced: write-protected files, files that
 // are not UTF-8 text, oversized files, and problem lines that quote only a bounded part.
 #include <gtest/gtest.h>

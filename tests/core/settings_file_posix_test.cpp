@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The settings file under real conditions that only POSIX systems make easy to produce: a
 // file-size limit (what a full disk or a quota does to a write), a FIFO and a device in
 // place of the file, and a folder in which no temporary file can be created.

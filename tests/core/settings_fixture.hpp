@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // A fresh folder per test for the settings file, with CONFIG_FILE pointed into it and the
 // program-wide values that load_config writes put back afterwards.

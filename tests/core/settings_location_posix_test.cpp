@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The per-user settings folder as this system's environment names it.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Choosing the settings file: the program folder, or a per-user folder with a one-time copy.
 #include <gtest/gtest.h>
 

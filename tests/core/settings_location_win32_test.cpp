@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The installed copy's rule with the real environment and program folder (run under Wine).
 #include <gtest/gtest.h>
 

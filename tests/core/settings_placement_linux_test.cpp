@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The settings file the program picks at start on Linux, from its real folder and the
 // environment.
 #include <gtest/gtest.h>

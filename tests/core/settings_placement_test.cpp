@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Linux placement of the settings file: the user's folder, unless a torvane.ini put
 // beside the program makes a portable copy. Nothing is ever created beside the program.
 #include <gtest/gtest.h>

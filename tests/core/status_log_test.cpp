@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The status log: console before a window, the hand-over to a sink, the "[END]" filter
 // during a restart, debug logging decided at the moment of the call, and the run header.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The core's text helpers and the one reading of a product id, as tables.
 #include <gtest/gtest.h>
 

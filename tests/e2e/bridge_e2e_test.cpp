@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The real torvane program between the virtual panel and the simulator emulator: what a
 // user sees on the panel and what the simulator receives, from start-up to a clean close.
 // Each case starts the program once (display start-up and welcome screen take a few

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "bridge_fixture.hpp"
 
 #include <arpa/inet.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The whole bridge as a user meets it: the real torvane program (a copy in a folder of its
 // own, with its torvane.ini), the virtual panel process behind the hidapi stand-in, and the

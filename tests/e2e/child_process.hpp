@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // A program started for an end-to-end test: its own environment, its output in a file,
 // and an end that always comes: a polite SIGTERM first, SIGKILL once the grace time is

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The real torvane program closed at awkward moments: during the welcome screen, and after
 // the reader of its standard output has gone. Either way the close ends the program in
 // order: settings saved, panel dark and blank, nothing sent to the simulator that the

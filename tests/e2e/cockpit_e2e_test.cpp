@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Several panels in one cockpit: one torvane program per panel, never two programs on one
 // panel. Real programs, virtual panels, the simulator emulator.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "cockpit_fixture.hpp"
 
 #include <unistd.h>

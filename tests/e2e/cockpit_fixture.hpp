@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // A cockpit on one computer: several virtual panels (each its own process behind the one
 // hidapi stand-in, which lists them all), several copies of the real torvane program, each

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // What the panel must show for a simulator screen: the cells that the bridge draws from the
 // simulator's text rows (24 characters and 24 size marks) and colour rows, written in the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Faults injected into the real torvane program while it runs between the virtual panel and
 // the simulator emulator: a simulator host that vanishes without a word, a simulator that
 // goes down and comes back again and again. Each case has a fixed seed and a short default

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // A network namespace of the test's own, joined to this one by a veth pair: a stand-in for
 // the simulator's computer on the other end of a cable. Setting its end of the pair down is

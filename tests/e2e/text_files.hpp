@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Reading what the programs of an end-to-end test wrote, for checks and failure reports.
 

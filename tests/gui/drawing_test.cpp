@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The drawing pass, checked on the recorded canvas items: layout at the default and a wider
 // size, the log with its scroll bar, wrapping, the menu, the about box and the mini layout.
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "gui_fixture.hpp"
 
 #include <QGuiApplication>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // A real status window on Qt's offscreen platform, with a temporary settings file, an
 // in-memory USB bus and a stand-in bridge run, plus helpers that drive it with real

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Log text entering the window: splitting, the 500-line cap, the hand-over from other
 // threads through the queue, and the view's distance from the newest line.
 #include <QList>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Pointer handling with real mouse events on the canvas: the click order, double and
 // secondary presses, the wheel, the scroll bar, window dragging and the pointer shape.
 #include <QClipboard>

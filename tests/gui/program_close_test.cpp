@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The real program under Qt's offscreen platform: it starts, waits for a panel (none is
 // connected here), and on a stop request closes in order and exits with 0.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The settings panel's drop-down tries the panels' locks on the window thread: a FIFO that
 // a local user planted where a lock file goes must neither freeze the window nor let the
 // user pick a panel whose lock cannot be taken.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The settings panel: its layout, the "Connected" marks from the USB scan, its click
 // rules, and the hand-off of a chosen panel to the supervisor.
 #include "gui_fixture.hpp"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Windows borderless styling against a recording stand-in for user32/shell32.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The window shell: saved positions, the mode switch, the title, and the close protocol
 // with the bridge thread.
 #include <QWindow>

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Checks what `cmake --install` and the .deb put where, then installs the .deb into a
 # scratch root (dpkg -x) and checks the installed files; runs lintian on the .deb (any
 # error or warning fails, every info or pedantic tag must be explained in

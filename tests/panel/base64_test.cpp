@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The strict base64 decoder under the font payload.
 #include <gtest/gtest.h>
 

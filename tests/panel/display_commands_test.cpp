@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The display's report transport: command reports (F0) with their sequence numbers and
 // time stamps, frame reports (F2), and the one writer's checks.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The display's start-up against the in-memory panel (pauses recorded, not slept), the
 // font payload loader, the welcome and blank screens, and the display's stop.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Frames sent from several threads at once, with LED messages and key reads on the same
 // device, reach the panel whole: no report of one frame falls inside another.
 #include <gtest/gtest.h>

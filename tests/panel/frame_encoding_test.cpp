@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Encoding a screen into the frame byte stream: cells, lines to cells, text placement.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Two stand-ins for C library calls of hidapi's hidraw backend, linked into the test
 // program, whose definitions take the place of the C library's for every library the
 // program loads. Anything they do not concern goes on to the real call.

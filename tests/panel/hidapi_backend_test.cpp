@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The real hidapi backend on this machine (no panel attached) and the backend seam.
 #include <gtest/gtest.h>
 

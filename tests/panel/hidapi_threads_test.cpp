@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The real hidapi (hidraw backend) used from several threads at once, as a run uses it:
 // the key read waits on one thread while the display and the LEDs write from others. The
 // device is /dev/full, which hidapi accepts as a panel here (full_device_as_hidraw_linux):

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The LED and backlight controller: light-control messages, steps, keep-alive, blackout.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A panel that cannot be opened for lack of permission: recognised, and reported once in
 // plain words with the udev rule rather than as a bare error at every retry.
 #include <gtest/gtest.h>

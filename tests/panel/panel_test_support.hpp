@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Helpers shared by the panel tests: reading reports back, decoding frame streams, and
 // building font payloads of the real container layout.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The hint of a panel refused for lack of permission names the folder this installation
 // put the udev rule in, for each prefix, and says when udev does not read that folder.
 #include <gtest/gtest.h>

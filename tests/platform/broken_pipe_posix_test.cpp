@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Writing to standard output after its reader has gone: with the broken-pipe signal turned
 // off the write fails with EPIPE and the program goes on. Run in a child process, whose
 // standard output is the pipe, so a signal that ends it ends only the child.

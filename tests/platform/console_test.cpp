@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Clearing the console runs the system's own command as a child and waits for it: it must
 // come back promptly whether or not a terminal is attached (tests, CI, a program started
 // from a desktop), and must not disturb the caller's own output.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The key loop's idle wait with the real system timer: about 1 ms, not a scheduler tick
 // (Windows' default tick of 15.6 ms would make every key press up to 15 ms late). The
 // measured figures are printed, so a run under Wine or on a loaded machine shows them.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The borderless styling with the real user32/shell32 calls on a real top-level window.
 #include <windows.h>
 

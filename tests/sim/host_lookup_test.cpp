@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Resolving the simulator's host name: the lookup runs where a stop need not wait for it,
 // its answer is where the link connects, and its failure is retried like a refused connect.
 // A lookup injected by the test stands in for a DNS server that does not answer.

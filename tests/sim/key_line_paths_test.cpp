@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The two ways of a key line: written at once by the caller of send_code, or queued for the
 // paced send thread. The link is never started: the test thread connects it and presses the
 // keys, and the send thread runs only where a case starts it, so a line on the wire before

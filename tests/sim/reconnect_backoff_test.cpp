@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The pauses before reconnecting and the lines about a cycle of connections closed at
 // once, fed with connection lifetimes: no clock, no thread.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reconnecting to a far end that accepts and closes at once (another server on the port, a
 // simulator that drops the client): the link pauses longer after each such connection, on
 // its own clock, which the test moves by hand; the cycle is logged once with its count; a

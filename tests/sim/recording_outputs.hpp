@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Recording stand-ins for the panel's display and LED controller, as the simulator link
 // sees them: every frame and light word is kept with its time, and a display can be told

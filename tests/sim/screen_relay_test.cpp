@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The screen relay: debounced frames from the row cache, the frames sent at once, the
 // brightness bar and the about screen, blanking, frame failures and stopping.
 #include <functional>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Opens the simulator link's internal steps to the tests, so routing and state handling
 // can be driven line by line on the test thread (with the link not started, the test

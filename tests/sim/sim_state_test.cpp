@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Simulator state: light words, the FMC configuration word Qi248, the ATC key mode and
 // the scratchpad commands (with their clearing lines over a real connection).
 #include <algorithm>

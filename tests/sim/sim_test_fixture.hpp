@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Common ground of the simulator-link tests: program-wide state reset, log capture, the
 // recording panel outputs, a settings file in a temporary folder and a polling wait.

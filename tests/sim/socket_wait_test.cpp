@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The TCP transport against a real server on 127.0.0.1, on every socket API (Winsock
 // included): quiet periods, the end of a connection from either side, a peer that stops
 // reading. A receive that times out must leave the connection fully usable.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Holds one thread at a named point of the simulator link until the test releases it, so
 // that another path can be run exactly inside that gap: a fixed interleaving instead of a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The simulator link's byte- and text-level helpers: incremental UTF-8, line cutting with
 // its bound, the protocol's integers, hexadecimal log fields and the brightness bar.
 #include <gtest/gtest.h>

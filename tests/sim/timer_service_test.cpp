@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The link's timer thread: deadlines in order on a hand-moved clock, cancelling, callbacks
 // that schedule more, errors, stop; one real-time case on the monotonic clock.
 #include "sim/timer_service.hpp"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The simulator link's transport against a real TCP server on 127.0.0.1: connection and
 // reconnection, the client-name line, key pacing, raw lines, line splitting and decoding,
 // the receive buffer's bound, stopping, and the routing of received lines.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The far end of one TCP connection on 127.0.0.1, driven step by step from the test thread:
 // listen, accept, send, receive with a time-out, close. Small enough to exist once per

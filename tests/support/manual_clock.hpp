@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // A timer clock that moves only when the test says so; every timer service on it wakes
 // at each step and runs what has fallen due.

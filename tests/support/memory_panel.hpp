@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // An in-memory panel behind the HID seam: tests queue key reports, read back every
 // report written, unplug it, make writes report 0 bytes or fail them one kind at a time.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "psx_test_server.hpp"
 
 #include <arpa/inet.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // A small PSX-like TCP server on 127.0.0.1 for tests that play the simulator: it accepts one
 // client at a time, records every received line with its arrival time and connection

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The screenshot walk: real mouse events on the canvas, then a grab of the window.
 #include "screenshot_tour.hpp"
 

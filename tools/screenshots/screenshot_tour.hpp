@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // For the documentation's pictures: walks the running window through its views with
 // ordinary pointer events (full window, menu, settings with the device list, mini mode),

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // torvane_screenshots OUT_DIR [--debug]
 // The program's window with the real bridge, walked through its views by the screenshot
 // tour; the pictures land in OUT_DIR. Like the program, it keeps its settings file beside

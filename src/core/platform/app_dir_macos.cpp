@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include <mach-o/dyld.h>
 
 #include <cstdint>

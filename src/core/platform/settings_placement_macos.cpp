@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "core/platform/settings_location.hpp"
 
 namespace torvane {

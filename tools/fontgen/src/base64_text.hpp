@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Standard-alphabet base64 (RFC 4648) for the font payload file: wrapped output, strict input.
 #include <cstdint>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Where glyphs of one font size stand in the 23 x 32 cell. Both sizes share the baseline.
 namespace torvane::fontgen {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // A picture of both decoded glyph tables, for checking the font by eye.
 #include "glyph_set.hpp"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // CDU symbols the generator draws itself from simple shapes: characters the font lacks, and
 // the few whose font shapes don't suit the panel (see always_drawn).

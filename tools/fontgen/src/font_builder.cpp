@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "font_builder.hpp"
 
 #include "drawn_symbols.hpp"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The "PFPF1" font container: the panel's font description and data commands, stored
 // without their destination id, for both fonts, and its base64 text form.

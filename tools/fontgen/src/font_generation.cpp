@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "font_generation.hpp"
 
 #include "font_builder.hpp"

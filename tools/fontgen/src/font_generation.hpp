@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The whole generation in one call, shared by the command-line tool and its test.
 #include <string>

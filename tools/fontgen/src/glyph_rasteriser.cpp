@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "glyph_rasteriser.hpp"
 
 #include <ft2build.h>

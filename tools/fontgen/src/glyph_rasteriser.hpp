@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Renders DejaVu Sans Mono glyphs into one-bit 23 x 32 cells with FreeType.
 // Used by the generator's single thread only.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The glyph records every panel font carries, in the order the panel firmware indexes them.
 #include <array>

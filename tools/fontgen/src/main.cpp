@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // fontgen: writes the panel's embedded font payload (both fonts in the "PFPF1" container,
 // base64) from DejaVu Sans Mono, and a contact sheet of what the payload decodes to.
 //

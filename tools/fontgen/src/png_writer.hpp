@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // A minimal PNG writer: 8-bit RGB. Compressed with zlib when the build has it, otherwise
 // a zlib stream of stored (uncompressed) deflate blocks.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Whole-file reads and writes of the generator; no FreeType, so the payload checks can use
 // them where the generator itself is not built.
 #include <fstream>

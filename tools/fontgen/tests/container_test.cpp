@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The pieces the payload is built from: glyph bit layout, base64, the container reader's
 // error cases, the chunk reassembly and the PNG writer's framing.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Regenerates the panel font from DejaVu Sans Mono and compares it with the committed file,
 // so the payload can't drift from its generator.
 #include <gtest/gtest.h>

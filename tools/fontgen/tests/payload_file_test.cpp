@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Checks the committed panel font payload as the panel will receive it: the text form,
 // the container, the command layouts and the glyphs.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // psx_sim: the simulator emulator as a program. Listens like the PSX server (default
 // 127.0.0.1:10747), prints every received line with a time stamp, and takes commands from a
 // script file and then from standard input (see script_commands.hpp).

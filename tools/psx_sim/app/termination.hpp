@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Ending the emulator from Ctrl+C, a termination signal or the "quit" command.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "psx_sim/cdu_model.hpp"
 
 #include "psx_sim/cdu_pages.hpp"

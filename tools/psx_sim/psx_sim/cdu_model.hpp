@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // One emulated CDU: answers key codes the way the simulator's CDU does (scratchpad typing,
 // CLR and DEL, line selects, mode keys, EXEC) and draws its screen. Not thread-safe:

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The pages of the emulated CDU: how each is drawn and what its line-select keys do.
 // Free functions over CduState; called by CduModel under the server's model lock.

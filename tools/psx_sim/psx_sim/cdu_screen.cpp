@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "psx_sim/cdu_screen.hpp"
 
 namespace torvane::psx_sim {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // One CDU screen as the simulator publishes it: 14 text rows of 24 characters with a
 // size mark per column ('+' large, '-' small) and 14 colour rows of one letter per column.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The state of one emulated CDU: its page, scratchpad and the small flight plan its pages
 // edit. Plain data, owned by CduModel.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The simulator's CDU key codes as they arrive in "Qh40x={code}" key events.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "psx_sim/line_parsing.hpp"
 
 #include "core/cdu_config.hpp"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // What a line from a client asks for: its name, a key event of one of the three CDUs, or
 // nothing the server acts on. Pure functions.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "psx_sim/line_splitter.hpp"
 
 namespace torvane::psx_sim {

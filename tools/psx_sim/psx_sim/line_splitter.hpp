@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Cuts a received byte stream into lines: LF ends a line, CRs before it are dropped, empty
 // lines are skipped, a line split across reads is kept until its LF arrives. One per

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "psx_sim/psx_sim_server.hpp"
 
 #include "core/cdu_config.hpp"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // A stand-in for the PSX simulator's TCP server, for tests and for trying the bridge without
 // the simulator. It listens on 127.0.0.1, announces the three CDUs' screens, light words,

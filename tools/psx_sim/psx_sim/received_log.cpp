@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "psx_sim/received_log.hpp"
 
 namespace torvane::psx_sim {

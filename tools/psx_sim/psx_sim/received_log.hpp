@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Every line the server received, with its arrival time and client, in arrival order.
 // Written by the client threads, read and awaited by any thread; one mutex guards the list.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "psx_sim/script_commands.hpp"
 
 #include "core/errors.hpp"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The emulator's command language, used by --script files and typed on standard input:
 //   send LINE          send LINE to every client          sleep SECONDS

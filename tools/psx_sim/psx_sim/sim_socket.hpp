@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The emulator's sockets: a listening IPv4 socket whose wait can be interrupted, and the
 // few calls a connected client socket needs. One implementation file per platform.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "psx_sim/sim_socket.hpp"
 
 #include "core/errors.hpp"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The emulated CDU without sockets: scratchpad editing, CLR hold, DEL, line selects, mode
 // keys, route modifications and EXEC, with times handed in by the test.
 

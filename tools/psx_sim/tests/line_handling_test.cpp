@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Cutting the received byte stream into lines and reading what a line asks for.
 
 #include "core/errors.hpp"

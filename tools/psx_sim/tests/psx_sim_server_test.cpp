@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The emulator over real TCP on 127.0.0.1: what a client is told on connecting, how key
 // events change the screen and lights, the received-line log, several clients, dropped
 // connections and a server that is down for a while.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The command language of scripts and standard input, run against a live emulator.
 
 #include "core/errors.hpp"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // A plain TCP client for the emulator's tests: connects to 127.0.0.1, sends bytes, and
 // collects the variable lines it receives. One test thread uses it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tcp_test_client.hpp"
 
 #include <arpa/inet.h>

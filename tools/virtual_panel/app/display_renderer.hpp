@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Draws the panel's display into a QImage with the glyphs the bridge uploaded: colours,
 // small and inverse cells, dimmed by the screen backlight. Safe on any thread (QImage

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // virtual_panel: a software WINCTRL CDU. The bridge reaches it through the hidapi
 // stand-in library (LD_LIBRARY_PATH=<build>/virtual-hid); scripts and tests drive it
 // through its control socket or standard input.

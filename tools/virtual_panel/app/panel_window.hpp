@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The virtual panel's window: the display with its line-select keys, the five
 // annunciators, the CDU keyboard, and the plug/unplug switch. Lives on the GUI thread;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Client of the virtual panel's control socket, for end-to-end tests and tools: press
 // keys, unplug, read back the screen, LEDs, backlight and counters.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "control/panel_control.hpp"
 
 #include <chrono>

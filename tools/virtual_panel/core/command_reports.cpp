@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "core/command_reports.hpp"
 
 #include <cstdio>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Checks command reports (F0) and reassembles the display command stream they carry.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "core/control_commands.hpp"
 
 #include <cctype>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The text commands that scripts, tests and the terminal use to work the panel:
 // "press EXEC", "type HELLO", "unplug", "screen", "png /tmp/x.png" and so on (see HELP).

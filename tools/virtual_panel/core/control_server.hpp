@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Text control of the panel over a Unix stream socket, and from standard input.
 // A request is one line; the answer is its output lines, then "ok" or "error: TEXT".

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // What the panel does with each display command: font upload, initialisation, clear.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // What the virtual panel shows: the decoded cells, the uploaded glyphs and the lights.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "core/format_value.hpp"
 
 #include <array>

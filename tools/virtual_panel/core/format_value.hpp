@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The two-byte format value of a display cell: colour, inverse, small, frame marker.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "core/frame_reports.hpp"
 
 #include <string>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Reassembles display frames from frame reports (F2) and checks that each frame arrives
 // whole: 336 cells, first- and last-cell markers, zero padding, no other frame in between.

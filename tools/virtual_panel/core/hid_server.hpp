@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Serves the hidapi stand-in library: accepts its connections on the panel socket and
 // answers enumerate, open, write and read requests from the VirtualPanel. The socket

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "core/hid_server.hpp"
 
 #include "core/virtual_panel.hpp"

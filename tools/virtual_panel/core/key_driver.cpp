@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "core/key_driver.hpp"
 
 #include <algorithm>

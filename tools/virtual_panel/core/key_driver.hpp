@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Runs the key reporter on its own thread: presses and releases from the window, and
 // timed scripts ("press", "hold", "type") from the control commands, handing each key

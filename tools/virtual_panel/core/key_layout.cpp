@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "core/key_layout.hpp"
 
 #include <cctype>

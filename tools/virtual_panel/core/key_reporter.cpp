@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "core/key_reporter.hpp"
 
 #include "core/panel_constants.hpp"

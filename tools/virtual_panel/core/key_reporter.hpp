@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Turns keys going down and up into input reports the way the panel's firmware sends
 // them: report id 1 with one bit per held key, sent at once on a change and repeated

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "core/panel_constants.hpp"
 
 #include <array>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Fixed facts of the WINCTRL panel that the virtual panel imitates: display geometry,
 // report ids and sizes, glyph table layout, USB identity.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Everything the panel makes of the reports written to it: checks every report, decodes
 // fonts, frames and lights, and keeps the counts. Not thread-safe: VirtualPanel holds

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The listening side shared by the panel's servers: one Unix stream socket, one accept
 // thread, one thread per connection running the owner's handler. The owner calls start

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "core/unix_socket_server.hpp"
 
 #include <netinet/in.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "core/virtual_panel.hpp"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The virtual panel as the HID side sees it: plugged or not, its USB identity, the open
 // sessions with their queues of key reports, and the decoder behind the writes.

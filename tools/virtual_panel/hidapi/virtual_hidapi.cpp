@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A hidapi library that reaches the virtual panel process instead of USB. Built as
 // libhidapi-hidraw.so.0 in a folder of its own: put that folder first on
 // LD_LIBRARY_PATH and the bridge, unchanged, drives the virtual panel through its normal

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The hidapi stand-in library against a running panel: enumerate, open, write the
 // start-up and a frame, read key reports, unplug and plug again. The panel's servers run
 // in this process on a private socket; the library is the real libhidapi-hidraw.so.0

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Key reports as the panel's firmware sends them, with the time handed in.
 
 #include <gtest/gtest.h>

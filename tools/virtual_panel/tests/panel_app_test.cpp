@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Qt side: the display drawn with the uploaded glyphs, and the virtual_panel process
 // run headless, driven through the hidapi stand-in and its control socket.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The panel's checks and decoding against hand-built report streams.
 
 #include <gtest/gtest.h>

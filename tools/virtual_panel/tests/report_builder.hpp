@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Builds the reports a bridge writes to the panel, straight from the wire format, so the
 // tests can hand the virtual panel valid streams and break them on purpose.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "wire/unix_socket.hpp"
 
 namespace torvane::vpanel {

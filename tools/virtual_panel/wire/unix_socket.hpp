@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The few Unix-domain socket calls the virtual panel and its hidapi stand-in need.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The client half of the panel's sockets on Windows, for the hidapi stand-in that a program
 // under Wine loads: only "tcp/PORT" addresses (Winsock on 127.0.0.1), since the panel itself
 // runs on Linux. Listening and the wake pipe belong to the panel and are not offered here.

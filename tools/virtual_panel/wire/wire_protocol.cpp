@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "wire/wire_protocol.hpp"
 
 #include "wire/unix_socket.hpp"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Messages between the hidapi stand-in library (in the bridge's process) and the virtual
 // panel process, over a Unix stream socket. Each message: u32 LE length of what follows,

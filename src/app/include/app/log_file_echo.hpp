@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The status log also written to a file, when $TORVANE_LOG_FILE names one: a record of
 // each program of a cockpit (several windows are hard to read at once), and what the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Which panels this program may drive. The supervisor claims a panel (takes its lock)
 // when it chooses it, and keeps the claim until the run has closed the panel, so no other

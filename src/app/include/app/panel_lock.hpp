@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // A panel belongs to one program at a time. Before a run opens a panel it takes an
 // operating-system lock named after the panel; the lock lives as long as the object, and

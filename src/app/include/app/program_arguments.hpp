@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The program's command line: "--debug" switches debug logging on from the start;
 // "--settings FILE" chooses the settings file; "--version" and "--help" print their text

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The program's top level, free of any toolkit: the table of supported panels, the
 // control object that tells a restart from a shutdown, the USB scan, and the supervisor

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The supervisor's time base: the scan cache ages by it, and the wait between two scans for
 // a panel runs on it. The program uses the monotonic clock; tests install a clock of their

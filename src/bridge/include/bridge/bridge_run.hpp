@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // One bridge run: open the panel, start its LEDs, display and the simulator link, relay
 // keys until the shutdown flag is raised, then shut everything down in order.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The key relay's decisions for one bridge run: debounce, cooldown, release codes, the
 // ATC ALTN sequence and the backlight hold-to-repeat. Pure state fed with reports and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The panel's key bit map and the simulator's key codes: fixed tables, and the tables
 // each run derives from them.

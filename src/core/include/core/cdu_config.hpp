@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The simulator variables of the Left, Center and Right CDU: the single source for
 // every part that reads or writes them.

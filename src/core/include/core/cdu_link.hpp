@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // What the window asks of the simulator link: the CDU buttons and the about box.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Monotonic seconds, the time base of every timing rule (debounce, pacing, cooldown).
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The panel the bridge drives: written together by load_config, the supervisor and the
 // device chooser; read from any thread (window title, client name, bridge run).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The three error kinds of the program. Each is caught only where a decision is
 // made and logged once as "Kind: message" (see describe()).

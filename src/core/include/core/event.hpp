@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // An event flag any thread can raise, lower, test and wait on.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The rule for every file the program opens by a name it was given or found (the settings
 // file, the log file, a panel's lock file): a regular file, or nothing there yet. Anything

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // RUNTIME_CONFIG: the values that change while the program runs and that every thread
 // shares. One lock, held for one operation at a time; nothing else is called under it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The settings file "torvane.ini": where it lives, how it is read, and the
 // line-preserving update of one key.

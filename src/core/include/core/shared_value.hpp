@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // A value replaced as a whole and read as a whole from any thread, never torn.
 

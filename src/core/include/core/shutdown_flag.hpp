@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // SHUTDOWN_REQUESTED: the program's shutdown flag, as the bridge run, the frame path and
 // the supervisor see it. The supervisor installs its control object (shutdown + restart);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The one status log. Every message of the program goes through log, log_debug or
 // log_highlight; nothing else prints. Called from any thread.

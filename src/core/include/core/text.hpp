@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Text helpers used throughout the program: trimming, ASCII case conversion, whole-number
 // and hexadecimal parsing, hexadecimal formatting. Pure functions, any thread.

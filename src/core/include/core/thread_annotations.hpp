@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Lock annotations checked by clang's -Wthread-safety (scripts/thread_safety.sh), and a
 // mutex and scoped locks that carry them. Under other compilers the macros are empty and

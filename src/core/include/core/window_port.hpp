@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The core's view of the status window (GUI_APP), free of any toolkit. The bridge run
 // hands the window its link; the supervisor reads the window's stopping mark.

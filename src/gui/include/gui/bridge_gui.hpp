@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // BridgeGui: the status window. One borderless top-level window whose only content is the
 // canvas widget; everything shown is a list of canvas items rebuilt from the state below by

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The window's drawing as data: every drawing pass rebuilds this list of items from the
 // window's state, and the canvas widget paints exactly these items, in order (later items

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The two widgets of the status window: the top-level shell (turns the window manager's
 // close request into a stop request) and the canvas that fills it, paints the recorded

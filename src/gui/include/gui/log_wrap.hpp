@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The log's text: a message split into kept lines, the 500 kept lines, and their wrapping
 // into drawn rows ("visual lines") by measured pixel width. Window thread only.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Which pointer handler a mouse press goes to. Pure, so every system's rule is tested on
 // any of them.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The borderless styling of a Windows window, written against the few user32/shell32 calls
 // it needs so that the algorithm runs (and is tested) anywhere; window_style_win32.cpp

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The real user32/shell32 calls behind Win32WindowCalls, and the program's own file (whose
 // icons the window shows). Windows only (win32_window_calls_win32.cpp); no Qt, so the

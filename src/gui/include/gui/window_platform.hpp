@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // What the window does differently on each system, as data the window reads. Every
 // system's description is built on every system, so the macOS and Windows paths of the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The program around the status window, shared by the product's entry and the screenshot
 // tool: prepares the program, creates the application and the window, hands the status log

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // What differs between platforms for the borderless window; one file per platform
 // (window_style_linux.cpp, window_style_macos.cpp, window_style_win32.cpp). Window thread only.

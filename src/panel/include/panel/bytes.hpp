@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The byte strings that travel to the panel: display commands, frame streams, reports.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The display command layout: the table of command headers, the report sizes and the
 // command time stamp. Constant data and pure functions.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // DirectHidDisplaySender: the panel's display over USB HID. Start-up (fonts, init, clear),
 // frames from the simulator's lines, the welcome screen and the blank screen.

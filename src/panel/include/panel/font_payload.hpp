@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The embedded font payload (container "PFPF1" in base64) and its loader, which turns it
 // into complete display commands for one panel model.

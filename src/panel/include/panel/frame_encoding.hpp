@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // A 24x14 screen as display cells, and its encoding into the frame byte stream that the
 // display sender cuts into frame reports. Pure functions: called from any thread, no state.

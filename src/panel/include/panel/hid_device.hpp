@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The one seam between the bridge and the USB HID layer. The bridge never calls hidapi
 // itself; tests put an in-memory panel behind the same interface.

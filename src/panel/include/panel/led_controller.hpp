@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // PfpLedController: the panel's five LEDs and its screen and key backlights, all driven by
 // one 14-byte light-control message (report id 02).

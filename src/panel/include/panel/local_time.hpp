@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The local wall clock, as the display's command time stamp reads it. One file per
 // platform (local_time_posix.cpp, local_time_win32.cpp).

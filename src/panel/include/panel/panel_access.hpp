@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // A panel that cannot be opened for lack of permission: told apart from other open failures
 // and reported once, in plain words with what to do, instead of a bare error at every

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Linux: where the udev rule that opens the panel to the user at the computer was put by
 // this program's installation, told from the folder the program runs from.

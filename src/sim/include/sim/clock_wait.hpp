@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Waiting on a TimerClock: a pause that a stop ends early, measured on the link's clock, so
 // a test that moves the clock by hand decides when the pause is over.

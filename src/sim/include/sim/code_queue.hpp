@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The unbounded FIFO of key codes from the bridge loop to the send thread, with an end
 // marker that stops the taker. Threads: any number of putters, one taker; m_ guards items_

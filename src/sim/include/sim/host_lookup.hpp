@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Turning the simulator's host name into IPv4 addresses. The system's resolver cannot be
 // interrupted: a name whose DNS server does not answer holds it for many seconds. So the

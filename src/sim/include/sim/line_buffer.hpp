@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Received text waiting to be cut into lines at LF. Lines are bounded: a peer that never
 // sends an LF cannot make the unfinished tail grow without end; a line longer than the

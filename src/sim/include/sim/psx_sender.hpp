@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // PsxSender: the simulator link of one bridge run, a facade over its three parts:
 //   PsxTransport (psx_transport.hpp): the connection, the send and receive threads, pacing,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Text helpers of the simulator link: reading the protocol's integers, signed hexadecimal
 // log formatting and the byte-literal form of a sent line (the general ones are core/text.hpp).

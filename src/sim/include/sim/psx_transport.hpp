@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // PsxTransport: the connection half of the simulator link. Keeps one TCP connection to the
 // PSX server (connecting and reconnecting by itself, announcing the client name first),

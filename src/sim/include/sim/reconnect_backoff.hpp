@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // ReconnectBackoff: how long the link waits before connecting again, and what it says about
 // it, decided from how long the connections before lasted. A far end that accepts and

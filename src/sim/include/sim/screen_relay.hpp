@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // ScreenRelay: the screen half of the simulator link. Caches the screen rows of all three
 // CDUs, gathers bursts of rows of the active CDU into one frame with a short debounce,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // SimState: the simulator-state half of the simulator link. Turns the simulator's light
 // words, blank values and FMC configuration word (Qi248) into the panel's LEDs, blank

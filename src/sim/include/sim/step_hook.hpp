@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // A test seam of the simulator link: called with the name of a point on the paths that
 // switch the CDU, on the thread that passes it ("qi248 apply": the word and the active CDU

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // One IPv4 TCP client connection. Shared through shared_ptr by the receive thread, the send
 // thread and raw-line writers: shutdown() makes a blocked receive or write return at once,

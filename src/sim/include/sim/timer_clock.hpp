@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The time base of the link's timers. The program uses the monotonic clock; tests put a
 // clock of their own behind the same interface and move it forward by hand, so timing

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // One thread that runs every timer of its owner: a queue of deadlines, ordered by time,
 // and a condition variable the thread waits on until the earliest is due, a timer is

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Incremental UTF-8 decoding of a received byte stream: a character split between two
 // receives comes out whole once its last byte arrives; every ill-formed sequence becomes

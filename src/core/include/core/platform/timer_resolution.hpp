@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Short precise waits. Windows' default timer tick is about 15.6 ms; a scope raises the
 // system timer resolution while it lives, and precise_sleep waits on a high-resolution

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // What the simulator link drives on the panel: the display and the LEDs.
 
