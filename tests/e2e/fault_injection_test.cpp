@@ -461,7 +461,7 @@ TEST_F(FaultInjection, ASettingsFileSpoiltWhileRunningGivesClearLinesAndKeepsThe
             std::cout << "[ SKIPPED  ] read-only case: chattr +i not available here\n";
         } else {
             const std::string out = end_run();
-            std::system(("chattr -i '" + ini.string() + "'").c_str());
+            EXPECT_EQ(std::system(("chattr -i '" + ini.string() + "'").c_str()), 0);
             EXPECT_NE(out.find("[CONFIG] failed to save"), std::string::npos) << out;
             EXPECT_EQ(read_ini(), good) << "a failed save changed the file";
             next_run(good);

@@ -32,8 +32,8 @@ public:
             ::setenv("QT_QPA_PLATFORM", platform, 1);
             ::setenv("XDG_CONFIG_HOME", (dir / "config").c_str(), 1);
             const std::string out = (dir / "stdout.txt").string();
-            std::freopen(out.c_str(), "w", stdout);
-            std::freopen(out.c_str(), "a", stderr);
+            if (std::freopen(out.c_str(), "w", stdout) == nullptr || std::freopen(out.c_str(), "a", stderr) == nullptr)
+                ::_exit(126);
             std::vector<char*> argv{const_cast<char*>(exe_.c_str())};
             for (auto& a : args) argv.push_back(a.data());
             argv.push_back(nullptr);
