@@ -15,7 +15,8 @@ definition="$PWD/scripts/windows_qt/build.sh"
 bash scripts/setup.sh --windows >&2
 
 qt_version=$(dpkg-query -W -f='${Version}' qt6-base-dev | sed 's/+.*//')
-key=$(sha256sum "$definition" | cut -c1-12)
+# The licence line says nothing about the build: a Qt built before it was added still counts.
+key=$(grep -v "SPDX-License-Identifier" "$definition" | sha256sum | cut -c1-12)
 if [ -z "${TORVANE_CACHE:-}" ]; then
   if mkdir -p /var/cache/torvane 2>/dev/null && [ -w /var/cache/torvane ]; then
     TORVANE_CACHE=/var/cache/torvane
