@@ -12,6 +12,7 @@
 
 #include "app/panel_lock.hpp"
 #include "app/supervisor.hpp"
+#include "core/bridge_status.hpp"
 #include "core/device_identity.hpp"
 #include "core/errors.hpp"
 #include "core/status_log.hpp"
@@ -98,6 +99,7 @@ bool _claim_panel(std::uint16_t product_id) {
             last = why;
         }
         if (changed) log(why);
+        publish_panel_status(PanelStatus{PanelState::InUse, pfp_device_label(product_id)});
     }
     return false;
 }

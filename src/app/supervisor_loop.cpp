@@ -5,6 +5,8 @@
 #include "app/panel_claim.hpp"
 #include "app/supervisor.hpp"
 #include "app/supervisor_clock.hpp"
+#include "core/bridge_status.hpp"
+#include "core/device_identity.hpp"
 #include "core/errors.hpp"
 #include "core/status_log.hpp"
 
@@ -14,17 +16,29 @@ namespace {
 
 bool shutdown_requested() { return BRIDGE_CONTROL.shutdown_event.is_set(); }
 
+// The window's panel state while no run has a panel. A panel that is connected but could
+// not be claimed was reported as in use by the claim itself; that report stands.
+void publish_waiting() {
+    if (!_scan_connected_pids(false).empty()) return;  // the scan the choice just made
+    const auto configured = _configured_device_pid();
+    publish_panel_status(PanelStatus{PanelState::Waiting, configured ? pfp_device_label(*configured) : ""});
+}
+
 // Waits for a panel, scanning every USB_RECONNECT_INTERVAL; none when the window closes.
 const DeviceChoice* wait_for_device() {
     _log_no_connected_device();
     _log_reconnect_retry();
+    publish_waiting();
     const DeviceChoice* device = nullptr;
     while (!device) {
         // Only the shutdown flag ends this wait: a restart raised meanwhile is absorbed
         // by the next run.
         if (supervisor_clock().wait(BRIDGE_CONTROL.shutdown_event, USB_RECONNECT_INTERVAL)) return nullptr;
         device = _resolve_connected_device();
-        if (!device) _log_reconnect_retry();
+        if (!device) {
+            _log_reconnect_retry();
+            publish_waiting();
+        }
     }
     log("[HID] detected " + std::string(device->label));
     return device;
@@ -38,6 +52,9 @@ void run_once(const std::function<void()>& run) {
         log("[ERROR] bridge run failed: " + describe(e));
     }
     if (WindowPort* window = GUI_APP.load()) window->set_psx_sender(nullptr);
+    // The run has closed its panel and stopped its link.
+    publish_link_status(LinkStatus{});
+    publish_panel_status(PanelStatus{PanelState::Waiting, PFP_DEVICE_LABEL.load()});
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 
 #include "bridge/key_loop.hpp"
 #include "stop_wait.hpp"
+#include "core/bridge_status.hpp"
 #include "core/constants.hpp"
 #include "core/device_identity.hpp"
 #include "core/errors.hpp"
@@ -200,6 +201,7 @@ void bridge_main(const BridgeRunOptions& options) {
     try {
         run->device = hid_backend().open_path(info.path);
         note_panel_opened();
+        publish_panel_status(PanelStatus{PanelState::Connected, pfp_device_label(cfg.product_id)});
     } catch (const std::exception& e) {
         // Seen when the device vanishes between the scan and the open, or lacks access
         // rights; the supervisor scans again after a pause instead of spinning.
@@ -263,6 +265,7 @@ void bridge_main(const BridgeRunOptions& options) {
     run->psx = std::make_unique<PsxSender>(cfg.host, cfg.port, run->display.get(), run->leds.get(), MIN_SEND_INTERVAL,
                                            clock);
     run->psx->set_connect_retry_delay(options.psx_connect_retry_delay);
+    run->psx->set_status_sink(publish_link_status);
     run->psx->start();
     if (WindowPort* window = GUI_APP.load()) window->set_psx_sender(std::shared_ptr<CduLink>(run, run->psx.get()));
 

@@ -101,6 +101,10 @@ BridgeGui::BridgeGui(std::function<void()> bridge_run, WindowPlatform platform)
         apply_borderless_window_style(*root_, QSize(FULL_WIDTH, FULL_HEIGHT), false);
     }
 
+    panel_list_watch_ = std::make_unique<PanelListWatch>([this](const PanelListView& view) {
+        QMetaObject::invokeMethod(root_.get(), [this, view] { _take_panel_list(view); }, Qt::QueuedConnection);
+    });
+
     canvas_ = new CanvasWidget(*this, root_.get());
     root_->canvas = canvas_;
     canvas_->setGeometry(root_->rect());
@@ -114,6 +118,7 @@ BridgeGui::BridgeGui(std::function<void()> bridge_run, WindowPlatform platform)
 
 BridgeGui::~BridgeGui() {
     refresh_timer_.stop();
+    panel_list_watch_.reset();
     if (root_) root_->closing_for_good = true;
 }
 
@@ -196,6 +201,11 @@ void BridgeGui::_refresh() {
     }
     for (const auto& message : batch) _append_log(message);
     update_title();
+    // An open settings panel follows the USB bus at the pace of the scan cache.
+    if (state_.settings_open && ++state_.refreshes_since_list_request * REFRESH_MS >= USB_SCAN_CACHE_SECONDS * 1000) {
+        state_.refreshes_since_list_request = 0;
+        panel_list_watch_->request(false);
+    }
     // A close asked for before the bridge thread was started must not wait for a thread
     // that will never run (the start refuses once the window is stopping).
     const bool bridge_done = _bridge_thread_ended() || !bridge_thread_.started();

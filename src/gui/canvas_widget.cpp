@@ -4,6 +4,8 @@
 #include "gui/canvas_widget.hpp"
 
 #include <QCloseEvent>
+#include <QHelpEvent>
+#include <QToolTip>
 #include <QFontMetricsF>
 #include <QMouseEvent>
 #include <QPainter>
@@ -40,6 +42,19 @@ const QFont& CanvasWidget::font_for(const CanvasFont& wanted) const {
 int CanvasWidget::text_width(const CanvasFont& wanted, std::string_view text) const {
     const QFontMetrics metrics(font_for(wanted), const_cast<CanvasWidget*>(this));
     return metrics.horizontalAdvance(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+}
+
+bool CanvasWidget::event(QEvent* event) {
+    if (event->type() != QEvent::ToolTip) return QWidget::event(event);
+    auto* help = static_cast<QHelpEvent*>(event);
+    const std::string tip = gui_.status_tip_at(help->pos().x(), help->pos().y());
+    if (tip.empty()) {
+        QToolTip::hideText();
+        event->ignore();
+    } else {
+        QToolTip::showText(help->globalPos(), QString::fromStdString(tip), this);
+    }
+    return true;
 }
 
 void CanvasWidget::paintEvent(QPaintEvent*) {

@@ -42,6 +42,7 @@ void BridgeGui::_draw() {
     state_.log_thumb_bounds.reset();
     state_.log_track_bounds.reset();
     state_.menu_button_bounds.reset();
+    state_.status_tip_bounds.clear();
 
     if (state_.mini_mode) {
         state_.menu_bounds.reset();
@@ -49,12 +50,14 @@ void BridgeGui::_draw() {
         state_.device_field_bounds.reset();
         state_.device_option_bounds.clear();
         _draw_mini(W, H);
+        _draw_mini_status_marks();
     } else {
         scene_.background = WINDOW_BG;
         const int r = W - MARGIN;
         const int button_top = H - 46, button_bottom = H - 16;
         _draw_header(r);
         _draw_log(MARGIN, r, LOG_TOP, button_top - 13);
+        _draw_status_strip(MARGIN, r, LOG_TOP);
         _draw_cdu_buttons(MARGIN, button_top, button_bottom);
         _draw_button("QUIT", r - 88, button_top, r, button_bottom, _bridge_thread_ended() ? "Close" : "Quit");
         _draw_menu(r);

@@ -1,13 +1,12 @@
 // SPDX-License-Identifier: MIT
 // The settings panel: the configured device in a field, and a list of the twelve
 // supported panels with the connected ones marked. Choosing a row hands the device to the
-// supervisor's _select_device.
+// supervisor's _select_device. What it shows comes from the panel list gathered off this
+// thread (PanelListWatch).
 #include <exception>
 #include <set>
 
 #include "app/panel_claim.hpp"
-#include "core/device_identity.hpp"
-#include "core/settings.hpp"
 #include "core/status_log.hpp"
 #include "gui/bridge_gui.hpp"
 
@@ -25,31 +24,15 @@ constexpr int LIST_TOP = 125;
 
 }  // namespace
 
-ConfiguredDevice BridgeGui::_configured_device_choice() const {
-    std::uint32_t pid = PFP_PRODUCT_ID.load();
-    if (const auto unsaved = UNSAVED_DEVICE_CHOICE.load()) {
-        pid = unsaved->product_id;
-    } else {
-        try {
-            const IniParseResult ini = read_ini_file(CONFIG_FILE.load());
-            if (const auto value = ini.document.get("FMC", "PID"))
-                if (const auto parsed = parse_product_id(*value)) pid = *parsed;
-        } catch (const std::exception&) {
-            // An unreadable file: the runtime device stands.
-        }
-    }
-    const std::string dest = dest_id_text(PFP_DEST.load());
-    if (const DeviceChoice* row = device_choice_by_pid(pid))
-        return ConfiguredDevice{std::string(row->label), row->product_id, std::string(row->dest_id)};
-    return ConfiguredDevice{pfp_device_label(pid), pid, dest};
-}
-
 void BridgeGui::_show_settings() {
     state_.menu_open = false;
     state_.about_open = false;
     state_.settings_open = true;
     state_.device_dropdown_open = false;
-    _scan_connected_pids(true);
+    // A fresh USB scan on every opening, made away from this thread; until it arrives the
+    // panel shows what the last one found.
+    state_.refreshes_since_list_request = 0;
+    panel_list_watch_->request(true);
     _draw();
 }
 
@@ -73,8 +56,10 @@ void BridgeGui::_draw_settings(double W, double H) {
 
     const Rect field{140, 97, W - 70, 125};
     const double mid = 111;
-    const ConfiguredDevice configured = _configured_device_choice();
-    const std::set<std::uint16_t> connected = _scan_connected_pids(false);
+    const ConfiguredDevice configured = state_.panel_list ? state_.panel_list->configured : runtime_device_choice();
+    static const std::set<std::uint16_t> none;
+    const std::set<std::uint16_t>& connected = state_.panel_list ? state_.panel_list->connected : none;
+    const std::set<std::uint16_t>& in_use = state_.panel_list ? state_.panel_list->in_use : none;
 
     scene_.rect(field, FIELD_BG, BORDER_FG, 1);
     scene_.text(149, mid, configured.label, Anchor::West, TEXT_FG, helvetica(10));
@@ -85,7 +70,6 @@ void BridgeGui::_draw_settings(double W, double H) {
 
     if (state_.device_dropdown_open) {
         scene_.rect(Rect{140, LIST_TOP, field.x2, LIST_TOP + 12.0 * ROW_HEIGHT}, FIELD_BG, BORDER_FG, 1);
-        const std::set<std::uint16_t> in_use = _panels_in_use();
         for (std::size_t i = 0; i < DEVICE_CHOICES.size(); ++i) {
             const DeviceChoice& choice = DEVICE_CHOICES[i];
             const double top = LIST_TOP + ROW_HEIGHT * static_cast<double>(i), bottom = top + ROW_HEIGHT;
@@ -108,7 +92,7 @@ void BridgeGui::_settings_click(double x, double y) {
     if (state_.device_dropdown_open) {
         for (const auto& [choice, rect] : state_.device_option_bounds) {
             if (rect.contains(x, y)) {
-                if (_panels_in_use().count(choice->product_id)) {
+                if (state_.panel_list && state_.panel_list->in_use.count(choice->product_id)) {
                     torvane::log(panel_not_selectable_text(choice->product_id));
                     return;
                 }

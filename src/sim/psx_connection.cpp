@@ -12,7 +12,8 @@
 namespace torvane {
 
 SocketPtr connect_with_retry(const std::string& host, int port, std::string_view name, Event& stop_evt,
-                             double retry_delay, const HostLookup& lookup, bool quiet) {
+                             double retry_delay, const HostLookup& lookup, bool quiet,
+                             const std::function<void(const IoError&)>& on_failed) {
     const std::string tag = "[" + std::string(name) + "] ";
     bool first_attempt = true;
     while (!stop_evt.is_set()) {
@@ -27,6 +28,7 @@ SocketPtr connect_with_retry(const std::string& host, int port, std::string_view
             return TcpSocket::connect(host, port, [&stop_evt] { return stop_evt.is_set(); }, lookup);
         } catch (const IoError& e) {
             log_debug(tag + "connect error: " + describe(e));
+            if (on_failed) on_failed(e);
             log_debug(tag + "retrying in " + std::to_string(std::llround(retry_delay)) + " seconds...");
             if (stop_evt.wait(retry_delay)) return nullptr;
         }
@@ -54,7 +56,10 @@ bool PsxTransport::_connect() {
         log_debug("[PSX] reconnecting in " + std::to_string(std::llround(pause * 1000)) + " ms");
         if (wait_on_clock(clock_, stop_evt_, pause)) return false;
     }
-    SocketPtr fresh = connect_with_retry(host_, port_, "PSX", stop_evt_, retry_delay_, host_lookup_, quiet);
+    // After a loss the state stays "lost" until an attempt fails or succeeds.
+    if (!has_connected_) _publish(LinkState::Connecting);
+    SocketPtr fresh = connect_with_retry(host_, port_, "PSX", stop_evt_, retry_delay_, host_lookup_, quiet,
+                                         [this](const IoError& e) { _publish(LinkState::NotAnswering, e.what()); });
     if (!fresh) return false;
     const double opened_at = clock_.now();
     if (quiet) log_debug("[PSX] connected");
@@ -73,16 +78,26 @@ bool PsxTransport::_connect() {
         // A connection that fails at once is a short one like any other: the next attempt
         // waits, rather than connecting again at once.
         _note_ended(opened_at, clock_.now());
+        has_connected_ = true;
+        if (!stop_evt_.is_set()) _publish(LinkState::Lost);
         return false;
     }
-    MutexLock lk(sock_lock_);
-    if (sock_) {
-        fresh->shutdown();
-        return true;
+    {
+        MutexLock lk(sock_lock_);
+        if (sock_) {
+            fresh->shutdown();
+            return true;
+        }
+        sock_ = std::move(fresh);
+        backoff_.connected(opened_at);
     }
-    sock_ = std::move(fresh);
-    backoff_.connected(opened_at);
+    has_connected_ = true;
+    _publish(LinkState::Connected);
     return true;
+}
+
+void PsxTransport::_publish(LinkState state, std::string reason) const {
+    if (status_sink_) status_sink_(LinkStatus{state, host_ + ":" + std::to_string(port_), std::move(reason)});
 }
 
 void PsxTransport::_close() {
@@ -101,10 +116,12 @@ void PsxTransport::_close_if_current(const SocketPtr& sock) {
     if (!sock) return;
     const double now = clock_.now();
     std::optional<std::string> cycle_line;
+    bool was_current = false;
     {
         MutexLock lk(sock_lock_);
         // Another thread may already have made a new connection: leave that one alone.
         if (sock_ == sock) {
+            was_current = true;
             sock_.reset();
             cycle_line = backoff_.ended(now);
         }
@@ -112,6 +129,7 @@ void PsxTransport::_close_if_current(const SocketPtr& sock) {
     sock->shutdown();
     // While stopping, the count is left to the stop's own line.
     if (cycle_line && !stop_evt_.is_set()) log(*cycle_line);
+    if (was_current && !stop_evt_.is_set()) _publish(LinkState::Lost);
 }
 
 void PsxTransport::_note_ended(double opened_at, double now) {

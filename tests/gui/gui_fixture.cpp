@@ -100,6 +100,9 @@ void GuiFixture::release(double x, double y, Qt::MouseButton button) {
 void GuiFixture::click(double x, double y, Qt::MouseButton button, Qt::KeyboardModifiers mods) {
     press(x, y, button, mods);
     release(x, y, button);
+    // What a press asked to be gathered away from the window thread (the settings panel's
+    // panel list) is in the window before the test looks.
+    EXPECT_TRUE(gui_->settle_panel_list());
 }
 
 void GuiFixture::double_click(double x, double y) {

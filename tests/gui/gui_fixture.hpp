@@ -66,6 +66,7 @@ protected:
     // Pointer events on the canvas, in canvas coordinates.
     void press(double x, double y, Qt::MouseButton button = Qt::LeftButton, Qt::KeyboardModifiers mods = {});
     void release(double x, double y, Qt::MouseButton button = Qt::LeftButton);
+    // A press and a release, then the window takes over what the press had gathered.
     void click(double x, double y, Qt::MouseButton button = Qt::LeftButton, Qt::KeyboardModifiers mods = {});
     // A quick pair of presses through the window system, so Qt itself makes the double press.
     void double_click(double x, double y);

@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+#include "core/bridge_status.hpp"
 #include "core/status_log.hpp"
 #include "gui/bridge_gui.hpp"
 #include "gui/canvas_widget.hpp"
@@ -33,6 +34,13 @@ struct Tour {
     std::vector<std::function<void()>> steps;
     std::size_t next = 0;
 
+    // States as the bridge hands them over, taken in at once so the live bridge's own
+    // reports cannot come between them and the picture.
+    void show_states(const PanelStatus& panel, const LinkStatus& link) {
+        gui.panel_status_changed(panel);
+        gui.link_status_changed(link);
+        QCoreApplication::sendPostedEvents(&gui.window(), QEvent::MetaCall);
+    }
     void shoot(const char* name) {
         const QString path = QDir(dir).filePath(QString(name) + ".png");
         if (!gui.window().grab().save(path)) log("[GUI] could not save " + path.toStdString());
@@ -60,7 +68,21 @@ void start_screenshot_tour(BridgeGui& gui, const QString& dir) {
         [&canvas] { click(canvas, QPointF(20, 350)); },   // outside the panel: closes it
         [&canvas] { click(canvas, QPointF(300, 334)); },  // "Mini"
         [tour] { tour->shoot("mini"); },
+        [tour] {
+            tour->show_states({PanelState::Connected, "PFP7 CPT"}, {LinkState::NotAnswering, "192.168.1.20:10747",
+                                                                     "Connection refused"});
+            tour->shoot("mini_status");
+        },
         [&canvas] { click(canvas, QPointF(80, 26), Qt::RightButton); },  // back to full mode
+        [tour] {
+            tour->show_states({PanelState::Connected, "PFP7 CPT"}, {LinkState::Connected, "127.0.0.1:10747", ""});
+            tour->shoot("status_connected");
+        },
+        [tour] {
+            tour->show_states({PanelState::InUse, "MCDU FO"},
+                              {LinkState::NotAnswering, "192.168.1.20:10747", "Connection refused"});
+            tour->shoot("status_problem");
+        },
         [tour] { tour->gui.request_stop(); },
     };
     // Time for the bridge thread to start and log what it sees.

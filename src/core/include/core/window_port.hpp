@@ -1,18 +1,19 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 // The core's view of the status window (GUI_APP), free of any toolkit. The bridge run
-// hands the window its link; the supervisor reads the window's stopping mark.
+// hands the window its link; the supervisor reads the window's stopping mark; both hand it
+// the panel's and the simulator's states as they change.
 
 #include <atomic>
 #include <memory>
 
+#include "core/bridge_status.hpp"
 #include "core/cdu_link.hpp"
 
 namespace torvane {
 
-class WindowPort {
+class WindowPort : public StatusObserver {
 public:
-    virtual ~WindowPort() = default;
     // Any thread; the window stores it atomically and reads it once per command.
     virtual void set_psx_sender(std::shared_ptr<CduLink> link) = 0;
     // True once the user has asked to close.

@@ -7,11 +7,15 @@
 // Threads: everything runs on the window thread (the program's main thread) except
 // add_log (any thread; log_queue_ under queue_lock_) and set_psx_sender (the bridge
 // thread; psx_sender_ under sender_lock_, and what a new link must show is decided on the
-// window thread through a queued call). All other fields are window-thread only.
+// window thread through a queued call). The panel's and the simulator's states and the
+// settings panel's panel list come from other threads only as queued calls that update
+// GuiState on the window thread; a drawing reads that model and never a file, a lock or a
+// USB scan. All other fields are window-thread only.
 
 #include <QPointF>
 #include <QSize>
 #include <QTimer>
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -23,7 +27,9 @@
 #include <utility>
 #include <vector>
 
+#include "app/panel_list_watch.hpp"
 #include "app/supervisor.hpp"
+#include "core/bridge_status.hpp"
 #include "core/cdu_link.hpp"
 #include "gui/canvas_items.hpp"
 #include "gui/log_wrap.hpp"
@@ -49,13 +55,6 @@ struct SavedWindowPositions {
     std::optional<int> full_x, full_y, mini_x, mini_y;
 };
 
-// The device the settings file names (or, failing that, the current runtime device).
-struct ConfiguredDevice {
-    std::string label;
-    std::uint32_t product_id = 0;
-    std::string dest_id;
-};
-
 // State touched on the window thread only.
 struct GuiState {
     bool stopping = false;
@@ -77,6 +76,13 @@ struct GuiState {
     std::optional<Rect> menu_button_bounds, menu_bounds, log_track_bounds, log_thumb_bounds;
     std::optional<Rect> settings_panel_bounds, device_field_bounds;
     std::vector<std::pair<const DeviceChoice*, Rect>> device_option_bounds;
+    // The model the bridge keeps up to date through queued calls; drawings read only this.
+    PanelStatus panel_status;
+    LinkStatus link_status;
+    std::optional<PanelListView> panel_list;  // none until the first gathering arrives
+    int refreshes_since_list_request = 0;
+    // Where a pointer at rest shows a state's full text (the status strip, the mini marks).
+    std::vector<std::pair<Rect, std::string>> status_tip_bounds;
 };
 
 class BridgeGui : public SupervisedWindow {
@@ -124,6 +130,9 @@ public:
     void update_title() override;
     void close_settings() override { _close_settings(); }
     void redraw() override { _draw(); }
+    // StatusObserver, any thread: queued for the window thread, never waits.
+    void panel_status_changed(const PanelStatus& status) override;
+    void link_status_changed(const LinkStatus& status) override;
 
     // Any thread: queues the message for the next refresh. Never waits on the window.
     void add_log(std::string_view message);
@@ -161,7 +170,12 @@ public:
     void _close_about();
     void _show_settings();
     void _close_settings();
-    ConfiguredDevice _configured_device_choice() const;
+    // Reads the settings file: what the panel-list gathering runs, never a drawing.
+    ConfiguredDevice _configured_device_choice() const { return configured_device_choice(); }
+    // The full text of the state under the point, or empty (the canvas shows it as a tooltip).
+    std::string status_tip_at(double x, double y) const;
+    // Tests: waits until the panel list asked for has been gathered and taken over.
+    bool settle_panel_list(std::chrono::milliseconds timeout = std::chrono::seconds(5));
 
     // What the window shows and holds, for tests and the screenshot tour.
     const CanvasScene& scene() const { return scene_; }
@@ -189,6 +203,9 @@ private:
     void _draw_about(double width, double height);
     void _draw_mini(double width, double height);
     void _draw_settings(double width, double height);
+    void _draw_status_strip(double margin, double right, double top);
+    void _draw_mini_status_marks();
+    void _take_panel_list(const PanelListView& view);
     void _settings_click(double x, double y);
 
     std::function<void()> bridge_run_;
@@ -210,6 +227,10 @@ private:
 
     mutable std::mutex sender_lock_;
     std::shared_ptr<CduLink> psx_sender_;  // guarded by sender_lock_
+
+    // Declared after root_: stopped (and its thread joined) before the window goes, so no
+    // result is queued to a window being destroyed.
+    std::unique_ptr<PanelListWatch> panel_list_watch_;
 };
 
 }  // namespace torvane

@@ -25,6 +25,7 @@ public:
     int text_width(const CanvasFont& wanted, std::string_view text) const;
 
 protected:
+    bool event(QEvent* event) override;  // tooltips: the full text of a state under the pointer
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;

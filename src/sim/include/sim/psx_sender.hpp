@@ -68,6 +68,8 @@ public:
     void set_connect_retry_delay(double seconds) { transport_.set_connect_retry_delay(seconds); }
     // Resolves the simulator's host name (the system's resolver unless set); set before start.
     void set_host_lookup(HostLookup lookup) { transport_.set_host_lookup(std::move(lookup)); }
+    // The link's state as it changes; set before start.
+    void set_status_sink(std::function<void(const LinkStatus&)> sink) { transport_.set_status_sink(std::move(sink)); }
 
     using StepHook = torvane::StepHook;
     void set_step_hook(const StepHook& hook) {

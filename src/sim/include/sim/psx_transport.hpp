@@ -25,17 +25,21 @@
 // write raw lines.
 // Receive-thread only: rx_buffer_, decoder_, rx_connection_id_, rx_overflow_logged_.
 // Owner's thread only (start, stop, destructor): started_, stopped_ and the thread handles.
-// Set before start, read-only afterwards: retry_delay_, host_lookup_.
+// Set before start, read-only afterwards: retry_delay_, host_lookup_, status_sink_.
+// Connecting thread only (under connect_lock_): has_connected_.
 
 #include <chrono>
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
 #include <string_view>
 #include <thread>
 
+#include "core/bridge_status.hpp"
+#include "core/errors.hpp"
 #include "core/event.hpp"
 #include "core/thread_annotations.hpp"
 #include "sim/code_queue.hpp"
@@ -56,9 +60,10 @@ using SocketPtr = std::shared_ptr<TcpSocket>;
 // Connects to host:port, retrying every retry_delay seconds after a failure, until
 // connected (the socket) or stop_evt is set (nullptr). name tags the log lines. lookup
 // resolves host (the system's resolver when empty); quiet logs even the first attempt at
-// debug level only.
+// debug level only. on_failed hears every failed attempt, before the wait that follows it.
 SocketPtr connect_with_retry(const std::string& host, int port, std::string_view name, Event& stop_evt,
-                             double retry_delay = 5.0, const HostLookup& lookup = {}, bool quiet = false);
+                             double retry_delay = 5.0, const HostLookup& lookup = {}, bool quiet = false,
+                             const std::function<void(const IoError&)>& on_failed = {});
 
 // Where the receive path delivers the lines it knows; called on the receive thread, one
 // line at a time, in the order of arrival.
@@ -107,6 +112,9 @@ public:
     void set_connect_retry_delay(double seconds) EXCLUDES(sock_lock_);
     // Resolves the host name (the system's resolver unless set); set before start.
     void set_host_lookup(HostLookup lookup) { host_lookup_ = std::move(lookup); }
+    // Hears the link's state as it changes (connecting, connected, not answering, lost), on
+    // the thread that changed it; set before start.
+    void set_status_sink(std::function<void(const LinkStatus&)> sink) { status_sink_ = std::move(sink); }
     bool is_connected() const EXCLUDES(sock_lock_) { return _current_socket() != nullptr; }
     // Codes queued or held by the send thread (tests wait for 0 before moving their clock).
     std::size_t codes_owed() const EXCLUDES(key_line_lock_) {
@@ -132,6 +140,8 @@ public:
 private:
     void _start_new_rx_connection(std::uint64_t id);
     void _note_ended(double opened_at, double now) EXCLUDES(sock_lock_);
+    // Tells the status sink, if any; no lock of the transport is held.
+    void _publish(LinkState state, std::string reason = {}) const;
     // Writes the key line now when the connection is up, nothing is owed to the send thread
     // and the pacing allows; false when the code must be queued instead.
     bool _try_send_at_once(int code) REQUIRES(key_line_lock_) EXCLUDES(sock_lock_);
@@ -153,10 +163,13 @@ private:
     LineTargets& targets_;
     TimerClock& clock_;
     HostLookup host_lookup_;
+    std::function<void(const LinkStatus&)> status_sink_;
     CodeQueue q_;
     Event stop_evt_;
     mutable Mutex key_line_lock_ ACQUIRED_BEFORE(sock_lock_);
     Mutex connect_lock_ ACQUIRED_BEFORE(sock_lock_);
+    // A connection of this link has worked: a later attempt reconnects after a loss.
+    bool has_connected_ GUARDED_BY(connect_lock_) = false;
     mutable Mutex sock_lock_;
     SocketPtr sock_ GUARDED_BY(sock_lock_);
     ReconnectBackoff backoff_ GUARDED_BY(sock_lock_){retry_delay_};

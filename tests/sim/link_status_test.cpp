@@ -1,0 +1,80 @@
+// SPDX-License-Identifier: MIT
+// The link's state as the window hears it: connecting, connected, lost (and still lost
+// while it reconnects), not answering with the connect error, and nothing while stopping.
+#include <mutex>
+#include <vector>
+
+#include "psx_test_server.hpp"
+#include "sim_test_fixture.hpp"
+
+namespace torvane::testing {
+namespace {
+
+class LinkStatusTest : public SimLinkTest {
+protected:
+    std::unique_ptr<SenderProbe> make_link(int port) {
+        auto link = make_sender(port, 0.02, 0.05);
+        link->set_status_sink([this](const LinkStatus& s) {
+            std::lock_guard lk(m_);
+            seen_.push_back(s);
+        });
+        return link;
+    }
+    std::vector<LinkStatus> seen() {
+        std::lock_guard lk(m_);
+        return seen_;
+    }
+    std::vector<LinkState> states() {
+        std::vector<LinkState> out;
+        for (const LinkStatus& s : seen())
+            if (out.empty() || out.back() != s.state) out.push_back(s.state);
+        return out;
+    }
+    bool last_is(LinkState state) {
+        const auto all = seen();
+        return !all.empty() && all.back().state == state;
+    }
+
+    std::mutex m_;
+    std::vector<LinkStatus> seen_;
+};
+
+TEST_F(LinkStatusTest, ConnectsLosesAndReconnectsWithoutClaimingToConnectAfresh) {
+    PsxTestServer server;
+    auto link = make_link(server.port());
+    link->start();
+    ASSERT_TRUE(eventually([&] { return last_is(LinkState::Connected); }));
+    server.drop_client();
+    ASSERT_TRUE(eventually([&] { return server.connections() == 2 && last_is(LinkState::Connected); }));
+    link->stop();
+    EXPECT_EQ(states(), (std::vector<LinkState>{LinkState::Connecting, LinkState::Connected, LinkState::Lost,
+                                                LinkState::Connected}));
+    for (const LinkStatus& s : seen()) EXPECT_EQ(s.address, "127.0.0.1:" + std::to_string(server.port()));
+}
+
+TEST_F(LinkStatusTest, ARefusedConnectIsNotAnsweringWithTheReason) {
+    PsxTestServer server;
+    const int port = server.port();
+    server.stop_listening();
+    auto link = make_link(port);
+    link->start();
+    ASSERT_TRUE(eventually([&] { return last_is(LinkState::NotAnswering); }));
+    const LinkStatus failed = seen().back();
+    EXPECT_NE(failed.reason.find("refused"), std::string::npos) << failed.reason;
+    EXPECT_EQ(seen().front().state, LinkState::Connecting);
+    server.listen_again();
+    EXPECT_TRUE(eventually([&] { return last_is(LinkState::Connected); }));
+    link->stop();
+}
+
+TEST_F(LinkStatusTest, StoppingIsNotALoss) {
+    PsxTestServer server;
+    auto link = make_link(server.port());
+    link->start();
+    ASSERT_TRUE(eventually([&] { return last_is(LinkState::Connected); }));
+    link->stop();
+    EXPECT_EQ(seen().back().state, LinkState::Connected);
+}
+
+}  // namespace
+}  // namespace torvane::testing
