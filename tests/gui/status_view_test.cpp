@@ -84,10 +84,13 @@ TEST_F(StatusViewTest, StatesFromOtherThreadsShowInTheStripOnceTheWindowThreadTa
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(panel_status_text(c.panel) + " / " + link_status_text(c.link));
+        const PanelStatus panel_before = state().panel_status;
+        const LinkStatus link_before = state().link_status;
         publish_elsewhere(c.panel, c.link);
         // Nothing of the window was touched by the other thread: the change waits for the
         // window thread's event loop.
-        EXPECT_NE(state().panel_status == c.panel && state().link_status == c.link, true);
+        EXPECT_EQ(state().panel_status, panel_before);
+        EXPECT_EQ(state().link_status, link_before);
         ASSERT_TRUE(pump_until([&] { return state().panel_status == c.panel && state().link_status == c.link; }));
         const auto panel_text = strip_text(false);
         const auto link_text = strip_text(true);
