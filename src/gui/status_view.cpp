@@ -69,9 +69,9 @@ bool BridgeGui::settle_panel_list(std::chrono::milliseconds timeout) {
     return idle;
 }
 
-// One line: the panel's mark and words, then the simulator's ("PSX" and its words). The
-// panel's part takes what it needs up to half the line; a long address or reason is cut
-// at the right edge, and the tooltip has all of it.
+// One line: the panel's mark and words, then the simulator's ("PSX" and its words). When
+// both do not fit, the shorter part keeps its words and the longer one is cut (each at
+// half the line when both need more); the tooltip has all of it.
 void BridgeGui::_draw_status_strip(double margin, double right, double top) {
     const double middle = top + STRIP_MIDDLE;
     const CanvasFont font = helvetica(9);
@@ -80,17 +80,22 @@ void BridgeGui::_draw_status_strip(double margin, double right, double top) {
                                  "PSX " + link_status_words(state_.link_status)};
     const StatusTone tones[] = {panel_status_tone(state_.panel_status), link_status_tone(state_.link_status)};
     const std::string tips[] = {panel_status_text(state_.panel_status), link_status_text(state_.link_status)};
-    const double panel_end =
-        std::min(left + MARK_SIZE + 5 + canvas_->text_width(font, words[0]), (left + end) / 2) + 14;
+    // Each part's natural width, mark and gap included; the panel's part ends where the
+    // simulator's begins.
+    const double need[] = {MARK_SIZE + 5.0 + canvas_->text_width(font, words[0]) + 14,
+                           MARK_SIZE + 5.0 + canvas_->text_width(font, words[1])};
+    const double room = end - left;
+    double panel_end = left + need[0];
+    if (need[0] + need[1] > room) panel_end = need[1] <= room / 2 ? end - need[1] : left + std::min(need[0], room / 2);
     const double starts[] = {left, panel_end}, ends[] = {panel_end - 14, end};
     for (int i = 0; i < 2; ++i) {
         const Rect mark{starts[i], middle - MARK_SIZE / 2.0, starts[i] + MARK_SIZE, middle + MARK_SIZE / 2.0};
         scene_.rect(mark, tone_colour(tones[i], false), "", 0);
         const double text_left = mark.x2 + 5;
         std::string shown = words[i];
-        const int room = static_cast<int>(ends[i] - text_left);
-        if (canvas_->text_width(font, shown) > room) {
-            while (!shown.empty() && canvas_->text_width(font, shown + ELLIPSIS) > room) {
+        const int fits = static_cast<int>(ends[i] - text_left);
+        if (canvas_->text_width(font, shown) > fits) {
+            while (!shown.empty() && canvas_->text_width(font, shown + ELLIPSIS) > fits) {
                 shown.pop_back();
                 while (!shown.empty() && (static_cast<unsigned char>(shown.back()) & 0xC0) == 0x80) shown.pop_back();
             }
