@@ -2,6 +2,8 @@
 // The supervisor: the body of the bridge thread. Chooses a panel or waits for one, runs
 // the bridge, and runs it again after a restart until the window asks to close.
 
+#include <string>
+
 #include "app/panel_claim.hpp"
 #include "app/supervisor.hpp"
 #include "app/supervisor_clock.hpp"
@@ -16,19 +18,22 @@ namespace {
 
 bool shutdown_requested() { return BRIDGE_CONTROL.shutdown_event.is_set(); }
 
-// The window's panel state while no run has a panel. A panel that is connected but could
-// not be claimed was reported as in use by the claim itself; that report stands.
-void publish_waiting() {
+// The window's panel state while no run has a panel: waiting for `model` (the configured
+// one, empty for none). A panel that is connected but could not be claimed was reported as
+// in use by the claim itself; that report stands.
+void publish_waiting(const std::string& model) {
     if (!_scan_connected_pids(false).empty()) return;  // the scan the choice just made
-    const auto configured = _configured_device_pid();
-    publish_panel_status(PanelStatus{PanelState::Waiting, configured ? pfp_device_label(*configured) : ""});
+    publish_panel_status(PanelStatus{PanelState::Waiting, model});
 }
 
 // Waits for a panel, scanning every USB_RECONNECT_INTERVAL; none when the window closes.
 const DeviceChoice* wait_for_device() {
     _log_no_connected_device();
     _log_reconnect_retry();
-    publish_waiting();
+    // Read once per wait: the loop below spares the settings file while debug logging is off.
+    const auto configured = _configured_device_pid();
+    const std::string model = configured ? pfp_device_label(*configured) : std::string();
+    publish_waiting(model);
     const DeviceChoice* device = nullptr;
     while (!device) {
         // Only the shutdown flag ends this wait: a restart raised meanwhile is absorbed
@@ -37,7 +42,7 @@ const DeviceChoice* wait_for_device() {
         device = _resolve_connected_device();
         if (!device) {
             _log_reconnect_retry();
-            publish_waiting();
+            publish_waiting(model);
         }
     }
     log("[HID] detected " + std::string(device->label));
