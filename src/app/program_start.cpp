@@ -30,4 +30,10 @@ void prepare_program(int argc, char** argv) {
     STATUS.set_end_line_filter([] { return BRIDGE_CONTROL.restart_pending(); });
 }
 
+void log_program_files(const std::filesystem::path& log_file) {
+    const std::filesystem::path settings = CONFIG_FILE.load();
+    log("[CONFIG] settings file: " + (settings.empty() ? std::string("none (settings are not saved)") : settings.string()));
+    if (!log_file.empty()) log("[CONFIG] log file: " + log_file.string());
+}
+
 }  // namespace torvane

@@ -14,6 +14,7 @@
 #include "core/constants.hpp"
 #include "core/device_identity.hpp"
 #include "core/errors.hpp"
+#include "core/platform/system_name.hpp"
 #include "core/runtime_config.hpp"
 #include "core/settings.hpp"
 #include "core/shutdown_flag.hpp"
@@ -96,7 +97,7 @@ void log_device_not_found(const SimulatorConfig& cfg) {
     log("[ERROR] Expected VID=" + text::hex_upper(cfg.vendor_id, 4) + " PID=" + text::hex_upper(cfg.product_id, 4));
     log("");
     log("[ERROR] Check the [FMC] pid setting in torvane.ini.");
-    log("[ERROR] Also check that the CDU is connected and visible in Windows.");
+    log("[ERROR] Also check that the CDU is connected and visible in " + std::string(system_name()) + ".");
     log("");
 }
 

@@ -58,6 +58,10 @@ void configure_config_path() {
     CONFIG_FILE.store(choose_config_file(get_app_dir(), user_settings_folder(), settings_placement()));
 }
 
+std::filesystem::path expected_config_path() {
+    return expected_config_file(get_app_dir(), user_settings_folder(), settings_placement());
+}
+
 SimulatorConfig load_config() {
     const IniDocument ini = read_settings_for_run(CONFIG_FILE.load());
 

@@ -18,6 +18,7 @@
 #include "core/status_log.hpp"
 #include "core/text.hpp"
 #include "gui/canvas_widget.hpp"
+#include "gui/program_icon.hpp"
 #include "gui/window_style.hpp"
 
 namespace torvane {
@@ -76,8 +77,9 @@ std::string geometry_text(int width, int height, int x, int y) {
 BridgeGui::BridgeGui(std::function<void()> bridge_run, WindowPlatform platform)
     : bridge_run_(std::move(bridge_run)), platform_(std::move(platform)) {
     if (!platform_.set_always_on_top) platform_.set_always_on_top = set_always_on_top;
-    root_ = std::make_unique<ShellWindow>([this] { request_stop(); });
+    root_ = std::make_unique<ShellWindow>([this] { request_stop(); }, [this] { _on_escape(); });
     root_->setWindowTitle(QString::fromStdString(_display_title()));
+    root_->setWindowIcon(program_icon());
 
     const SavedWindowPositions saved = _load_saved_window_positions();
     state_.full_geometry = std::to_string(FULL_WIDTH) + "x" + std::to_string(FULL_HEIGHT);
@@ -118,6 +120,25 @@ BridgeGui::~BridgeGui() {
 }
 
 QWidget& BridgeGui::window() { return *root_; }
+
+void BridgeGui::set_autostart(std::unique_ptr<AutoStart> autostart) {
+    autostart_ = std::move(autostart);
+    autostart_on_ = false;
+    if (!autostart_) return;
+    try {
+        autostart_on_ = autostart_->enabled();
+    } catch (const std::exception& e) {
+        log("[CONFIG] cannot tell whether the program starts with the system: " + describe(e));
+    }
+}
+
+void BridgeGui::raise_to_front() {
+    if (destroyed_) return;
+    root_->show();
+    root_->setWindowState((root_->windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+    root_->raise();
+    root_->activateWindow();
+}
 
 int BridgeGui::run() {
     if (destroyed_) return 0;

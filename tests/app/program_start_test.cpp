@@ -55,26 +55,30 @@ TEST_F(ProgramStartTest, DebugLoggingOnlyForAnArgumentThatIsDebugInAnyCase) {
     }
 }
 
-TEST(ProgramArguments, VersionAndHelpPrintAndEverythingElseRuns) {
+TEST(ProgramArguments, VersionAndHelpPrintAndAnythingUnknownIsAnError) {
     enum Print { RUN, VERSION_TEXT, HELP_TEXT };
     struct Case {
         std::vector<std::string> args;
         bool debug;
         Print print;
+        std::string error;
     } cases[] = {
-        {{}, false, RUN},
-        {{"--debug"}, true, RUN},
-        {{"--version"}, false, VERSION_TEXT},
-        {{"--VERSION"}, false, VERSION_TEXT},
-        {{"--help"}, false, HELP_TEXT},
-        {{"--Help", "--debug"}, true, HELP_TEXT},
-        {{"--version", "--help"}, false, VERSION_TEXT},  // the first of the two decides
-        {{"--help", "--version"}, false, HELP_TEXT},
-        {{"-h"}, false, RUN},
-        {{"-v"}, false, RUN},
-        {{"--version=2"}, false, RUN},
-        {{"version"}, false, RUN},
-        {{"somefile", "--screenshots"}, false, RUN},
+        {{}, false, RUN, ""},
+        {{"--debug"}, true, RUN, ""},
+        {{"--version"}, false, VERSION_TEXT, ""},
+        {{"--VERSION"}, false, VERSION_TEXT, ""},
+        {{"--help"}, false, HELP_TEXT, ""},
+        {{"--Help", "--debug"}, true, HELP_TEXT, ""},
+        {{"--version", "--help"}, false, VERSION_TEXT, ""},  // the first of the two decides
+        {{"--help", "--version"}, false, HELP_TEXT, ""},
+        // A mistyped option must not start a program that then ignores what was meant.
+        {{"-h"}, false, RUN, "unknown option '-h'"},
+        {{"-v"}, false, RUN, "unknown option '-v'"},
+        {{"--hepl"}, false, RUN, "unknown option '--hepl'"},
+        {{"--version=2"}, false, RUN, "unknown option '--version=2'"},
+        {{"version"}, false, RUN, "unexpected argument 'version'"},
+        {{"somefile", "--screenshots"}, false, RUN, "unexpected argument 'somefile'"},  // the first mistake
+        {{"--debug", "--screenshots", "--help"}, true, HELP_TEXT, "unknown option '--screenshots'"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.args));
@@ -83,6 +87,7 @@ TEST(ProgramArguments, VersionAndHelpPrintAndEverythingElseRuns) {
         argv.push_back(nullptr);
         const ProgramArguments got = read_program_arguments(static_cast<int>(argv.size()) - 1, argv.data());
         EXPECT_EQ(got.debug, c.debug);
+        EXPECT_EQ(got.error, c.error);
         switch (c.print) {
             case RUN: EXPECT_FALSE(got.print_and_exit); break;
             case VERSION_TEXT: EXPECT_EQ(got.print_and_exit, std::optional<std::string>("Torvane Bridge 1.59\n")); break;

@@ -86,7 +86,8 @@ TEST_F(SupervisorLoopTest, WaitsForAPanelRetryingEveryThreeSecondsAndDetectsItWh
     EXPECT_EQ(log_capture.count(retry), 2);
 
     const auto lines = log_capture.lines();
-    EXPECT_EQ(log_capture.count("[ERROR] No valid WINCTRL CDU is configured."), 1);
+    EXPECT_EQ(log_capture.count("[HID] Waiting for a WINCTRL CDU to be plugged in..."), 1);  // no file yet
+    EXPECT_EQ(log_capture.count("[ERROR] No valid WINCTRL CDU is configured."), 0);
     EXPECT_LT(index_of(lines, "[HID] auto-selected PFP7 Observer (PID=BB3B DID=33BB)"),
               index_of(lines, "[HID] detected PFP7 Observer"));
     EXPECT_EQ(config_value("PID"), "BB3B");

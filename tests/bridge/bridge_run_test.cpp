@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "core/errors.hpp"
+#include "core/platform/system_name.hpp"
 
 namespace torvane::testing {
 namespace {
@@ -314,7 +315,9 @@ TEST_F(BridgeRunTest, NoPanelGivesTheSevenLineErrorBlockAndOpensNothing) {
     std::vector<std::string> tail(lines.end() - 7, lines.end());
     EXPECT_THAT(tail, ElementsAre("", "[ERROR] WINCTRL CDU not found.", "[ERROR] Expected VID=4098 PID=BB37", "",
                                   "[ERROR] Check the [FMC] pid setting in torvane.ini.",
-                                  "[ERROR] Also check that the CDU is connected and visible in Windows.", ""));
+                                  "[ERROR] Also check that the CDU is connected and visible in " +
+                                      std::string(system_name()) + ".",
+                                  ""));
     EXPECT_FALSE(logs.contains("[END]"));
     EXPECT_EQ(server.connections(), 0);
 }

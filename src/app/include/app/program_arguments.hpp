@@ -3,7 +3,7 @@
 // The program's command line: "--debug" switches debug logging on from the start;
 // "--settings FILE" chooses the settings file; "--version" and "--help" print their text
 // and end the program before any window or bridge exists. The flags are recognised in any
-// case; every other argument is ignored (Qt's are left to Qt).
+// case; any other argument is an error, so a mistyped option never starts the program.
 
 #include <filesystem>
 #include <optional>
@@ -20,12 +20,17 @@ struct ProgramArguments {
     // The text to print on standard output before ending with 0, for the first of
     // "--version" and "--help"; absent when the program is to run.
     std::optional<std::string> print_and_exit;
-    std::string error;  // an option missing its value; empty when all is well
+    // The first mistake: an unknown option or other argument ("unknown option '--hepl'"),
+    // or an option missing its value. Empty when all is well.
+    std::string error;
 };
 
 ProgramArguments read_program_arguments(int argc, const char* const* argv);
 
-// The lines --help prints.
+// The usage: the options and where the settings live.
 std::string program_usage();
+// What --help prints: the usage, the settings file and log file this start would use, and
+// the environment variables the program reads.
+std::string program_help(const std::filesystem::path& settings_file, const std::filesystem::path& log_file);
 
 }  // namespace torvane

@@ -8,10 +8,12 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <set>
+#include <string>
 #include <string_view>
 #include <thread>
 
@@ -69,7 +71,12 @@ std::optional<std::uint16_t> _configured_device_pid();
 // successful one clears it.
 const DeviceChoice& _set_runtime_device(const DeviceChoice& choice, bool save);
 const DeviceChoice* _resolve_connected_device(bool force_scan = true);
+// The waiting block: a wait for a panel to be plugged in when the settings name none (no
+// file, or no [FMC] PID), the two "[ERROR]" lines when they name one that is not supported,
+// else the configured panel.
 void _log_no_connected_device();
+// "PFP3N, MCDU, PFP7, PFP4": the supported models in table order.
+std::string supported_models_text();
 void _log_reconnect_retry();
 
 // The body of the bridge thread. run is one bridge run (bridge_main outside tests).
@@ -106,5 +113,8 @@ void _select_device(SupervisedWindow& window, const DeviceChoice& choice, const 
 // Program start before the window: "--debug" in any case, runtime defaults, console
 // clear, settings path, the control object as shutdown flag, the "[END]" filter.
 void prepare_program(int argc, char** argv);
+// The start's lines that say where things are: "[CONFIG] settings file: {path}", and the
+// log file when one is written. Once the status log has its sink.
+void log_program_files(const std::filesystem::path& log_file);
 
 }  // namespace torvane

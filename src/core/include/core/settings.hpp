@@ -24,6 +24,8 @@ std::filesystem::path get_app_dir();
 // the per-user settings folder, copied there once from the program folder; on macOS always
 // in ~/Library/Application Support/Torvane.
 void configure_config_path();
+// The file configure_config_path would choose, found without creating or copying anything.
+std::filesystem::path expected_config_path();
 
 // One parsed INI document. Section names match exactly; key names regardless of case.
 class IniDocument {

@@ -14,6 +14,7 @@
 #include <QTimer>
 #include <cstdint>
 #include <deque>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -23,6 +24,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/autostart.hpp"
 #include "app/supervisor.hpp"
 #include "core/cdu_link.hpp"
 #include "gui/canvas_items.hpp"
@@ -65,6 +67,8 @@ struct GuiState {
     std::optional<std::string> mini_geometry;
     std::optional<QPointF> mini_drag_anchor;
     std::optional<QPointF> full_drag_anchor;
+    // This drag moves the window itself: the window system would not take it.
+    bool drag_moves_window_itself = false;
     int log_scroll_offset = 0;
     int log_content_width = 0;
     bool log_dragging = false;
@@ -161,7 +165,20 @@ public:
     void _close_about();
     void _show_settings();
     void _close_settings();
+    void _open_log_folder();
+    void _toggle_autostart();
+    // Esc: closes the device list, else the settings panel, the about box or the menu.
+    void _on_escape();
+
+    // The log file the program writes (empty: none); "Open log folder" shows its folder.
+    void set_log_file(std::filesystem::path file) { log_file_ = std::move(file); }
+    // What "Start with the system" switches; without one the item says it is not available.
+    void set_autostart(std::unique_ptr<AutoStart> autostart);
+    // Brings the window to the front, out of a minimised state (a second start asks).
+    void raise_to_front();
     ConfiguredDevice _configured_device_choice() const;
+    // As last read from the system (when set, and at each switch): a redraw reads nothing.
+    bool autostart_enabled() const { return autostart_on_; }
 
     // What the window shows and holds, for tests and the screenshot tour.
     const CanvasScene& scene() const { return scene_; }
@@ -204,6 +221,9 @@ private:
     WindowPlatform platform_;
     // The link last told to show the about overlay while the box is open.
     std::weak_ptr<CduLink> about_overlay_link_;
+    std::filesystem::path log_file_;
+    std::unique_ptr<AutoStart> autostart_;
+    bool autostart_on_ = false;
 
     mutable std::mutex queue_lock_;
     std::deque<std::string> log_queue_;  // guarded by queue_lock_
