@@ -126,7 +126,7 @@ TEST_F(PointerTest, OpenMenuTakesTheNextPressOnly) {
 
 TEST_F(PointerTest, MenuBottomEdgeOpensAboutAndAnyPressClosesIt) {
     click(436, 25);
-    click(300, 162);
+    click(300, 222);
     EXPECT_TRUE(state().about_open);
     EXPECT_FALSE(state().menu_open);
     EXPECT_EQ(link_->calls, (std::vector<std::string>{"show_about_overlay"}));
@@ -162,7 +162,7 @@ TEST_F(PointerTest, AboutBoxOpenWhenARunRestartsShowsTheWelcomeScreenOnTheNewLin
     _start_bridge_thread(gui(), run);
     ASSERT_TRUE(pump_until([&] { return link_count() == 1; }));
     click(436, 25);
-    click(300, 147);  // "About"
+    click(300, 207);  // "About"
     ASSERT_TRUE(state().about_open);
     EXPECT_EQ(link(0)->calls, (std::vector<std::string>{"show_about_overlay"}));
 
