@@ -10,6 +10,7 @@
 #include "app/autostart.hpp"
 #include "app/log_file_echo.hpp"
 #include "app/program_arguments.hpp"
+#include "app/single_instance.hpp"
 #include "app/supervisor.hpp"
 #include "core/settings.hpp"
 #include "core/status_log.hpp"
@@ -23,6 +24,9 @@ namespace torvane {
 int run_window_program(int argc, char** argv, std::function<void()> bridge_run,
                        const std::function<void(BridgeGui&)>& before_run) {
     prepare_program(argc, argv);
+    // Before any window: a second start with the same settings file ends here.
+    const std::unique_ptr<SingleInstance> instance = claim_settings_file();
+    if (!instance) return 0;
     QApplication app(argc, argv);
     QApplication::setWindowIcon(program_icon());
     // The window decides when the program ends: once the bridge thread has ended.
@@ -47,9 +51,19 @@ int run_window_program(int argc, char** argv, std::function<void()> bridge_run,
             gui.set_autostart(make_autostart(
                 {std::filesystem::path(QCoreApplication::applicationFilePath().toStdWString()), CONFIG_FILE.load()}));
         install_stop_request_handler([&gui] { gui.request_stop(); });
+        // Called on the channel's thread; the window is touched on its own. The channel
+        // stops before the window goes (it is the last to be made in this scope).
+        instance->listen([&gui] {
+            QMetaObject::invokeMethod(&gui.window(), [&gui] {
+                torvane::log("[CONFIG] started again with this settings file: the window comes to the front");
+                gui.raise_to_front();
+            }, Qt::QueuedConnection);
+        });
+        log_single_instance_problem(*instance);
         if (before_run) before_run(gui);
         QTimer::singleShot(100, &gui.window(), [&gui] { _start_bridge_thread(gui, gui.bridge_run()); });
         gui.run();
+        instance->stop_listening();
         STATUS.set_sink(nullptr);
         GUI_APP.store(nullptr);
     }
