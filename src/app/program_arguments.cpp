@@ -24,9 +24,11 @@ constexpr std::string_view SETTINGS_PREFIX = "--settings=";
 
 }  // namespace
 
-std::string program_usage() {
-    return "Usage: torvane [--debug] [--settings FILE]\n"
-           "Connects a WINCTRL CDU panel to the PSX simulator and shows what it does in its window.\n"
+std::string program_usage(std::string_view program) {
+    const bool windowed = program == "torvane";
+    return "Usage: " + std::string(program) + " [--debug] [--settings FILE]\n" +
+           (windowed ? "Connects a WINCTRL CDU panel to the PSX simulator and shows what it does in its window.\n"
+                     : "Connects a WINCTRL CDU panel to the PSX simulator, without a window; stops on Ctrl+C.\n") +
            "\n"
            "  --debug          log debug messages from the start (also from the window's menu)\n"
            "  --settings FILE  use FILE as the settings file (created when missing), so that\n"
@@ -37,9 +39,9 @@ std::string program_usage() {
            std::string(settings_placement_help());
 }
 
-std::string program_help(const fs::path& settings_file, const fs::path& log_file) {
+std::string program_help(const fs::path& settings_file, const fs::path& log_file, std::string_view program) {
     const auto shown = [](const fs::path& path) { return path.empty() ? std::string("(none)") : path.string(); };
-    return program_usage() +
+    return program_usage(program) +
            "\n"
            "Settings file: " + shown(settings_file) + "\n" +
            "Log file:      " + shown(log_file) + "\n" +
@@ -50,7 +52,7 @@ std::string program_help(const fs::path& settings_file, const fs::path& log_file
            std::string(settings_environment_help());
 }
 
-ProgramArguments read_program_arguments(int argc, const char* const* argv) {
+ProgramArguments read_program_arguments(int argc, const char* const* argv, std::string_view program) {
     ProgramArguments out;
     bool help = false;
     const auto mistake = [&out](std::string text) {
@@ -93,7 +95,7 @@ ProgramArguments read_program_arguments(int argc, const char* const* argv) {
     if (help) {
         // Found without making the settings folder: asking for help changes nothing.
         const fs::path settings = out.settings_file ? *out.settings_file : expected_config_path();
-        out.print_and_exit = program_help(settings, log_file_path(settings));
+        out.print_and_exit = program_help(settings, log_file_path(settings), program);
     }
     return out;
 }

@@ -124,8 +124,8 @@ void BridgeFixture::start_program(const std::string& extra_ini, ChildProcess::St
         });
         return;
     }
-    const fs::path exe = dir_ / "torvane";
-    fs::copy_file(TORVANE_EXE, exe, fs::copy_options::overwrite_existing);
+    const fs::path exe = dir_ / program_exe_.filename();
+    fs::copy_file(program_exe_, exe, fs::copy_options::overwrite_existing);
     std::ofstream ini(dir_ / "torvane.ini");
     ini << "# written by the end-to-end test\n[PSX]\nhost = " << sim_->host() << "\nport = " << sim_->port() << "\n" << extra_ini;
     ini.close();

@@ -74,6 +74,8 @@ protected:
     bool windows_program() const { return !windows_app_.empty(); }
     std::filesystem::path program_folder() const { return windows_program() ? dir_ / "app" : dir_; }
 
+    // The program started on Linux: torvane, or torvane-headless for its own suite.
+    std::filesystem::path program_exe_ = TORVANE_EXE;
     std::filesystem::path dir_;
     std::string panel_socket_;
     std::shared_ptr<SimLog> sim_log_;

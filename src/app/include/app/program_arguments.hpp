@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace torvane {
 
@@ -25,12 +26,14 @@ struct ProgramArguments {
     std::string error;
 };
 
-ProgramArguments read_program_arguments(int argc, const char* const* argv);
+// `program` names the program in the usage that --help prints.
+ProgramArguments read_program_arguments(int argc, const char* const* argv, std::string_view program = "torvane");
 
-// The usage: the options and where the settings live.
-std::string program_usage();
+// The usage: the options and where the settings live, for the program of that name.
+std::string program_usage(std::string_view program = "torvane");
 // What --help prints: the usage, the settings file and log file this start would use, and
 // the environment variables the program reads.
-std::string program_help(const std::filesystem::path& settings_file, const std::filesystem::path& log_file);
+std::string program_help(const std::filesystem::path& settings_file, const std::filesystem::path& log_file,
+                         std::string_view program = "torvane");
 
 }  // namespace torvane
