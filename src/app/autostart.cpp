@@ -7,7 +7,7 @@
 
 namespace torvane {
 
-std::string autostart_key(const std::filesystem::path& settings_file) {
+std::string settings_file_key(const std::filesystem::path& settings_file) {
     std::error_code ec;
     // The same file named two ways ("./a.ini", "/home/x/a.ini") is one entry.
     const std::filesystem::path absolute = std::filesystem::weakly_canonical(settings_file, ec);

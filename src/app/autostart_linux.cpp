@@ -86,7 +86,7 @@ public:
     std::string where() const override { return file().string(); }
 
 private:
-    fs::path file() const { return autostart_folder() / ("torvane-" + autostart_key(command_.settings_file) + ".desktop"); }
+    fs::path file() const { return autostart_folder() / ("torvane-" + settings_file_key(command_.settings_file) + ".desktop"); }
 
     AutoStartCommand command_;
 };

@@ -69,7 +69,7 @@ public:
     std::string where() const override { return file().string(); }
 
 private:
-    std::string label() const { return "org.torvane.bridge." + autostart_key(command_.settings_file); }
+    std::string label() const { return "org.torvane.bridge." + settings_file_key(command_.settings_file); }
     fs::path file() const {
         const char* home = std::getenv("HOME");
         if (!home || !*home) throw IoError("HOME names no folder for the LaunchAgent");

@@ -47,7 +47,7 @@ std::wstring quoted(const std::wstring& argument) {
 class RunKeyAutoStart : public AutoStart {
 public:
     explicit RunKeyAutoStart(AutoStartCommand command)
-        : command_(std::move(command)), value_name_(L"Torvane Bridge " + widen(autostart_key(command_.settings_file))) {}
+        : command_(std::move(command)), value_name_(L"Torvane Bridge " + widen(settings_file_key(command_.settings_file))) {}
 
     bool enabled() const override {
         DWORD type = 0;

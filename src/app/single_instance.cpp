@@ -13,7 +13,7 @@ constexpr int ANSWER_TIMEOUT_MS = 3000;
 }
 
 std::string instance_name(const std::filesystem::path& settings_file) {
-    return "torvane-instance-" + autostart_key(settings_file);
+    return "torvane-instance-" + settings_file_key(settings_file);
 }
 
 std::unique_ptr<SingleInstance> SingleInstance::claim(const std::filesystem::path& settings_file) {

@@ -44,7 +44,7 @@ TEST_F(XdgAutoStartTest, TheEntryStartsTheProgramWithItsSettingsFileAndGoesAgain
     autostart->set_enabled(true);
     EXPECT_TRUE(autostart->enabled());
     const fs::path entry =
-        dir_ / "autostart" / ("torvane-" + autostart_key("/home/pilot/cockpit/captain.ini") + ".desktop");
+        dir_ / "autostart" / ("torvane-" + settings_file_key("/home/pilot/cockpit/captain.ini") + ".desktop");
     EXPECT_EQ(autostart->where(), entry.string());
     const std::string text = text_of(entry);
     EXPECT_TRUE(text.starts_with("[Desktop Entry]\nType=Application\nName=Torvane Bridge\n")) << text;
@@ -68,7 +68,7 @@ TEST_F(XdgAutoStartTest, EachSettingsFileHasItsOwnEntry) {
     first_officer->set_enabled(true);
     captain->set_enabled(false);
     EXPECT_TRUE(first_officer->enabled());
-    EXPECT_EQ(autostart_key("/c/./captain.ini"), autostart_key("/c/captain.ini")) << "one file, one entry";
+    EXPECT_EQ(settings_file_key("/c/./captain.ini"), settings_file_key("/c/captain.ini")) << "one file, one entry";
 }
 
 // The desktop entry format reserves these characters; each must come back as it was.

@@ -21,7 +21,7 @@ std::wstring run_value(const std::wstring& name) {
 }
 
 TEST(RunKeyAutoStart, TheValueHoldsTheQuotedCommandLineAndGoesWhenSwitchedOff) {
-    const std::string key = autostart_key("C:\\Cockpit\\captain.ini");
+    const std::string key = settings_file_key("C:\\Cockpit\\captain.ini");
     const std::wstring name = L"Torvane Bridge " + std::wstring(key.begin(), key.end());
     const auto autostart = make_autostart({L"C:\\Program Files\\Torvane\\torvane.exe", "C:\\Cockpit\\captain.ini"});
     autostart->set_enabled(false);

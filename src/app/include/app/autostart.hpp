@@ -36,8 +36,8 @@ public:
 // This system's autostart for the command.
 std::unique_ptr<AutoStart> make_autostart(AutoStartCommand command);
 
-// A short stable name part for the settings file: 16 hexadecimal digits of a hash of its
-// path, so two settings files never share an entry.
-std::string autostart_key(const std::filesystem::path& settings_file);
+// A short stable name part for a settings file: 16 hexadecimal digits of a hash of its
+// absolute path, so two settings files never share an autostart entry or an instance lock.
+std::string settings_file_key(const std::filesystem::path& settings_file);
 
 }  // namespace torvane
