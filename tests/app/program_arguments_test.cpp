@@ -65,7 +65,9 @@ TEST(ProgramArguments, HelpNamesTheFilesThisStartWouldUseAndTheVariables) {
         std::vector<std::string> args;
         fs::path settings, log;
     } cases[] = {
-        {{"--help", "--settings", "cockpit/captain.ini"}, here / "cockpit/captain.ini", here / "cockpit/captain.log"},
+        // fs::absolute: as the program writes it (with the system's separators).
+        {{"--help", "--settings", "cockpit/captain.ini"}, fs::absolute("cockpit/captain.ini"),
+         fs::absolute("cockpit/captain.log")},
         {{"--settings=fo.ini", "--help"}, here / "fo.ini", here / "fo.log"},
     };
     for (const auto& c : cases) {
