@@ -25,6 +25,7 @@
 
 #include "app/supervisor.hpp"
 #include "core/cdu_link.hpp"
+#include "gui/address_editor.hpp"
 #include "gui/canvas_items.hpp"
 #include "gui/log_wrap.hpp"
 #include "gui/window_platform.hpp"
@@ -77,6 +78,11 @@ struct GuiState {
     std::optional<Rect> menu_button_bounds, menu_bounds, log_track_bounds, log_thumb_bounds;
     std::optional<Rect> settings_panel_bounds, device_field_bounds;
     std::vector<std::pair<const DeviceChoice*, Rect>> device_option_bounds;
+    // The simulator's address in the settings panel: where its fields and Save button were
+    // drawn, and the answer to the last save (an error says why nothing was saved).
+    std::optional<Rect> host_field_bounds, port_field_bounds, address_save_bounds;
+    std::string address_message;
+    bool address_message_is_error = false;
 };
 
 class BridgeGui : public SupervisedWindow {
@@ -162,6 +168,10 @@ public:
     void _show_settings();
     void _close_settings();
     ConfiguredDevice _configured_device_choice() const;
+    // Checks the address typed into the settings panel; a good one is saved to [PSX] host
+    // and port and handed to the link, which reconnects at once.
+    void _save_simulator_address();
+    AddressEditor& address_editor() { return *address_editor_; }
 
     // What the window shows and holds, for tests and the screenshot tour.
     const CanvasScene& scene() const { return scene_; }
@@ -190,6 +200,9 @@ private:
     void _draw_mini(double width, double height);
     void _draw_settings(double width, double height);
     void _settings_click(double x, double y);
+    void _draw_address_fields(double width);
+    // The address in the settings file, or the defaults.
+    std::pair<std::string, int> _configured_simulator_address() const;
 
     std::function<void()> bridge_run_;
     std::function<void()> on_destroyed_;
@@ -204,6 +217,10 @@ private:
     WindowPlatform platform_;
     // The link last told to show the about overlay while the box is open.
     std::weak_ptr<CduLink> about_overlay_link_;
+    std::unique_ptr<AddressEditor> address_editor_;
+    // The address last saved in the settings panel: a link handed over later gets it too,
+    // in case its run read the settings before the save.
+    std::optional<std::pair<std::string, int>> saved_address_;
 
     mutable std::mutex queue_lock_;
     std::deque<std::string> log_queue_;  // guarded by queue_lock_
