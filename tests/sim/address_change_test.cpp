@@ -61,13 +61,14 @@ TEST_F(AddressChangeTest, AFailedConnectIsSaidOnceWithItsReasonUntilTheStateChan
     EXPECT_EQ(logs.count(refused_line(server.port(), "0.05")), 1);
     EXPECT_EQ(logs.count("[PSX] connecting..."), 1) << "the line stays as it was";
 
-    // Connected, then lost: a new episode says it again, once.
+    // Connected, then lost: a new episode says it again, once, as a normal line (debug
+    // logging off now).
     server.listen_again();
     ASSERT_TRUE(client_name_on(server));
+    DEBUG.store(false);
     server.stop_listening();
     ASSERT_TRUE(eventually([&] { return logs.count(refused_line(server.port(), "0.05")) == 2; }, 5s));
-    const int errors = logs.count("[PSX] connect error: ");
-    ASSERT_TRUE(eventually([&] { return logs.count("[PSX] connect error: ") >= errors + 5; }, 5s));
+    std::this_thread::sleep_for(300ms);  // several more attempts
     EXPECT_EQ(logs.count(refused_line(server.port(), "0.05")), 2);
     link->stop();
 
