@@ -106,6 +106,7 @@ BridgeGui::BridgeGui(std::function<void()> bridge_run, WindowPlatform platform)
     canvas_ = new CanvasWidget(*this, root_.get());
     root_->canvas = canvas_;
     canvas_->setGeometry(root_->rect());
+    address_editor_ = std::make_unique<AddressEditor>(*canvas_, [this] { _save_simulator_address(); });
 
     refresh_timer_.setInterval(REFRESH_MS);
     QObject::connect(&refresh_timer_, &QTimer::timeout, root_.get(), [this] { _refresh(); });
@@ -159,6 +160,20 @@ void BridgeGui::set_psx_sender(std::shared_ptr<CduLink> link) {
         psx_sender_ = link;
     }
     if (!link) return;
+    std::weak_ptr<CduLink> handed_over = link;
+    QMetaObject::invokeMethod(
+        root_.get(),
+        [this, handed_over] {
+            // A run that read its settings before the user saved a new address still gets it.
+            const std::shared_ptr<CduLink> current = handed_over.lock();
+            if (destroyed_ || !current || !saved_address_) return;
+            try {
+                current->set_simulator_address(saved_address_->first, saved_address_->second);
+            } catch (const std::exception& e) {
+                log_debug("[GUI] " + describe(e));
+            }
+        },
+        Qt::QueuedConnection);
     // A run that starts while the about box is open shows the welcome screen as the run
     // before it did. The about state is the window thread's, so it is read there; a link
     // replaced again meanwhile is left to its own hand-over.

@@ -48,6 +48,7 @@ void BridgeGui::_draw() {
         state_.settings_panel_bounds.reset();
         state_.device_field_bounds.reset();
         state_.device_option_bounds.clear();
+        _draw_address_fields(W);  // hides the address fields
         _draw_mini(W, H);
     } else {
         scene_.background = WINDOW_BG;

@@ -44,6 +44,10 @@ void PsxTransport::_rx_drain() {
                 continue;
             }
             _note_still_up(sock);
+            if (rx_awaiting_data_) {
+                rx_awaiting_data_ = false;
+                if (!stop_evt_.is_set()) events_.first_data();
+            }
             _handle_psx_text(decoder_.decode(std::string_view(chunk.data(), *received)));
         } catch (const IoError& e) {
             if (!stop_evt_.is_set()) {
@@ -68,6 +72,7 @@ void PsxTransport::_start_new_rx_connection(std::uint64_t id) {
     decoder_.reset();
     rx_buffer_.drop_partial();
     rx_overflow_logged_ = false;
+    rx_awaiting_data_ = true;
 }
 
 void PsxTransport::_handle_psx_text(std::string_view text) {

@@ -98,6 +98,7 @@ void ScreenRelay::send_fmc_frame() {
     // Frames are taken and sent one at a time, so a newer state is never overtaken by an
     // older frame and the reports of two frames cannot interleave.
     MutexLock one_frame(frame_lock_);
+    std::optional<std::vector<std::string>> waiting;
     {
         MutexLock lk(fmc_lock_);
         if (!fmc_dirty_ || about_overlay_active_) {
@@ -106,14 +107,19 @@ void ScreenRelay::send_fmc_frame() {
         }
         fmc_dirty_ = false;
         debounce_due_since_.reset();
+        waiting = waiting_rows_;
     }
 
     const CduConfig& active = active_config();
     const char color = RUNTIME_CONFIG.get_cdu_color();
     std::vector<std::string> lines(FMC_HEIGHT);
     std::optional<std::vector<std::string>> color_lines;
-    const std::int64_t blank = state_.cdu_blank_value(active.letter);
-    if (blank == 0) {
+    // The simulator's blank value is as stale as its screen while it is away.
+    const std::int64_t blank = waiting ? 0 : state_.cdu_blank_value(active.letter);
+    if (waiting) {
+        lines = std::move(*waiting);
+        lines.resize(FMC_HEIGHT);
+    } else if (blank == 0) {
         MutexLock lk(cache_lock_);
         for (int i = 0; i < FMC_HEIGHT; ++i)
             lines[static_cast<std::size_t>(i)] =
@@ -153,6 +159,29 @@ void ScreenRelay::send_fmc_frame() {
     }
 }
 
+
+void ScreenRelay::show_waiting_screen(std::vector<std::string> rows) {
+    {
+        MutexLock lk(fmc_lock_);
+        waiting_rows_ = std::move(rows);
+        fmc_dirty_ = true;
+    }
+    _send_fmc_frame_logged("waiting screen");
+}
+
+void ScreenRelay::leave_waiting_screen() {
+    {
+        MutexLock lk(fmc_lock_);
+        if (!waiting_rows_) return;
+        waiting_rows_.reset();
+    }
+    _schedule_fmc_frame();
+}
+
+bool ScreenRelay::waiting_screen_shown() const {
+    MutexLock lk(fmc_lock_);
+    return waiting_rows_.has_value();
+}
 
 void ScreenRelay::store_text_row(int qs, std::string value) {
     if (!is_text_row(qs)) return;

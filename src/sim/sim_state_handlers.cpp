@@ -51,10 +51,12 @@ bool SimState::set_active_cdu(std::string_view cdu) {
         const CduConfig& active = RUNTIME_CONFIG.get_active_cdu_config();
         const auto stored = cdu_light_words_.find(active.letter);
         const std::int64_t word = stored == cdu_light_words_.end() ? 0 : stored->second;
-        applied_light_word_ = word;
-        log_debug("[CDU LIGHTS] Qi" + std::to_string(active.lights_qi) + "=" + std::to_string(word) + " / 0x" +
-                  hex_upper(word, 4));
-        _apply_light_word(word);
+        if (!lights_dark_) {
+            applied_light_word_ = word;
+            log_debug("[CDU LIGHTS] Qi" + std::to_string(active.lights_qi) + "=" + std::to_string(word) + " / 0x" +
+                      hex_upper(word, 4));
+            _apply_light_word(word);
+        }
     }
     relay_.mark_dirty_and_send();
     return true;
@@ -72,11 +74,34 @@ void SimState::handle_cdu_lights(std::string_view line) {
     // switch between the two would leave the LEDs on this word of a CDU no longer active.
     MutexLock switching(cdu_state_lock_);
     cdu_light_words_[cdu->letter] = *word;
-    if (cdu->letter != RUNTIME_CONFIG.get_active_cdu()) return;
+    if (lights_dark_ || cdu->letter != RUNTIME_CONFIG.get_active_cdu()) return;
     if (applied_light_word_ == word) return;
     applied_light_word_ = word;
     log_debug("[CDU LIGHTS] Qi" + std::to_string(*qi) + "=" + std::to_string(*word) + " / 0x" + hex_upper(*word, 4));
     _apply_light_word(*word);
+}
+
+void SimState::hold_lights_dark() {
+    MutexLock switching(cdu_state_lock_);
+    if (lights_dark_) return;
+    lights_dark_ = true;
+    applied_light_word_ = 0;
+    log_debug("[CDU LIGHTS] dark while the simulator is away");
+    _apply_light_word(0);
+}
+
+void SimState::release_lights() {
+    MutexLock switching(cdu_state_lock_);
+    if (!lights_dark_) return;
+    lights_dark_ = false;
+    const CduConfig& active = RUNTIME_CONFIG.get_active_cdu_config();
+    const auto stored = cdu_light_words_.find(active.letter);
+    const std::int64_t word = stored == cdu_light_words_.end() ? 0 : stored->second;
+    if (applied_light_word_ == word) return;
+    applied_light_word_ = word;
+    log_debug("[CDU LIGHTS] Qi" + std::to_string(active.lights_qi) + "=" + std::to_string(word) + " / 0x" +
+              hex_upper(word, 4));
+    _apply_light_word(word);
 }
 
 void SimState::_apply_light_word(std::int64_t word) {

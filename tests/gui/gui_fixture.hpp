@@ -43,6 +43,10 @@ public:
     }
     void show_about_overlay() override { calls.push_back("show_about_overlay"); }
     void hide_about_overlay() override { calls.push_back("hide_about_overlay"); }
+    bool set_simulator_address(std::string_view host, int port) override {
+        calls.push_back("set_simulator_address " + std::string(host) + ":" + std::to_string(port));
+        return true;
+    }
     std::vector<std::string> calls;
     bool accept = true;
 };

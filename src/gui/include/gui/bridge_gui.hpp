@@ -27,6 +27,7 @@
 #include "app/autostart.hpp"
 #include "app/supervisor.hpp"
 #include "core/cdu_link.hpp"
+#include "gui/address_editor.hpp"
 #include "gui/canvas_items.hpp"
 #include "gui/log_wrap.hpp"
 #include "gui/window_platform.hpp"
@@ -81,6 +82,11 @@ struct GuiState {
     std::optional<Rect> menu_button_bounds, menu_bounds, log_track_bounds, log_thumb_bounds;
     std::optional<Rect> settings_panel_bounds, device_field_bounds;
     std::vector<std::pair<const DeviceChoice*, Rect>> device_option_bounds;
+    // The simulator's address in the settings panel: where its fields and Save button were
+    // drawn, and the answer to the last save (an error says why nothing was saved).
+    std::optional<Rect> host_field_bounds, port_field_bounds, address_save_bounds;
+    std::string address_message;
+    bool address_message_is_error = false;
 };
 
 class BridgeGui : public SupervisedWindow {
@@ -179,6 +185,10 @@ public:
     ConfiguredDevice _configured_device_choice() const;
     // As last read from the system (when set, and at each switch): a redraw reads nothing.
     bool autostart_enabled() const { return autostart_on_; }
+    // Checks the address typed into the settings panel; a good one is saved to [PSX] host
+    // and port and handed to the link, which reconnects at once.
+    void _save_simulator_address();
+    AddressEditor& address_editor() { return *address_editor_; }
 
     // What the window shows and holds, for tests and the screenshot tour.
     const CanvasScene& scene() const { return scene_; }
@@ -207,6 +217,9 @@ private:
     void _draw_mini(double width, double height);
     void _draw_settings(double width, double height);
     void _settings_click(double x, double y);
+    void _draw_address_fields(double width);
+    // The address in the settings file, or the defaults.
+    std::pair<std::string, int> _configured_simulator_address() const;
 
     std::function<void()> bridge_run_;
     std::function<void()> on_destroyed_;
@@ -224,6 +237,10 @@ private:
     std::filesystem::path log_file_;
     std::unique_ptr<AutoStart> autostart_;
     bool autostart_on_ = false;
+    std::unique_ptr<AddressEditor> address_editor_;
+    // The address last saved in the settings panel: a link handed over later gets it too,
+    // in case its run read the settings before the save.
+    std::optional<std::pair<std::string, int>> saved_address_;
 
     mutable std::mutex queue_lock_;
     std::deque<std::string> log_queue_;  // guarded by queue_lock_

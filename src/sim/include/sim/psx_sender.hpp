@@ -19,10 +19,13 @@
 // while the relay or the transport is called; no part holds a lock while a routing target
 // runs or while another part sends; fmc_lock is never held while sending. The timer
 // service's lock is a leaf below every part's lock.
-// Owner's thread only: stopped_.
+// away_lock_ guards the connection's state for the waiting screen and the status (a leaf,
+// held only to read or change them and to schedule or cancel the waiting timer).
+// Owner's thread only: stopped_. Set before start, read-only afterwards: status_listener_.
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -35,12 +38,13 @@
 #include "sim/psx_transport.hpp"
 #include "sim/screen_relay.hpp"
 #include "sim/sim_state.hpp"
+#include "sim/link_status.hpp"
 #include "sim/step_hook.hpp"
 #include "sim/timer_service.hpp"
 
 namespace torvane {
 
-class PsxSender : public CduLink, private LineTargets, private ScreenStateSource {
+class PsxSender : public CduLink, private LineTargets, private ScreenStateSource, private ConnectionEvents {
 public:
     // clock: the time base of the debounce, the brightness bar, the scratchpad-clearing
     // hold, the pacing of key lines and the pauses before reconnecting after short
@@ -51,7 +55,7 @@ public:
     PsxSender(const PsxSender&) = delete;
     PsxSender& operator=(const PsxSender&) = delete;
 
-    void start() { transport_.start(); }
+    void start();
     void stop();
 
     void send_code(int code) { transport_.send_code(code); }
@@ -63,6 +67,18 @@ public:
     void show_about_overlay() override { relay_.show_about_overlay(); }
     void hide_about_overlay() override { relay_.hide_about_overlay(); }
     bool set_atc_key_mode(std::string_view mode) { return state_.set_atc_key_mode(mode); }
+    // Connects to this address from now on (see PsxTransport::set_address); any thread.
+    bool set_simulator_address(std::string_view host, int port) override {
+        return transport_.set_address(SimulatorAddress{std::string(host), port});
+    }
+
+    // The connection as a status display shows it, and a listener told of every change
+    // (called on the link's threads, with none of its locks held; set before start).
+    SimulatorLinkStatus status() const EXCLUDES(away_lock_);
+    void set_status_listener(std::function<void(const SimulatorLinkStatus&)> listener) {
+        status_listener_ = std::move(listener);
+    }
+    bool waiting_screen_shown() const { return relay_.waiting_screen_shown(); }
 
     // Seconds between failed connection attempts (5.0); set before start.
     void set_connect_retry_delay(double seconds) { transport_.set_connect_retry_delay(seconds); }
@@ -130,6 +146,17 @@ private:
     // ScreenStateSource: what the relay asks of the state.
     bool try_scratchpad_command(std::string_view value) override { return state_.try_scratchpad_command(value); }
 
+    // ConnectionEvents: the waiting screen and the status.
+    void connecting(const SimulatorAddress& address) override EXCLUDES(away_lock_);
+    void connection_up(const SimulatorAddress& address) override EXCLUDES(away_lock_);
+    void connection_down(const SimulatorAddress& address) override EXCLUDES(away_lock_);
+    void connect_failed(const ConnectFailure& failure) override EXCLUDES(away_lock_);
+    void first_data() override;
+    // Starts the wait after which the panel shows the waiting screen, unless one runs.
+    void _arm_away_timer() REQUIRES(away_lock_);
+    void _away_timer_fired(std::uint64_t generation) EXCLUDES(away_lock_);
+    void _set_status(SimulatorLinkStatus status) EXCLUDES(away_lock_);
+
     // The one thread of the link's timers, on clock_; stopped by stop(). Declared first so
     // that it is built before the parts that schedule on it.
     TimerClock& clock_;
@@ -138,6 +165,15 @@ private:
     ScreenRelay relay_;
     SimState state_;
     bool stopped_ = false;
+    std::function<void(const SimulatorLinkStatus&)> status_listener_;
+
+    // Whether a connection is up, the pending wait for the waiting screen (0: none; the
+    // generation makes a late timer harmless) and the status. A leaf lock.
+    mutable Mutex away_lock_;
+    bool connected_ GUARDED_BY(away_lock_) = false;
+    TimerService::TimerId away_timer_ GUARDED_BY(away_lock_) = 0;
+    std::uint64_t away_generation_ GUARDED_BY(away_lock_) = 0;
+    SimulatorLinkStatus status_ GUARDED_BY(away_lock_);
 };
 
 }  // namespace torvane

@@ -19,14 +19,19 @@
 //                  across the decision and the direct write, so no key line of the queue
 //                  can come between. Taken before sock_lock_ and the queue's lock.
 //   connect_lock_: held by the one thread that is connecting; taken before sock_lock_.
-//   sock_lock_   : sock_ (the reference only; never held while connecting or doing I/O)
-//                  and backoff_, the lifetimes of the connections made. A leaf lock.
+//   sock_lock_   : sock_ (the reference only; never held while connecting or doing I/O),
+//                  address_, and backoff_, the lifetimes of the connections made. A leaf
+//                  lock. address_generation_ (atomic) counts the changes of address_, so a
+//                  connect attempt or retry wait can see one without the lock.
 // None is held while a routing target runs, so the targets may take their own locks and
 // write raw lines.
-// Receive-thread only: rx_buffer_, decoder_, rx_connection_id_, rx_overflow_logged_.
+// Receive-thread only: rx_buffer_, decoder_, rx_connection_id_, rx_overflow_logged_,
+// rx_awaiting_data_.
+// Thread that connects (under connect_lock_): the episode state inside _connect_with_retry.
 // Owner's thread only (start, stop, destructor): started_, stopped_ and the thread handles.
 // Set before start, read-only afterwards: retry_delay_, host_lookup_.
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <exception>
@@ -41,6 +46,7 @@
 #include "sim/code_queue.hpp"
 #include "sim/host_lookup.hpp"
 #include "sim/line_buffer.hpp"
+#include "sim/link_status.hpp"
 #include "sim/reconnect_backoff.hpp"
 #include "sim/tcp_socket.hpp"
 #include "sim/timer_clock.hpp"
@@ -53,12 +59,25 @@ inline constexpr int PSX_RECEIVE_CHUNK = 4096;
 
 using SocketPtr = std::shared_ptr<TcpSocket>;
 
-// Connects to host:port, retrying every retry_delay seconds after a failure, until
-// connected (the socket) or stop_evt is set (nullptr). name tags the log lines. lookup
-// resolves host (the system's resolver when empty); quiet logs even the first attempt at
-// debug level only.
-SocketPtr connect_with_retry(const std::string& host, int port, std::string_view name, Event& stop_evt,
-                             double retry_delay = 5.0, const HostLookup& lookup = {}, bool quiet = false);
+// What the transport tells its link about the connection. Called on the thread that saw it
+// (the receive or send thread, or the caller of set_address); connecting and
+// connect_failed come from the connecting thread, which holds connect_lock_ (so they must
+// never connect or wait for a connection), the others with none of the transport's locks
+// held. Not called once the transport stops.
+class ConnectionEvents {
+public:
+    virtual ~ConnectionEvents() = default;
+    // A connect attempt of a new episode begins (at start, after a loss, for a new address).
+    virtual void connecting(const SimulatorAddress& address) = 0;
+    virtual void connection_up(const SimulatorAddress& address) = 0;
+    // The connection to address ended (lost, closed by the far end, or left for a new
+    // address; then it may come after the new address's first events).
+    virtual void connection_down(const SimulatorAddress& address) = 0;
+    // A connect failed, the first time in an episode and whenever the reason changes.
+    virtual void connect_failed(const ConnectFailure& failure) = 0;
+    // The first bytes arrived on a new connection (receive thread, before they are routed).
+    virtual void first_data() = 0;
+};
 
 // Where the receive path delivers the lines it knows; called on the receive thread, one
 // line at a time, in the order of arrival.
@@ -73,10 +92,10 @@ public:
 
 class PsxTransport {
 public:
-    // targets must outlive the transport's threads. clock: the time base of the pacing of
-    // key lines and of the pauses before reconnecting after short connections (tests move
-    // one by hand); it must outlive the transport.
-    PsxTransport(std::string host, int port, double min_interval_s, LineTargets& targets,
+    // targets and events must outlive the transport's threads. clock: the time base of the
+    // pacing of key lines and of the pauses before reconnecting after short connections
+    // (tests move one by hand); it must outlive the transport.
+    PsxTransport(std::string host, int port, double min_interval_s, LineTargets& targets, ConnectionEvents& events,
                  TimerClock& clock = steady_timer_clock());
     ~PsxTransport();  // stops if running, joins both threads
     PsxTransport(const PsxTransport&) = delete;
@@ -102,6 +121,13 @@ public:
     void send_codes(std::span<const int> codes) EXCLUDES(key_line_lock_, sock_lock_);
     bool send_raw_psx_line(std::string_view line) EXCLUDES(sock_lock_);
 
+    // Any thread: from now on connect to address. A different address ends the connection
+    // (or the attempts) to the old one at once and starts a new episode; the same address
+    // changes nothing. Returns whether it changed.
+    bool set_address(const SimulatorAddress& address) EXCLUDES(sock_lock_);
+    SimulatorAddress address() const EXCLUDES(sock_lock_);
+    double connect_retry_delay() const { return retry_delay_; }
+
     // Seconds between failed connection attempts (5.0), also the longest pause before
     // reconnecting after short connections; set before start.
     void set_connect_retry_delay(double seconds) EXCLUDES(sock_lock_);
@@ -124,6 +150,11 @@ public:
     // True while a cycle of connections closed at once is summarised instead of logged.
     bool _quiet_reconnects() const EXCLUDES(sock_lock_);
     SocketPtr _current_socket() const EXCLUDES(sock_lock_);
+    // One episode of attempts: connects to the current address, retrying every retry delay
+    // after a failure (the first failure, and each new reason, logged as a normal line),
+    // until connected (the socket and the address it reached) or stopping (nullptr). A new
+    // address starts the episode afresh.
+    std::pair<SocketPtr, SimulatorAddress> _connect_with_retry(bool quiet) EXCLUDES(sock_lock_);
     void _rx_drain();
     void _tx_loop();
     void _handle_psx_text(std::string_view text);
@@ -146,11 +177,10 @@ private:
     // Waits until the pacing allows the next key line; false when the link stops first.
     bool _wait_for_pacing() EXCLUDES(key_line_lock_);
 
-    std::string host_;
-    int port_;
     double min_interval_;
     double retry_delay_ = 5.0;
     LineTargets& targets_;
+    ConnectionEvents& events_;
     TimerClock& clock_;
     HostLookup host_lookup_;
     CodeQueue q_;
@@ -159,6 +189,8 @@ private:
     Mutex connect_lock_ ACQUIRED_BEFORE(sock_lock_);
     mutable Mutex sock_lock_;
     SocketPtr sock_ GUARDED_BY(sock_lock_);
+    SimulatorAddress address_ GUARDED_BY(sock_lock_);
+    std::atomic<std::uint64_t> address_generation_{0};
     ReconnectBackoff backoff_ GUARDED_BY(sock_lock_){retry_delay_};
     std::thread rx_thread_;
     std::thread tx_thread_;
@@ -178,6 +210,7 @@ private:
     Utf8Decoder decoder_;
     std::uint64_t rx_connection_id_ = 0;
     bool rx_overflow_logged_ = false;
+    bool rx_awaiting_data_ = false;  // no bytes yet on the connection rx_connection_id_
 };
 
 }  // namespace torvane

@@ -13,7 +13,7 @@
 //                cache_lock_, and before the simulator state's lock that the blank value
 //                is read under. Never taken while another lock of the link is held.
 //   fmc_lock_  : fmc_dirty_, the debounce and bar timers, brightness_overlay_*,
-//                about_overlay_active_. Never held while a frame is composed or sent, nor
+//                about_overlay_active_, waiting_rows_. Never held while a frame is composed or sent, nor
 //                while calling out; the timer service's lock may be taken under it.
 //   cache_lock_: all_fmc_lines_, all_fmc_color_lines_. A leaf lock.
 // Set before use, read-only afterwards: display_, state_, step_hook_.
@@ -23,6 +23,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/event.hpp"
 #include "core/thread_annotations.hpp"
@@ -81,6 +82,12 @@ public:
     void store_text_row(int qs, std::string value) EXCLUDES(cache_lock_);
 
     void show_brightness_overlay(int step) EXCLUDES(frame_lock_, fmc_lock_, cache_lock_);
+    // The screen shown instead of the simulator's while the simulator is away (14 rows);
+    // sent at once. Leaving it shows the simulator's screen with the next frame that is due
+    // (the rows that come with the reconnect restart the debounce).
+    void show_waiting_screen(std::vector<std::string> rows) EXCLUDES(frame_lock_, fmc_lock_, cache_lock_);
+    void leave_waiting_screen() EXCLUDES(fmc_lock_);
+    bool waiting_screen_shown() const EXCLUDES(fmc_lock_);
     void show_about_overlay() EXCLUDES(frame_lock_, fmc_lock_);
     void hide_about_overlay() EXCLUDES(frame_lock_, fmc_lock_, cache_lock_);
 
@@ -126,6 +133,7 @@ private:
     TimerService::TimerId brightness_overlay_timer_ GUARDED_BY(fmc_lock_) = 0;
     std::uint64_t brightness_timer_generation_ GUARDED_BY(fmc_lock_) = 0;
     bool about_overlay_active_ GUARDED_BY(fmc_lock_) = false;
+    std::optional<std::vector<std::string>> waiting_rows_ GUARDED_BY(fmc_lock_);
 
     mutable Mutex cache_lock_;
     std::array<std::string, FMC_TEXT_QS_LAST - FMC_TEXT_QS_FIRST + 1> all_fmc_lines_ GUARDED_BY(cache_lock_);

@@ -14,7 +14,7 @@
 //                    word one step each: the word and the active CDU are read and applied
 //                    (to RUNTIME_CONFIG, to the LEDs) without another path in between, so
 //                    the LEDs never end on a word of a CDU that is no longer active. Guards
-//                    cdu_light_words_ and applied_light_word_. Taken before state_lock_,
+//                    cdu_light_words_, applied_light_word_ and lights_dark_. Taken before state_lock_,
 //                    RUNTIME_CONFIG's lock and the LED controller's locks; never held while
 //                    a frame is sent.
 //   state_lock_    : cdu_blank_state_, qi248_state_. A leaf lock (also taken under the
@@ -58,6 +58,10 @@ public:
     // Light words of every CDU: each CDU's last word is kept, the active CDU's reaches the
     // LEDs.
     void handle_cdu_lights(std::string_view line) EXCLUDES(cdu_state_lock_);
+    // While the simulator is away the LEDs are off; light words (and CDU switches) are
+    // remembered meanwhile. release_lights shows the active CDU's last word again.
+    void hold_lights_dark() EXCLUDES(cdu_state_lock_);
+    void release_lights() EXCLUDES(cdu_state_lock_);
     void handle_cdu_blank(std::string_view line, int qi_num) EXCLUDES(state_lock_);
     void handle_qi248(std::string_view line) EXCLUDES(cdu_state_lock_, state_lock_);
     void apply_qi248_state(std::int64_t state) REQUIRES(cdu_state_lock_);
@@ -110,6 +114,7 @@ private:
     // the word the LEDs were last given (none before the first).
     std::map<char, std::int64_t> cdu_light_words_ GUARDED_BY(cdu_state_lock_);
     std::optional<std::int64_t> applied_light_word_ GUARDED_BY(cdu_state_lock_);
+    bool lights_dark_ GUARDED_BY(cdu_state_lock_) = false;
     std::optional<std::int64_t> qi248_state_ GUARDED_BY(state_lock_);
 
     Mutex clear_lock_;
