@@ -44,7 +44,7 @@
 #include "sim/reconnect_backoff.hpp"
 #include "sim/tcp_socket.hpp"
 #include "sim/timer_clock.hpp"
-#include "sim/utf8_decoder.hpp"
+#include "core/utf8.hpp"
 
 namespace torvane {
 
