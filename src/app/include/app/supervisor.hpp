@@ -15,12 +15,19 @@
 #include <string_view>
 #include <thread>
 
+#include "core/clock.hpp"
 #include "core/device_table.hpp"
 #include "core/event.hpp"
 #include "core/shutdown_flag.hpp"
 #include "core/window_port.hpp"
 
 namespace torvane {
+
+// The supervisor's time base: the scan cache ages by it, and the wait between two scans for
+// a panel runs on it. The monotonic clock unless a test installed its own; nullptr puts
+// the monotonic clock back.
+TimerClock& supervisor_clock();
+void set_supervisor_clock(TimerClock* clock);
 
 inline constexpr double USB_RECONNECT_INTERVAL = 3.0;
 inline constexpr double USB_SCAN_CACHE_SECONDS = 3.0;

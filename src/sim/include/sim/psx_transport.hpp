@@ -43,7 +43,7 @@
 #include "sim/line_buffer.hpp"
 #include "sim/reconnect_backoff.hpp"
 #include "sim/tcp_socket.hpp"
-#include "sim/timer_clock.hpp"
+#include "core/clock.hpp"
 #include "core/utf8.hpp"
 
 namespace torvane {
