@@ -15,20 +15,11 @@
 namespace torvane {
 
 std::optional<std::uint16_t> _configured_device_pid() {
-    if (const auto unsaved = UNSAVED_DEVICE_CHOICE.load()) return unsaved->product_id;
-    try {
-        // Lines a strict reader would reject elsewhere in the file do not make the PID
-        // unusable: ignoring it here would let an auto-selection overwrite the user's choice.
-        const auto parsed = read_ini_file(CONFIG_FILE.load());
-        const auto value = parsed.document.get("FMC", "PID");
-        if (!value) return std::nullopt;
-        const auto pid = parse_product_id(*value);
-        if (!pid) return std::nullopt;
-        if (const DeviceChoice* choice = device_choice_by_pid(*pid)) return choice->product_id;
-        return std::nullopt;
-    } catch (const std::exception&) {
-        return std::nullopt;
-    }
+    // Lines a strict reader would reject elsewhere in the file do not make the PID
+    // unusable: ignoring it here would let an auto-selection overwrite the user's choice.
+    const auto pid = read_configured_product_id();
+    if (pid && device_choice_by_pid(*pid)) return pid;
+    return std::nullopt;
 }
 
 const DeviceChoice& _set_runtime_device(const DeviceChoice& choice, bool save) {

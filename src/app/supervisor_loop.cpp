@@ -4,7 +4,6 @@
 
 #include "app/panel_claim.hpp"
 #include "app/supervisor.hpp"
-#include "app/supervisor_clock.hpp"
 #include "core/errors.hpp"
 #include "core/status_log.hpp"
 

@@ -2,7 +2,7 @@
 #pragma once
 // A pause of the run that a raised shutdown flag cuts short, timed on the run's clock.
 
-#include "sim/timer_clock.hpp"
+#include "core/clock.hpp"
 
 namespace torvane {
 

@@ -143,6 +143,17 @@ SimulatorConfig load_config() {
     return config;
 }
 
+std::optional<std::uint16_t> read_configured_product_id() {
+    if (const auto unsaved = UNSAVED_DEVICE_CHOICE.load()) return unsaved->product_id;
+    try {
+        const IniParseResult parsed = read_ini_file(CONFIG_FILE.load());
+        if (const auto value = parsed.document.get("FMC", "PID")) return parse_product_id(*value);
+    } catch (const std::exception&) {
+        // An unreadable file names no panel.
+    }
+    return std::nullopt;
+}
+
 void save_ini_value(std::string_view section, std::string_view key, std::string_view value) {
     std::lock_guard lk(settings_file_lock());
     const std::filesystem::path path = CONFIG_FILE.load();

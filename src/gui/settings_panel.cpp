@@ -2,7 +2,6 @@
 // The settings panel: the configured device in a field, and a list of the twelve
 // supported panels with the connected ones marked. Choosing a row hands the device to the
 // supervisor's _select_device.
-#include <exception>
 #include <set>
 
 #include "app/panel_claim.hpp"
@@ -35,18 +34,8 @@ constexpr int DEFAULT_PSX_PORT = 10747;
 }  // namespace
 
 ConfiguredDevice BridgeGui::_configured_device_choice() const {
-    std::uint32_t pid = PFP_PRODUCT_ID.load();
-    if (const auto unsaved = UNSAVED_DEVICE_CHOICE.load()) {
-        pid = unsaved->product_id;
-    } else {
-        try {
-            const IniParseResult ini = read_ini_file(CONFIG_FILE.load());
-            if (const auto value = ini.document.get("FMC", "PID"))
-                if (const auto parsed = parse_product_id(*value)) pid = *parsed;
-        } catch (const std::exception&) {
-            // An unreadable file: the runtime device stands.
-        }
-    }
+    // Without a configured panel (or with an unreadable file) the runtime device stands.
+    const std::uint32_t pid = read_configured_product_id().value_or(PFP_PRODUCT_ID.load());
     const std::string dest = dest_id_text(PFP_DEST.load());
     if (const DeviceChoice* row = device_choice_by_pid(pid))
         return ConfiguredDevice{std::string(row->label), row->product_id, std::string(row->dest_id)};

@@ -8,7 +8,7 @@
 #include "core/device_identity.hpp"
 #include "core/errors.hpp"
 #include "core/status_log.hpp"
-#include "sim/clock_wait.hpp"
+#include "core/clock.hpp"
 #include "sim/connect_failure.hpp"
 #include "sim/psx_transport.hpp"
 

@@ -130,23 +130,16 @@ void PsxSender::stop() {
     relay_.wait_for_frame_in_flight();
 }
 
-void PsxSender::_apply_qi248_state(std::int64_t state) {
-    MutexLock switching(state_.cdu_state_lock());
-    state_.apply_qi248_state(state);
-}
-
-const CduConfig& PsxSender::_active_config() const { return RUNTIME_CONFIG.get_active_cdu_config(); }
-
 std::array<int, 14> PsxSender::_active_qs_lines() const {
     std::array<int, 14> rows{};
-    const int first = _active_config().first_screen_qs;
+    const int first = RUNTIME_CONFIG.get_active_cdu_config().first_screen_qs;
     for (int i = 0; i < 14; ++i) rows[static_cast<std::size_t>(i)] = first + i;
     return rows;
 }
 
 std::array<int, 14> PsxSender::_active_color_qs_lines() const {
     std::array<int, 14> rows{};
-    const int first = _active_config().color_qs_start;
+    const int first = RUNTIME_CONFIG.get_active_cdu_config().color_qs_start;
     for (int i = 0; i < 14; ++i) rows[static_cast<std::size_t>(i)] = first + i;
     return rows;
 }

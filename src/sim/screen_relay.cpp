@@ -13,8 +13,8 @@ namespace torvane {
 
 namespace {
 
-bool is_text_row(std::int64_t qs) { return qs >= FMC_TEXT_QS_FIRST && qs <= FMC_TEXT_QS_LAST; }
-bool is_color_row(std::int64_t qs) { return qs >= FMC_COLOR_QS_FIRST && qs <= FMC_COLOR_QS_LAST; }
+bool is_text_row(std::int64_t qs) { return qs >= CDU_TEXT_QS_FIRST && qs <= CDU_TEXT_QS_LAST; }
+bool is_color_row(std::int64_t qs) { return qs >= CDU_COLOR_QS_FIRST && qs <= CDU_COLOR_QS_LAST; }
 
 const CduConfig& active_config() { return RUNTIME_CONFIG.get_active_cdu_config(); }
 
@@ -38,7 +38,7 @@ void ScreenRelay::handle_fmc_line(std::string_view line) {
         _step_point("screen row store");
         {
             MutexLock lk(cache_lock_);
-            all_fmc_color_lines_[static_cast<std::size_t>(*number - FMC_COLOR_QS_FIRST)] = std::string(value);
+            all_fmc_color_lines_[static_cast<std::size_t>(*number - CDU_COLOR_QS_FIRST)] = std::string(value);
         }
         const CduConfig& active = active_config();
         if (*number >= active.color_qs_start && *number < active.color_qs_start + FMC_HEIGHT) _schedule_fmc_frame();
@@ -123,12 +123,12 @@ void ScreenRelay::send_fmc_frame() {
         MutexLock lk(cache_lock_);
         for (int i = 0; i < FMC_HEIGHT; ++i)
             lines[static_cast<std::size_t>(i)] =
-                all_fmc_lines_[static_cast<std::size_t>(active.first_screen_qs + i - FMC_TEXT_QS_FIRST)];
+                all_fmc_lines_[static_cast<std::size_t>(active.first_screen_qs + i - CDU_TEXT_QS_FIRST)];
         if (color == 'w') {
             color_lines.emplace(FMC_HEIGHT);
             for (int i = 0; i < FMC_HEIGHT; ++i)
                 (*color_lines)[static_cast<std::size_t>(i)] =
-                    all_fmc_color_lines_[static_cast<std::size_t>(active.color_qs_start + i - FMC_COLOR_QS_FIRST)];
+                    all_fmc_color_lines_[static_cast<std::size_t>(active.color_qs_start + i - CDU_COLOR_QS_FIRST)];
         }
     }
     if (blank != 0)
@@ -186,7 +186,7 @@ bool ScreenRelay::waiting_screen_shown() const {
 void ScreenRelay::store_text_row(int qs, std::string value) {
     if (!is_text_row(qs)) return;
     MutexLock lk(cache_lock_);
-    all_fmc_lines_[static_cast<std::size_t>(qs - FMC_TEXT_QS_FIRST)] = std::move(value);
+    all_fmc_lines_[static_cast<std::size_t>(qs - CDU_TEXT_QS_FIRST)] = std::move(value);
 }
 
 void ScreenRelay::cancel_timers() {
@@ -202,13 +202,13 @@ void ScreenRelay::wait_for_frame_in_flight() { MutexLock barrier(frame_lock_); }
 std::string ScreenRelay::fmc_line(int qs) const {
     if (!is_text_row(qs)) return {};
     MutexLock lk(cache_lock_);
-    return all_fmc_lines_[static_cast<std::size_t>(qs - FMC_TEXT_QS_FIRST)];
+    return all_fmc_lines_[static_cast<std::size_t>(qs - CDU_TEXT_QS_FIRST)];
 }
 
 std::string ScreenRelay::fmc_color_line(int qs) const {
     if (!is_color_row(qs)) return {};
     MutexLock lk(cache_lock_);
-    return all_fmc_color_lines_[static_cast<std::size_t>(qs - FMC_COLOR_QS_FIRST)];
+    return all_fmc_color_lines_[static_cast<std::size_t>(qs - CDU_COLOR_QS_FIRST)];
 }
 
 bool ScreenRelay::brightness_overlay_on() const {

@@ -12,24 +12,6 @@
 
 namespace torvane {
 
-namespace {
-
-// Blank variable number -> CDU letter (CDU_BLANK_QI_TO_CDU).
-char cdu_of_blank_qi(int qi_num) {
-    for (const auto& c : CDU_CONFIGS)
-        if (c.blank_qi == qi_num) return c.letter;
-    return '\0';
-}
-
-// Light word variable number -> CDU, or nullptr.
-const CduConfig* cdu_of_lights_qi(std::int64_t qi_num) {
-    for (const auto& c : CDU_CONFIGS)
-        if (c.lights_qi == qi_num) return &c;
-    return nullptr;
-}
-
-}  // namespace
-
 SimState::SimState(LightOutput* leds, ScreenRelay& relay, PsxTransport& transport, TimerService& timers)
     : leds_(leds), relay_(relay), transport_(transport), timers_(timers) {}
 
@@ -54,7 +36,7 @@ bool SimState::set_active_cdu(std::string_view cdu) {
         if (!lights_dark_) {
             applied_light_word_ = word;
             log_debug("[CDU LIGHTS] Qi" + std::to_string(active.lights_qi) + "=" + std::to_string(word) + " / 0x" +
-                      hex_upper(word, 4));
+                      text::hex_upper(word, 4));
             _apply_light_word(word);
         }
     }
@@ -77,7 +59,7 @@ void SimState::handle_cdu_lights(std::string_view line) {
     if (lights_dark_ || cdu->letter != RUNTIME_CONFIG.get_active_cdu()) return;
     if (applied_light_word_ == word) return;
     applied_light_word_ = word;
-    log_debug("[CDU LIGHTS] Qi" + std::to_string(*qi) + "=" + std::to_string(*word) + " / 0x" + hex_upper(*word, 4));
+    log_debug("[CDU LIGHTS] Qi" + std::to_string(*qi) + "=" + std::to_string(*word) + " / 0x" + text::hex_upper(*word, 4));
     _apply_light_word(*word);
 }
 
@@ -100,7 +82,7 @@ void SimState::release_lights() {
     if (applied_light_word_ == word) return;
     applied_light_word_ = word;
     log_debug("[CDU LIGHTS] Qi" + std::to_string(active.lights_qi) + "=" + std::to_string(word) + " / 0x" +
-              hex_upper(word, 4));
+              text::hex_upper(word, 4));
     _apply_light_word(word);
 }
 
@@ -118,8 +100,9 @@ void SimState::_apply_light_word(std::int64_t word) {
 void SimState::handle_cdu_blank(std::string_view line, int qi_num) {
     const auto value = parse_line_value(line);
     if (!value) return;
-    const char letter = cdu_of_blank_qi(qi_num);
-    if (letter == '\0') return;
+    const CduConfig* cdu = cdu_of_blank_qi(qi_num);
+    if (!cdu) return;
+    const char letter = cdu->letter;
     {
         MutexLock lk(state_lock_);
         auto& stored = cdu_blank_state_[letter];
@@ -154,7 +137,7 @@ void SimState::apply_qi248_state(std::int64_t state) {
     const bool nextgen = (state & QI248_NEXTGEN_FMC_BIT) != 0;
     const bool lcd = (state & static_cast<std::int64_t>(active.lcd_qi248_bit)) != 0;
     RUNTIME_CONFIG.set_from_qi248(nextgen, lcd);
-    log_debug("[CONFIG] Qi248=" + std::to_string(state) + " / 0x" + hex_upper(state, 8) + " -> CDU " +
+    log_debug("[CONFIG] Qi248=" + std::to_string(state) + " / 0x" + text::hex_upper(state, 8) + " -> CDU " +
               std::string(active.label) + ", CDU_COLOR=" + std::string(1, RUNTIME_CONFIG.get_cdu_color()) +
               ", CDU_ATC_ALTN=" + std::to_string(RUNTIME_CONFIG.get_cdu_atc_altn()));
 }

@@ -28,24 +28,14 @@
 #include "core/platform/thread_name.hpp"
 #include "core/settings.hpp"
 #include "core/status_log.hpp"
+#include "eventually.hpp"
 #include "log_capture.hpp"
-#include "manual_supervisor_clock.hpp"
+#include "manual_clock.hpp"
 #include "memory_panel.hpp"
 
 namespace torvane::testing {
 
 using namespace std::chrono_literals;
-
-// Polls pred every 10 ms until it holds or the time-out passes; returns pred's last value.
-template <class Pred>
-bool eventually(Pred pred, std::chrono::milliseconds timeout = 8000ms) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (!pred()) {
-        if (std::chrono::steady_clock::now() >= deadline) return pred();
-        std::this_thread::sleep_for(10ms);
-    }
-    return true;
-}
 
 inline std::ptrdiff_t index_of(const std::vector<std::string>& lines, const std::string& needle) {
     for (std::size_t i = 0; i < lines.size(); ++i)
@@ -237,7 +227,7 @@ protected:
     LogCapture log_capture{true};
     // The scan interval and the scan cache's age; installed for every test, so a test that
     // waits for a scan moves it on (a real-time wait would hang until its time-out).
-    ManualSupervisorClock clock;
+    ManualClock clock;
     FakeWindow window;  // last: its bridge thread is joined before anything above goes
 };
 

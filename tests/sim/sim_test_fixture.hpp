@@ -17,21 +17,12 @@
 #include "core/shutdown_flag.hpp"
 #include "log_capture.hpp"
 #include "recording_outputs.hpp"
+#include "eventually.hpp"
 #include "sender_probe.hpp"
 
 namespace torvane::testing {
 
 using namespace std::chrono_literals;
-
-template <class Pred>
-bool eventually(Pred pred, std::chrono::milliseconds timeout = 3000ms) {
-    const auto until = std::chrono::steady_clock::now() + timeout;
-    while (std::chrono::steady_clock::now() < until) {
-        if (pred()) return true;
-        std::this_thread::sleep_for(5ms);
-    }
-    return pred();
-}
 
 inline double seconds_between(std::chrono::steady_clock::time_point a, std::chrono::steady_clock::time_point b) {
     return std::chrono::duration<double>(b - a).count();

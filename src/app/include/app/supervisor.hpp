@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
-// The program's top level, free of any toolkit: the table of supported panels, the
-// control object that tells a restart from a shutdown, the USB scan, and the supervisor
-// loop that runs the bridge again and again on the bridge thread.
+// The program's top level, free of any toolkit: the control object that tells a restart
+// from a shutdown, the USB scan, and the supervisor loop that runs the bridge again and
+// again on the bridge thread. The table of supported panels is core/device_table.hpp.
 
 #include <array>
 #include <atomic>
@@ -17,28 +17,19 @@
 #include <string_view>
 #include <thread>
 
+#include "core/clock.hpp"
+#include "core/device_table.hpp"
 #include "core/event.hpp"
 #include "core/shutdown_flag.hpp"
 #include "core/window_port.hpp"
 
 namespace torvane {
 
-struct DeviceChoice {
-    std::string_view label;  // "PFP7 Captain"
-    std::uint16_t product_id;
-    std::string_view dest_id;  // "33BB"
-};
-
-// Order of automatic selection and of the settings panel's list.
-inline constexpr std::array<DeviceChoice, 12> DEVICE_CHOICES{{
-    {"PFP3N Captain", 0xBB35, "31BB"}, {"PFP3N Observer", 0xBB39, "31BB"}, {"PFP3N First Officer", 0xBB3D, "31BB"},
-    {"MCDU Captain", 0xBB36, "32BB"},  {"MCDU Observer", 0xBB3A, "32BB"},  {"MCDU First Officer", 0xBB3E, "32BB"},
-    {"PFP7 Captain", 0xBB37, "33BB"},  {"PFP7 Observer", 0xBB3B, "33BB"},  {"PFP7 First Officer", 0xBB3F, "33BB"},
-    {"PFP4 Captain", 0xBB38, "34BB"},  {"PFP4 Observer", 0xBB3C, "34BB"},  {"PFP4 First Officer", 0xBB40, "34BB"},
-}};
-
-// DEVICE_CHOICE_BY_PID: the row of a product id, or nullptr.
-const DeviceChoice* device_choice_by_pid(std::uint32_t product_id);
+// The supervisor's time base: the scan cache ages by it, and the wait between two scans for
+// a panel runs on it. The monotonic clock unless a test installed its own; nullptr puts
+// the monotonic clock back.
+TimerClock& supervisor_clock();
+void set_supervisor_clock(TimerClock* clock);
 
 inline constexpr double USB_RECONNECT_INTERVAL = 3.0;
 inline constexpr double USB_SCAN_CACHE_SECONDS = 3.0;

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "bridge/key_map.hpp"
-#include "sim/timer_clock.hpp"
+#include "core/clock.hpp"
 
 namespace torvane {
 

@@ -66,6 +66,13 @@ struct SimulatorConfig {
 // backlight step of RUNTIME_CONFIG. Bad values get a "[CONFIG]" line and the default.
 SimulatorConfig load_config();
 
+// The panel this process is configured for: its unsaved choice (UNSAVED_DEVICE_CHOICE) if
+// there is one, else [FMC] PID of CONFIG_FILE as it is now. nullopt when neither names a
+// product id (no key, a value parse_product_id refuses, a file that cannot be read). Lines
+// a strict reader would reject elsewhere in the file do not hide the key. Logs nothing;
+// any thread. The start of a run reads the key itself (load_config), with its log lines.
+std::optional<std::uint16_t> read_configured_product_id();
+
 // Sets one key in one section of CONFIG_FILE, keeping every other line as it was.
 // Updates from several threads are serialised. Raises IoError when the file cannot be
 // read or written.

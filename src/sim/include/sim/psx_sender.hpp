@@ -98,7 +98,6 @@ public:
     std::int64_t cdu_blank_value(char cdu) const override { return state_.cdu_blank_value(cdu); }
     std::optional<std::int64_t> qi248_state() const { return state_.qi248_state(); }
     bool brightness_overlay_on() const { return relay_.brightness_overlay_on(); }
-    bool about_overlay_active() const { return relay_.about_overlay_active(); }
 
 protected:
     // Waits until no timer of the link is due on its clock and none runs (tests that move
@@ -108,41 +107,22 @@ protected:
     // Transport.
     bool _connect() { return transport_._connect(); }
     void _close() { transport_._close(); }
-    void _rx_drain() { transport_._rx_drain(); }
     void _tx_loop() { transport_._tx_loop(); }
     std::size_t _codes_owed() const { return transport_.codes_owed(); }
     void _handle_psx_text(std::string_view text) { transport_._handle_psx_text(text); }
 
     // Screen relay.
-    void _handle_fmc_line(std::string_view line) { relay_.handle_fmc_line(line); }
     void _send_fmc_frame() { relay_.send_fmc_frame(); }
     static std::string _brightness_overlay_line(int step) { return brightness_overlay_line(step); }
-    Mutex& fmc_lock() { return relay_.fmc_lock(); }
-    const CduConfig& _active_config() const;
-    std::string_view _active_qh_name() const { return _active_config().key_qh; }
-    int _active_lights_qi() const { return _active_config().lights_qi; }
     std::array<int, 14> _active_qs_lines() const;
     std::array<int, 14> _active_color_qs_lines() const;
 
-    // Simulator state and scratchpad commands.
-    void _handle_cdu_lights(std::string_view line) { state_.handle_cdu_lights(line); }
-    void _handle_cdu_blank(std::string_view line, int qi_num) { state_.handle_cdu_blank(line, qi_num); }
-    void _handle_qi248(std::string_view line) { state_.handle_qi248(line); }
-    void _apply_qi248_state(std::int64_t state);
-    Mutex& cdu_state_lock() { return state_.cdu_state_lock(); }
-    void clear_scratchpad_command(const std::string& source_qh_name) {
-        state_.clear_scratchpad_command(source_qh_name);
-    }
-    void clear_scratchpad_command_async(const std::string& source_qh_name) {
-        state_.clear_scratchpad_command_async(source_qh_name);
-    }
-
 private:
     // LineTargets: where the receive path delivers its lines.
-    void route_cdu_lights(std::string_view line) override { _handle_cdu_lights(line); }
-    void route_cdu_blank(std::string_view line, int qi_num) override { _handle_cdu_blank(line, qi_num); }
-    void route_qi248(std::string_view line) override { _handle_qi248(line); }
-    void route_fmc_line(std::string_view line) override { _handle_fmc_line(line); }
+    void route_cdu_lights(std::string_view line) override { state_.handle_cdu_lights(line); }
+    void route_cdu_blank(std::string_view line, int qi_num) override { state_.handle_cdu_blank(line, qi_num); }
+    void route_qi248(std::string_view line) override { state_.handle_qi248(line); }
+    void route_fmc_line(std::string_view line) override { relay_.handle_fmc_line(line); }
     // ScreenStateSource: what the relay asks of the state.
     bool try_scratchpad_command(std::string_view value) override { return state_.try_scratchpad_command(value); }
 

@@ -49,8 +49,8 @@
 #include "sim/link_status.hpp"
 #include "sim/reconnect_backoff.hpp"
 #include "sim/tcp_socket.hpp"
-#include "sim/timer_clock.hpp"
-#include "sim/utf8_decoder.hpp"
+#include "core/clock.hpp"
+#include "core/utf8.hpp"
 
 namespace torvane {
 

@@ -25,6 +25,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/cdu_config.hpp"
 #include "core/event.hpp"
 #include "core/thread_annotations.hpp"
 #include "panel/panel_outputs.hpp"
@@ -32,12 +33,6 @@
 #include "sim/timer_service.hpp"
 
 namespace torvane {
-
-// Screen variables of the three CDUs.
-inline constexpr int FMC_TEXT_QS_FIRST = 62;
-inline constexpr int FMC_TEXT_QS_LAST = 103;
-inline constexpr int FMC_COLOR_QS_FIRST = 500;  // CDU_COLOR_QS_RANGE
-inline constexpr int FMC_COLOR_QS_LAST = 541;
 
 inline constexpr double FMC_DEBOUNCE_SECONDS = 0.05;
 // A frame that is due goes out at the latest this long after the row that made it due,
@@ -136,8 +131,8 @@ private:
     std::optional<std::vector<std::string>> waiting_rows_ GUARDED_BY(fmc_lock_);
 
     mutable Mutex cache_lock_;
-    std::array<std::string, FMC_TEXT_QS_LAST - FMC_TEXT_QS_FIRST + 1> all_fmc_lines_ GUARDED_BY(cache_lock_);
-    std::array<std::string, FMC_COLOR_QS_LAST - FMC_COLOR_QS_FIRST + 1> all_fmc_color_lines_
+    std::array<std::string, CDU_TEXT_QS_LAST - CDU_TEXT_QS_FIRST + 1> all_fmc_lines_ GUARDED_BY(cache_lock_);
+    std::array<std::string, CDU_COLOR_QS_LAST - CDU_COLOR_QS_FIRST + 1> all_fmc_color_lines_
         GUARDED_BY(cache_lock_);
 };
 
