@@ -18,5 +18,5 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "torvane: %s\n%s", args.error.c_str(), program_usage().c_str());
         return 2;
     }
-    return run_window_program(argc, argv, [] { bridge_main(); });
+    return run_window_program(argc, argv, supervised_bridge_run());
 }

@@ -20,7 +20,6 @@ void prepare_program(int argc, char** argv) {
     clear_console();
     // After the clear: its command runs with the signals as the program found them.
     ignore_broken_pipe_signal();
-    SHUTDOWN_REQUESTED.install(&BRIDGE_CONTROL);
     // A file named on the command line is used as it is: no folder choice, no copy.
     if (args.settings_file)
         CONFIG_FILE.store(*args.settings_file);

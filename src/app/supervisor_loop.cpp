@@ -12,7 +12,7 @@ namespace torvane {
 
 namespace {
 
-bool shutdown_requested() { return BRIDGE_CONTROL.shutdown_event.is_set(); }
+bool shutdown_requested() { return BRIDGE_CONTROL.shutdown_requested(); }
 
 // Waits for a panel, scanning every USB_RECONNECT_INTERVAL; none when the window closes.
 const DeviceChoice* wait_for_device() {
@@ -22,7 +22,7 @@ const DeviceChoice* wait_for_device() {
     while (!device) {
         // Only the shutdown flag ends this wait: a restart raised meanwhile is absorbed
         // by the next run.
-        if (supervisor_clock().wait(BRIDGE_CONTROL.shutdown_event, USB_RECONNECT_INTERVAL)) return nullptr;
+        if (supervisor_clock().wait(BRIDGE_CONTROL.shutdown_event(), USB_RECONNECT_INTERVAL)) return nullptr;
         device = _resolve_connected_device();
         if (!device) _log_reconnect_retry();
     }
@@ -30,30 +30,33 @@ const DeviceChoice* wait_for_device() {
     return device;
 }
 
-void run_once(const std::function<void()>& run) {
+RunOutcome run_once(const BridgeRun& run) {
+    RunOutcome outcome = RunOutcome::ended;
     try {
-        run();
+        outcome = run(BRIDGE_CONTROL.begin_run(), [] { BRIDGE_CONTROL.note_panel_lost(); });
     } catch (const std::exception& e) {
         // A run that fails this way ends like a run that ended by itself.
         log("[ERROR] bridge run failed: " + describe(e));
     }
     if (WindowPort* window = GUI_APP.load()) window->set_psx_sender(nullptr);
+    return outcome;
 }
 
 }  // namespace
 
-void _bridge_thread_main(const std::function<void()>& run) {
+void _bridge_thread_main(const BridgeRun& run) {
     while (!shutdown_requested()) {
         const DeviceChoice* device = _resolve_connected_device();
         if (!device) {
             device = wait_for_device();
             if (!device) return;
         }
-        BRIDGE_CONTROL.restart_event.clear();
-        run_once(run);
+        const RunOutcome outcome = run_once(run);
         _release_panel_claim();  // the run has closed the panel
         if (shutdown_requested()) return;
-        if (!BRIDGE_CONTROL.restart_event.is_set()) return;  // the run ended by itself
+        // A lost panel is looked for again, and so is another panel picked meanwhile; a run
+        // that ended by itself (or stopped for no restart) ends the bridge thread.
+        if (outcome != RunOutcome::panel_lost && !BRIDGE_CONTROL.restart_requested()) return;
     }
 }
 

@@ -17,7 +17,7 @@
 
 namespace torvane {
 
-int run_window_program(int argc, char** argv, std::function<void()> bridge_run,
+int run_window_program(int argc, char** argv, BridgeRun bridge_run,
                        const std::function<void(BridgeGui&)>& before_run) {
     prepare_program(argc, argv);
     QApplication app(argc, argv);

@@ -76,7 +76,6 @@ TEST(ProgramArguments, PreparingTheProgramUsesTheChosenFile) {
     prepare_program(1, plain);
     EXPECT_EQ(CONFIG_FILE.load().filename(), "torvane.ini") << "the default without the option";
 
-    SHUTDOWN_REQUESTED.install(nullptr);
     STATUS.set_end_line_filter(nullptr);
     CONFIG_FILE.store(old);
 }

@@ -17,9 +17,7 @@ protected:
     }
     void TearDown() override {
         STATUS.set_end_line_filter(nullptr);
-        SHUTDOWN_REQUESTED.install(nullptr);
-        BRIDGE_CONTROL.shutdown_event.clear();
-        BRIDGE_CONTROL.restart_event.clear();
+        BRIDGE_CONTROL.reset();
         CONFIG_FILE.store(old_config_);
         DEBUG.store(old_debug_);
         RUNTIME_CONFIG.reset();
@@ -96,11 +94,10 @@ TEST(ProgramArguments, VersionAndHelpPrintAndEverythingElseRuns) {
     }
 }
 
-TEST_F(ProgramStartTest, InstallsTheControlObjectTheSettingsPathAndDefaults) {
+TEST_F(ProgramStartTest, ChoosesTheSettingsPathAndRestoresTheDefaults) {
     RUNTIME_CONFIG.set_active_cdu("R");
     CONFIG_FILE.store("/nowhere/else.ini");
     prepare({});
-    EXPECT_EQ(&SHUTDOWN_REQUESTED.get(), &BRIDGE_CONTROL);
     EXPECT_EQ(CONFIG_FILE.load().filename(), "torvane.ini");
     EXPECT_NE(CONFIG_FILE.load(), std::filesystem::path("/nowhere/else.ini"));
     EXPECT_EQ(RUNTIME_CONFIG.get_active_cdu(), 'L');
@@ -110,10 +107,13 @@ TEST_F(ProgramStartTest, EndLinesAreDroppedOnlyWhileARestartIsPending) {
     prepare({});
     LogCapture capture;
     log("[END]");
-    BRIDGE_CONTROL.restart_event.set();
+    BRIDGE_CONTROL.note_panel_lost();
     log("[END] Please restart");
     log("[HID] CDU disconnected");
-    BRIDGE_CONTROL.shutdown_event.set();
+    BRIDGE_CONTROL.begin_run();
+    BRIDGE_CONTROL.request_restart();
+    log("[END]");
+    BRIDGE_CONTROL.request_shutdown();
     log("[END]");
     EXPECT_EQ(capture.lines(), (std::vector<std::string>{"[END]", "[HID] CDU disconnected", "[END]"}));
 }

@@ -31,6 +31,7 @@
 #include "log_capture.hpp"
 #include "manual_supervisor_clock.hpp"
 #include "memory_panel.hpp"
+#include "run_stop.hpp"
 
 namespace torvane::testing {
 
@@ -61,7 +62,6 @@ public:
         std::lock_guard lk(m_);
         sender_calls_.push_back(link != nullptr);
     }
-    bool is_stopping() const override { return stopping.load(); }
     BridgeThread& bridge_thread() override { return thread; }
     void update_title() override { titles.push_back(PFP_DEVICE_LABEL.load()); }
     void close_settings() override { ++settings_closed; }
@@ -70,7 +70,7 @@ public:
     // What the window's close does to the bridge.
     void request_stop() {
         stopping.store(true);
-        BRIDGE_CONTROL.set();
+        BRIDGE_CONTROL.request_shutdown();
     }
     int withdrawn_links() const {
         std::lock_guard lk(m_);
@@ -95,17 +95,19 @@ private:
 class FakeRun {
 public:
     enum class Ending {
-        UntilShutdown,     // relays until a flag is up, then "[END]"
-        LosePanel,         // the panel stops answering: unplugged, flag raised, "[END] Please restart"
-        EndByItself,       // no device found by the run: returns at once
-        Throw,             // the run fails with an error
-        SetAfterShutdown,  // raises the flag once more on its own thread after the close
+        UntilShutdown,      // relays until its stop is raised, then "[END]"
+        LosePanel,          // the panel stops answering: unplugged, loss reported, "[END] Please restart"
+        EndByItself,        // no device found by the run: returns at once
+        Throw,              // the run fails with an error
+        LoseAfterShutdown,  // reports its panel lost once the close has stopped it
     };
 
     FakeRun(MemoryHidBackend& backend, std::deque<Ending> script = {}) : backend_(backend), script_(std::move(script)) {}
 
-    std::function<void()> fn() {
-        return [this] { run(); };
+    BridgeRun fn() {
+        return [this](std::stop_token stop, const std::function<void()>& on_panel_lost) {
+            return run(stop, on_panel_lost);
+        };
     }
 
     int runs() const {
@@ -126,7 +128,7 @@ public:
     }
 
 private:
-    void run() {
+    RunOutcome run(const std::stop_token& stop, const std::function<void()>& on_panel_lost) {
         Ending ending = Ending::UntilShutdown;
         {
             std::lock_guard lk(m_);
@@ -140,27 +142,26 @@ private:
         cv_.notify_all();
         switch (ending) {
         case Ending::UntilShutdown:
-            while (!SHUTDOWN_REQUESTED.wait(1.0)) {
-            }
+            block_until_stopped(stop);
             log("[END]");
-            break;
+            return RunOutcome::stopped;
         case Ending::LosePanel:
             backend_.unplug_all();
             log("[HID] CDU disconnected");
-            SHUTDOWN_REQUESTED.set();
+            on_panel_lost();
             log("[END] Please restart");
-            break;
+            return RunOutcome::panel_lost;
         case Ending::EndByItself:
-            break;
+            return RunOutcome::ended;
         case Ending::Throw:
             throw IoError("open failed");
-        case Ending::SetAfterShutdown:
-            while (!SHUTDOWN_REQUESTED.wait(1.0)) {
-            }
-            SHUTDOWN_REQUESTED.set();
-            log("[END]");
-            break;
+        case Ending::LoseAfterShutdown:
+            block_until_stopped(stop);
+            on_panel_lost();
+            log("[END] Please restart");
+            return RunOutcome::panel_lost;
         }
+        return RunOutcome::ended;
     }
 
     MemoryHidBackend& backend_;
@@ -184,7 +185,6 @@ protected:
         old_config_ = CONFIG_FILE.load();
         CONFIG_FILE.store(dir_ / "torvane.ini");
         clear_control();
-        SHUTDOWN_REQUESTED.install(&BRIDGE_CONTROL);
         STATUS.set_end_line_filter([] { return BRIDGE_CONTROL.restart_pending(); });
         reset_scan_cache();
         set_supervisor_clock(&clock);
@@ -194,11 +194,10 @@ protected:
 
     ~SupervisorFixture() override {
         // Ends any supervisor a failed test left behind before its window goes away.
-        BRIDGE_CONTROL.shutdown_event.set();
+        BRIDGE_CONTROL.request_shutdown();
         window.thread.join();
         GUI_APP.store(nullptr);
         STATUS.set_end_line_filter(nullptr);
-        SHUTDOWN_REQUESTED.install(nullptr);
         clear_control();
         set_supervisor_clock(nullptr);
         reset_scan_cache();
@@ -210,10 +209,7 @@ protected:
         std::filesystem::remove_all(dir_, ec);
     }
 
-    static void clear_control() {
-        BRIDGE_CONTROL.shutdown_event.clear();
-        BRIDGE_CONTROL.restart_event.clear();
-    }
+    static void clear_control() { BRIDGE_CONTROL.reset(); }
 
     void write_config(const std::string& text) {
         std::ofstream out(CONFIG_FILE.load(), std::ios::binary);

@@ -49,11 +49,7 @@ TEST_F(SupervisorLoopTest, ConfiguredPanelRunsOnTheBridgeThreadUntilTheWindowClo
 TEST_F(SupervisorLoopTest, NothingStartsOnceTheWindowIsStopping) {
     backend.plug(0xBB37);
     FakeRun run(backend);
-    window.stopping.store(true);  // closed within the first 100 ms
-    start(run);
-    EXPECT_FALSE(window.thread.started());
-    window.stopping.store(false);
-    BRIDGE_CONTROL.shutdown_event.set();
+    window.request_stop();  // closed within the first 100 ms
     start(run);
     EXPECT_FALSE(window.thread.started());
     EXPECT_EQ(run.runs(), 0);
@@ -107,7 +103,7 @@ TEST_F(SupervisorLoopTest, ClosingWhileWaitingEndsTheSupervisorAtOnce) {
         FakeWindow closing_window;
         GUI_APP.store(&closing_window);
         struct EndSupervisorOnExit {  // a failed assertion must not leave the window joining forever
-            ~EndSupervisorOnExit() { BRIDGE_CONTROL.shutdown_event.set(); }
+            ~EndSupervisorOnExit() { BRIDGE_CONTROL.request_shutdown(); }
         } end_supervisor_on_exit;
         _start_bridge_thread(closing_window, run.fn());
         ASSERT_TRUE(log_capture.wait_for("[HID] reconnect scan:", 5000ms));
@@ -141,7 +137,7 @@ TEST_F(SupervisorLoopTest, LostPanelRestartsWithoutAnEndLineAndWaitsForItAgain) 
     ASSERT_TRUE(run.wait_runs(2));
     EXPECT_TRUE(log_capture.contains("[HID] detected PFP7 Captain"));
     EXPECT_FALSE(log_capture.contains("auto-selected"));
-    EXPECT_FALSE(BRIDGE_CONTROL.restart_event.is_set());  // lowered before the new run
+    EXPECT_FALSE(BRIDGE_CONTROL.restart_requested());  // lowered before the new run
 
     close_and_join();
     EXPECT_EQ(run.runs(), 2);
@@ -175,7 +171,7 @@ TEST_F(SupervisorLoopTest, PickingAPanelDuringARunRestartsTheBridge) {
         FakeRun run(backend);
         FakeWindow picker_window;
         struct EndSupervisorOnExit {  // a failed assertion must not leave the window joining forever
-            ~EndSupervisorOnExit() { BRIDGE_CONTROL.shutdown_event.set(); }
+            ~EndSupervisorOnExit() { BRIDGE_CONTROL.request_shutdown(); }
         } end_supervisor_on_exit;
         GUI_APP.store(&picker_window);
         _start_bridge_thread(picker_window, run.fn());
@@ -225,7 +221,7 @@ TEST_F(SupervisorLoopTest, PickingWhileWaitingLooksForThePickedPanel) {
     EXPECT_THAT(run.pids(), ::testing::ElementsAre(0xBB3B));
     EXPECT_TRUE(log_capture.contains("[HID] detected PFP7 Observer"));
     EXPECT_FALSE(log_capture.contains("auto-selected"));
-    EXPECT_FALSE(BRIDGE_CONTROL.restart_event.is_set());  // absorbed by the run
+    EXPECT_FALSE(BRIDGE_CONTROL.restart_requested());  // absorbed by the run
     close_and_join();
 }
 
@@ -250,7 +246,7 @@ TEST_F(SupervisorLoopTest, PickingWhileTheWindowIsStoppingStartsNothing) {
     FakeRun run(backend, {Ending::EndByItself});
     start(run);
     ASSERT_TRUE(supervisor_ends());
-    window.stopping.store(true);
+    window.request_stop();
     _select_device(window, choice(0xBB3F), run.fn());
     EXPECT_FALSE(window.thread.alive());
     EXPECT_EQ(run.runs(), 1);
@@ -258,15 +254,17 @@ TEST_F(SupervisorLoopTest, PickingWhileTheWindowIsStoppingStartsNothing) {
     EXPECT_EQ(PFP_DEVICE_LABEL.load(), "PFP7 FO");
 }
 
-TEST_F(SupervisorLoopTest, SetOnTheBridgeThreadAfterTheCloseRaisesNothingNew) {
+// A panel lost while the program ends is no restart: the supervisor ends, and the run's
+// end line shows, since it is the program's end too.
+TEST_F(SupervisorLoopTest, PanelLostAfterTheCloseRestartsNothing) {
     backend.plug(0xBB37);
-    FakeRun run(backend, {Ending::SetAfterShutdown});
+    FakeRun run(backend, {Ending::LoseAfterShutdown});
     start(run);
     ASSERT_TRUE(run.wait_runs(1));
     close_and_join();
-    EXPECT_FALSE(BRIDGE_CONTROL.restart_event.is_set());
+    EXPECT_FALSE(BRIDGE_CONTROL.restart_pending());
     EXPECT_EQ(run.runs(), 1);
-    EXPECT_EQ(log_capture.count("[END]"), 1);
+    EXPECT_EQ(log_capture.count("[END] Please restart"), 1);
 }
 
 TEST_F(SupervisorLoopTest, AFailingRunIsLoggedAndEndsTheSupervisor) {

@@ -28,6 +28,7 @@
 #include "gui/bridge_gui.hpp"
 #include "gui/canvas_widget.hpp"
 #include "memory_panel.hpp"
+#include "run_stop.hpp"
 
 namespace torvane::testing {
 
@@ -92,7 +93,7 @@ protected:
     // real run does while it shuts the panel and the simulator link down.
     std::atomic<bool> hold_run_end_{false};
     Event release_run_;
-    std::function<void()> fake_run_;
+    BridgeRun fake_run_;
     std::unique_ptr<BridgeGui> gui_;
     std::vector<std::string> logged_;
 };

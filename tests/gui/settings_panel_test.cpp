@@ -149,9 +149,9 @@ TEST_F(SettingsPanelTest, RowsAreTestedBeforeTheFieldAndSharedEdgesBelongToTheUp
         EXPECT_EQ(gui().window().windowTitle().toStdString(), "Torvane Bridge - " + pfp_device_label(0xBB35));
         // No panel is connected: the new bridge thread waits for one.
         ASSERT_TRUE(gui().bridge_thread().alive());
-        BRIDGE_CONTROL.shutdown_event.set();
+        BRIDGE_CONTROL.request_shutdown();
         gui().bridge_thread().join();
-        BRIDGE_CONTROL.shutdown_event.clear();
+        BRIDGE_CONTROL.reset();
         set_device_identity(0xBB37, DestId{0x33, 0xBB});
     }
 }

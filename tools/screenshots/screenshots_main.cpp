@@ -15,6 +15,6 @@ int main(int argc, char** argv) {
         return 2;
     }
     const QString dir = QString::fromLocal8Bit(argv[1]);
-    return torvane::run_window_program(argc, argv, [] { torvane::bridge_main(); },
+    return torvane::run_window_program(argc, argv, torvane::supervised_bridge_run(),
                                        [dir](torvane::BridgeGui& gui) { torvane::start_screenshot_tour(gui, dir); });
 }

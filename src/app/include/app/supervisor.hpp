@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
-// The program's top level, free of any toolkit: the table of supported panels, the
-// control object that tells a restart from a shutdown, the USB scan, and the supervisor
-// loop that runs the bridge again and again on the bridge thread.
+// The program's top level, free of any toolkit: the table of supported panels, the USB
+// scan, and the supervisor loop that runs the bridge again and again on the bridge thread
+// and decides from each run's outcome and BRIDGE_CONTROL whether to run it again.
 
 #include <array>
 #include <atomic>
@@ -15,8 +15,8 @@
 #include <string_view>
 #include <thread>
 
-#include "core/event.hpp"
-#include "core/shutdown_flag.hpp"
+#include "app/bridge_control.hpp"
+#include "core/run_outcome.hpp"
 #include "core/window_port.hpp"
 
 namespace torvane {
@@ -41,23 +41,6 @@ const DeviceChoice* device_choice_by_pid(std::uint32_t product_id);
 inline constexpr double USB_RECONNECT_INTERVAL = 3.0;
 inline constexpr double USB_SCAN_CACHE_SECONDS = 3.0;
 
-// BRIDGE_CONTROL: the shutdown flag and the restart flag.
-class BridgeControlEvent : public ShutdownFlag {
-public:
-    // On the bridge thread ("PSX Bridge") while shutdown is down: raises restart;
-    // otherwise raises shutdown.
-    void set() override;
-    bool is_set() const override;
-    // Waits on the shutdown flag in slices of at most 50 ms, testing both flags after each.
-    bool wait(double timeout_s) override;
-
-    bool restart_pending() const;  // restart up, shutdown down
-    Event shutdown_event;
-    Event restart_event;
-};
-
-extern BridgeControlEvent BRIDGE_CONTROL;
-
 // Supported product ids connected now; a cached result up to 3 s old unless forced. The
 // cache ages by supervisor_clock().
 std::set<std::uint16_t> _scan_connected_pids(bool force);
@@ -73,7 +56,7 @@ void _log_no_connected_device();
 void _log_reconnect_retry();
 
 // The body of the bridge thread. run is one bridge run (bridge_main outside tests).
-void _bridge_thread_main(const std::function<void()>& run);
+void _bridge_thread_main(const BridgeRun& run);
 
 // The bridge thread as the window holds it.
 class BridgeThread {
@@ -100,11 +83,11 @@ public:
 };
 
 // Window-thread operations.
-void _start_bridge_thread(SupervisedWindow& window, const std::function<void()>& run);
-void _select_device(SupervisedWindow& window, const DeviceChoice& choice, const std::function<void()>& run);
+void _start_bridge_thread(SupervisedWindow& window, const BridgeRun& run);
+void _select_device(SupervisedWindow& window, const DeviceChoice& choice, const BridgeRun& run);
 
 // Program start before the window: "--debug" in any case, runtime defaults, console
-// clear, settings path, the control object as shutdown flag, the "[END]" filter.
+// clear, settings path, the "[END]" filter.
 void prepare_program(int argc, char** argv);
 
 }  // namespace torvane

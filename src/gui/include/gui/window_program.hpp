@@ -7,13 +7,15 @@
 
 #include <functional>
 
+#include "core/run_outcome.hpp"
+
 namespace torvane {
 
 class BridgeGui;
 
 // bridge_run is one bridge run (bridge_main). before_run, when given, sees the window once
 // it exists and before the event loop runs. Returns the program's exit status.
-int run_window_program(int argc, char** argv, std::function<void()> bridge_run,
+int run_window_program(int argc, char** argv, BridgeRun bridge_run,
                        const std::function<void(BridgeGui&)>& before_run = {});
 
 }  // namespace torvane
