@@ -3,8 +3,6 @@
 
 namespace torvane {
 
-BridgeControl BRIDGE_CONTROL;
-
 void BridgeControl::request_shutdown() {
     std::lock_guard lk(m_);
     shutdown_.set();
@@ -30,13 +28,6 @@ bool BridgeControl::restart_requested() const {
 bool BridgeControl::restart_pending() const {
     std::lock_guard lk(m_);
     return restart_ && !shutdown_.is_set();
-}
-
-void BridgeControl::reset() {
-    std::lock_guard lk(m_);
-    restart_ = false;
-    shutdown_.clear();
-    run_stop_ = std::stop_source();
 }
 
 std::stop_token BridgeControl::begin_run() {

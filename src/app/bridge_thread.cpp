@@ -37,10 +37,11 @@ void BridgeThread::join() {
 }
 
 void _start_bridge_thread(SupervisedWindow& window, const BridgeRun& run) {
-    if (BRIDGE_CONTROL.shutdown_requested()) return;
+    Session& session = window.session();
+    if (session.bridge_control.shutdown_requested()) return;
     BridgeThread& thread = window.bridge_thread();
     if (thread.alive()) return;
-    thread.start([run] { _bridge_thread_main(run); });
+    thread.start([&session, run] { _bridge_thread_main(session, run); });
 }
 
 }  // namespace torvane

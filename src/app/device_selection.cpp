@@ -15,7 +15,7 @@ void _select_device(SupervisedWindow& window, const DeviceChoice& choice, const 
     window.close_settings();
     if (window.bridge_thread().alive()) {
         log("[HID] switching device...");
-        BRIDGE_CONTROL.request_restart();
+        window.session().bridge_control.request_restart();
     } else {
         _start_bridge_thread(window, run);
     }

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "app/program_arguments.hpp"
+#include "app/session.hpp"
 #include "bridge/bridge_run.hpp"
 #include "gui/window_program.hpp"
 
@@ -18,5 +19,6 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "torvane: %s\n%s", args.error.c_str(), program_usage().c_str());
         return 2;
     }
-    return run_window_program(argc, argv, supervised_bridge_run());
+    Session session;
+    return run_window_program(session, argc, argv, supervised_bridge_run());
 }

@@ -10,7 +10,7 @@
 
 namespace torvane {
 
-void prepare_program(int argc, char** argv) {
+void prepare_program(Session& session, int argc, char** argv) {
     const ProgramArguments args = read_program_arguments(argc, argv);
     if (args.debug) {
         DEBUG.store(true);
@@ -26,7 +26,7 @@ void prepare_program(int argc, char** argv) {
     else
         configure_config_path();
     // A restart ends a run like a shutdown does; only the shutdown shows its "[END]" line.
-    STATUS.set_end_line_filter([] { return BRIDGE_CONTROL.restart_pending(); });
+    STATUS.set_end_line_filter([&control = session.bridge_control] { return control.restart_pending(); });
 }
 
 }  // namespace torvane

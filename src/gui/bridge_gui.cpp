@@ -73,8 +73,8 @@ std::string geometry_text(int width, int height, int x, int y) {
     return std::to_string(width) + "x" + std::to_string(height) + "+" + std::to_string(x) + "+" + std::to_string(y);
 }
 
-BridgeGui::BridgeGui(BridgeRun bridge_run, WindowPlatform platform)
-    : bridge_run_(std::move(bridge_run)), platform_(std::move(platform)) {
+BridgeGui::BridgeGui(Session& session, BridgeRun bridge_run, WindowPlatform platform)
+    : session_(session), bridge_run_(std::move(bridge_run)), platform_(std::move(platform)) {
     if (!platform_.set_always_on_top) platform_.set_always_on_top = set_always_on_top;
     root_ = std::make_unique<ShellWindow>([this] { request_stop(); });
     root_->setWindowTitle(QString::fromStdString(_display_title()));
@@ -228,7 +228,7 @@ void BridgeGui::request_stop() {
     } catch (const std::exception& e) {
         log_debug("[CONFIG] failed to save GUI position: " + describe(e));
     }
-    BRIDGE_CONTROL.request_shutdown();
+    session_.bridge_control.request_shutdown();
     _draw();
 }
 

@@ -17,14 +17,14 @@
 
 namespace torvane {
 
-int run_window_program(int argc, char** argv, BridgeRun bridge_run,
+int run_window_program(Session& session, int argc, char** argv, BridgeRun bridge_run,
                        const std::function<void(BridgeGui&)>& before_run) {
-    prepare_program(argc, argv);
+    prepare_program(session, argc, argv);
     QApplication app(argc, argv);
     // The window decides when the program ends: once the bridge thread has ended.
     QApplication::setQuitOnLastWindowClosed(false);
     {
-        BridgeGui gui(std::move(bridge_run));
+        BridgeGui gui(session, std::move(bridge_run));
         GUI_APP.store(&gui);
         // Started with --debug, the log also goes to standard output, where a terminal or a
         // test that started the program can read it.
@@ -40,6 +40,7 @@ int run_window_program(int argc, char** argv, BridgeRun bridge_run,
         QTimer::singleShot(100, &gui.window(), [&gui] { _start_bridge_thread(gui, gui.bridge_run()); });
         gui.run();
         STATUS.set_sink(nullptr);
+        STATUS.set_end_line_filter(nullptr);
         GUI_APP.store(nullptr);
     }
     return 0;

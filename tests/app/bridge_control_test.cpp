@@ -12,9 +12,14 @@ using Clock = std::chrono::steady_clock;
 
 class BridgeControlTest : public ::testing::Test {
 protected:
-    void SetUp() override { control.reset(); }
-    void TearDown() override { control.reset(); }
-    BridgeControl& control = BRIDGE_CONTROL;
+    // A fresh control for each case of a table.
+    BridgeControl& fresh() {
+        controls_.push_back(std::make_unique<BridgeControl>());
+        return *controls_.back();
+    }
+
+private:
+    std::vector<std::unique_ptr<BridgeControl>> controls_;
 };
 
 TEST_F(BridgeControlTest, EachRequestStopsTheRunForItsOwnReason) {
@@ -38,7 +43,7 @@ TEST_F(BridgeControlTest, EachRequestStopsTheRunForItsOwnReason) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        control.reset();
+        BridgeControl& control = fresh();
         const std::stop_token first = control.begin_run();
         for (Step step : c.steps) {
             switch (step) {
@@ -57,6 +62,7 @@ TEST_F(BridgeControlTest, EachRequestStopsTheRunForItsOwnReason) {
 }
 
 TEST_F(BridgeControlTest, EveryRunGetsAFreshTokenExceptOnceTheProgramEnds) {
+    BridgeControl& control = fresh();
     const std::stop_token first = control.begin_run();
     control.request_restart();
     const std::stop_token second = control.begin_run();
@@ -72,7 +78,7 @@ TEST_F(BridgeControlTest, EveryRunGetsAFreshTokenExceptOnceTheProgramEnds) {
 TEST_F(BridgeControlTest, TheCallersThreadPlaysNoPart) {
     for (const std::string name : {"", "PSX Bridge", "PSX RX"}) {
         SCOPED_TRACE("thread '" + name + "'");
-        control.reset();
+        BridgeControl& control = fresh();
         control.begin_run();
         std::thread([&] {
             if (!name.empty()) set_current_thread_name(name);
@@ -97,7 +103,7 @@ TEST_F(BridgeControlTest, ARunWaitingOnItsTokenWakesWhenAskedFromAnotherThread) 
     } cases[] = {{"restart", &BridgeControl::request_restart}, {"shutdown", &BridgeControl::request_shutdown}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        control.reset();
+        BridgeControl& control = fresh();
         const std::stop_token stop = control.begin_run();
         std::atomic<Clock::time_point> raised_at{};
         std::thread raiser([&] {

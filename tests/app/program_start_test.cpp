@@ -17,18 +17,18 @@ protected:
     }
     void TearDown() override {
         STATUS.set_end_line_filter(nullptr);
-        BRIDGE_CONTROL.reset();
         CONFIG_FILE.store(old_config_);
         DEBUG.store(old_debug_);
         RUNTIME_CONFIG.reset();
     }
-    static void prepare(std::vector<std::string> args) {
+    void prepare(std::vector<std::string> args) {
         args.insert(args.begin(), "torvane");
         std::vector<char*> argv;
         for (auto& a : args) argv.push_back(a.data());
         argv.push_back(nullptr);
-        prepare_program(static_cast<int>(args.size()), argv.data());
+        prepare_program(session, static_cast<int>(args.size()), argv.data());
     }
+    Session session;
     std::filesystem::path old_config_;
     bool old_debug_ = false;
 };
@@ -107,13 +107,13 @@ TEST_F(ProgramStartTest, EndLinesAreDroppedOnlyWhileARestartIsPending) {
     prepare({});
     LogCapture capture;
     log("[END]");
-    BRIDGE_CONTROL.note_panel_lost();
+    session.bridge_control.note_panel_lost();
     log("[END] Please restart");
     log("[HID] CDU disconnected");
-    BRIDGE_CONTROL.begin_run();
-    BRIDGE_CONTROL.request_restart();
+    session.bridge_control.begin_run();
+    session.bridge_control.request_restart();
     log("[END]");
-    BRIDGE_CONTROL.request_shutdown();
+    session.bridge_control.request_shutdown();
     log("[END]");
     EXPECT_EQ(capture.lines(), (std::vector<std::string>{"[END]", "[HID] CDU disconnected", "[END]"}));
 }

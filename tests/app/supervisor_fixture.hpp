@@ -58,6 +58,8 @@ inline std::ptrdiff_t index_of(const std::vector<std::string>& lines, const std:
 // plays the window thread; set_psx_sender comes from the bridge thread.
 class FakeWindow : public SupervisedWindow {
 public:
+    explicit FakeWindow(Session& session) : session_(session) {}
+    Session& session() override { return session_; }
     void set_psx_sender(std::shared_ptr<CduLink> link) override {
         std::lock_guard lk(m_);
         sender_calls_.push_back(link != nullptr);
@@ -70,7 +72,7 @@ public:
     // What the window's close does to the bridge.
     void request_stop() {
         stopping.store(true);
-        BRIDGE_CONTROL.request_shutdown();
+        session_.bridge_control.request_shutdown();
     }
     int withdrawn_links() const {
         std::lock_guard lk(m_);
@@ -86,6 +88,7 @@ public:
     BridgeThread thread;
 
 private:
+    Session& session_;
     mutable std::mutex m_;
     std::vector<bool> sender_calls_;
 };
@@ -184,8 +187,7 @@ protected:
         set_panel_lock_folder(dir_ / "locks");
         old_config_ = CONFIG_FILE.load();
         CONFIG_FILE.store(dir_ / "torvane.ini");
-        clear_control();
-        STATUS.set_end_line_filter([] { return BRIDGE_CONTROL.restart_pending(); });
+        use_end_line_filter_of(session);
         reset_scan_cache();
         set_supervisor_clock(&clock);
         set_device_identity(0xBB37, DestId{0x33, 0xBB});
@@ -194,11 +196,10 @@ protected:
 
     ~SupervisorFixture() override {
         // Ends any supervisor a failed test left behind before its window goes away.
-        BRIDGE_CONTROL.request_shutdown();
+        session.bridge_control.request_shutdown();
         window.thread.join();
         GUI_APP.store(nullptr);
         STATUS.set_end_line_filter(nullptr);
-        clear_control();
         set_supervisor_clock(nullptr);
         reset_scan_cache();
         _release_panel_claim();
@@ -209,7 +210,10 @@ protected:
         std::filesystem::remove_all(dir_, ec);
     }
 
-    static void clear_control() { BRIDGE_CONTROL.reset(); }
+    // The "[END]" filter the program installs, for the session s.
+    static void use_end_line_filter_of(Session& s) {
+        STATUS.set_end_line_filter([&control = s.bridge_control] { return control.restart_pending(); });
+    }
 
     void write_config(const std::string& text) {
         std::ofstream out(CONFIG_FILE.load(), std::ios::binary);
@@ -234,7 +238,8 @@ protected:
     // The scan interval and the scan cache's age; installed for every test, so a test that
     // waits for a scan moves it on (a real-time wait would hang until its time-out).
     ManualSupervisorClock clock;
-    FakeWindow window;  // last: its bridge thread is joined before anything above goes
+    Session session;
+    FakeWindow window{session};  // last: its bridge thread is joined before anything above goes
 };
 
 }  // namespace torvane::testing

@@ -96,15 +96,16 @@ TEST_F(SupervisorLoopTest, ClosingWhileWaitingEndsTheSupervisorAtOnce) {
     } cases[] = {{"clock moved by hand", false}, {"monotonic clock", true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        clear_control();
         log_capture.clear();
         set_supervisor_clock(c.real_time ? nullptr : &clock);
         FakeRun run(backend);
-        FakeWindow closing_window;
+        Session case_session;
+        FakeWindow closing_window(case_session);
         GUI_APP.store(&closing_window);
         struct EndSupervisorOnExit {  // a failed assertion must not leave the window joining forever
-            ~EndSupervisorOnExit() { BRIDGE_CONTROL.request_shutdown(); }
-        } end_supervisor_on_exit;
+            Session& s;
+            ~EndSupervisorOnExit() { s.bridge_control.request_shutdown(); }
+        } end_supervisor_on_exit{case_session};
         _start_bridge_thread(closing_window, run.fn());
         ASSERT_TRUE(log_capture.wait_for("[HID] reconnect scan:", 5000ms));
         const auto closed = Clock::now();
@@ -137,7 +138,7 @@ TEST_F(SupervisorLoopTest, LostPanelRestartsWithoutAnEndLineAndWaitsForItAgain) 
     ASSERT_TRUE(run.wait_runs(2));
     EXPECT_TRUE(log_capture.contains("[HID] detected PFP7 Captain"));
     EXPECT_FALSE(log_capture.contains("auto-selected"));
-    EXPECT_FALSE(BRIDGE_CONTROL.restart_requested());  // lowered before the new run
+    EXPECT_FALSE(session.bridge_control.restart_requested());  // lowered before the new run
 
     close_and_join();
     EXPECT_EQ(run.runs(), 2);
@@ -162,17 +163,23 @@ TEST_F(SupervisorLoopTest, PickingAPanelDuringARunRestartsTheBridge) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        clear_control();
         log_capture.clear();
         backend.unplug_all();
         write_config("[FMC]\nPID = BB35\nDID = 31BB\n");
         backend.plug(0xBB35);
         if (c.picked == 0xBB36) backend.plug(0xBB36);
         FakeRun run(backend);
-        FakeWindow picker_window;
+        Session case_session;
+        FakeWindow picker_window(case_session);
+        use_end_line_filter_of(case_session);
         struct EndSupervisorOnExit {  // a failed assertion must not leave the window joining forever
-            ~EndSupervisorOnExit() { BRIDGE_CONTROL.request_shutdown(); }
-        } end_supervisor_on_exit;
+            Session& s;
+            ~EndSupervisorOnExit() {
+                s.bridge_control.request_shutdown();
+                use_end_line_filter_of_fixture();
+            }
+            std::function<void()> use_end_line_filter_of_fixture;
+        } end_supervisor_on_exit{case_session, [this] { use_end_line_filter_of(session); }};
         GUI_APP.store(&picker_window);
         _start_bridge_thread(picker_window, run.fn());
         ASSERT_TRUE(run.wait_runs(1));
@@ -221,7 +228,7 @@ TEST_F(SupervisorLoopTest, PickingWhileWaitingLooksForThePickedPanel) {
     EXPECT_THAT(run.pids(), ::testing::ElementsAre(0xBB3B));
     EXPECT_TRUE(log_capture.contains("[HID] detected PFP7 Observer"));
     EXPECT_FALSE(log_capture.contains("auto-selected"));
-    EXPECT_FALSE(BRIDGE_CONTROL.restart_requested());  // absorbed by the run
+    EXPECT_FALSE(session.bridge_control.restart_requested());  // absorbed by the run
     close_and_join();
 }
 
@@ -262,7 +269,7 @@ TEST_F(SupervisorLoopTest, PanelLostAfterTheCloseRestartsNothing) {
     start(run);
     ASSERT_TRUE(run.wait_runs(1));
     close_and_join();
-    EXPECT_FALSE(BRIDGE_CONTROL.restart_pending());
+    EXPECT_FALSE(session.bridge_control.restart_pending());
     EXPECT_EQ(run.runs(), 1);
     EXPECT_EQ(log_capture.count("[END] Please restart"), 1);
 }

@@ -19,7 +19,7 @@ class UnsavedChoiceRun : public SupervisorFixture {
 protected:
     ~UnsavedChoiceRun() override {
         // The runs use the server: end them before it goes.
-        BRIDGE_CONTROL.request_shutdown();
+        session.bridge_control.request_shutdown();
         window.thread.join();
     }
 

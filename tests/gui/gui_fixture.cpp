@@ -31,7 +31,6 @@ void GuiFixture::SetUp() {
     std::filesystem::create_directories(dir_);
     CONFIG_FILE.store(dir_ / "torvane.ini");
     set_panel_lock_folder(dir_ / "locks");  // tests running side by side share no panel locks
-    BRIDGE_CONTROL.reset();
     RUNTIME_CONFIG.reset();
     set_device_identity(0xBB37, DestId{0x33, 0xBB});
     DEBUG.store(false);
@@ -47,7 +46,7 @@ void GuiFixture::SetUp() {
 }
 
 void GuiFixture::make_gui(WindowPlatform platform) {
-    gui_ = std::make_unique<BridgeGui>(fake_run_, std::move(platform));
+    gui_ = std::make_unique<BridgeGui>(*session_, fake_run_, std::move(platform));
     GUI_APP.store(gui_.get());
     STATUS.set_sink([this](const std::string& m) {
         if (gui_) gui_->add_log(m);
@@ -57,7 +56,7 @@ void GuiFixture::make_gui(WindowPlatform platform) {
 void GuiFixture::TearDown() {
     release_run_.set();
     if (gui_) {
-        if (gui_->bridge_thread().alive()) BRIDGE_CONTROL.request_shutdown();
+        if (gui_->bridge_thread().alive()) session_->bridge_control.request_shutdown();
         gui_->bridge_thread().join();
     }
     STATUS.set_sink(nullptr);
@@ -66,7 +65,6 @@ void GuiFixture::TearDown() {
     hid_guard_.reset();
     _release_panel_claim();
     set_panel_lock_folder(std::nullopt);
-    BRIDGE_CONTROL.reset();
     RUNTIME_CONFIG.reset();
     DEBUG.store(false);
     std::error_code ec;

@@ -94,6 +94,8 @@ protected:
     std::atomic<bool> hold_run_end_{false};
     Event release_run_;
     BridgeRun fake_run_;
+    // The window's session; a test that needs a fresh one makes a new window with it.
+    std::unique_ptr<Session> session_ = std::make_unique<Session>();
     std::unique_ptr<BridgeGui> gui_;
     std::vector<std::string> logged_;
 };

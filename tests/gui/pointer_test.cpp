@@ -166,7 +166,7 @@ TEST_F(PointerTest, AboutBoxOpenWhenARunRestartsShowsTheWelcomeScreenOnTheNewLin
     ASSERT_TRUE(state().about_open);
     EXPECT_EQ(link(0)->calls, (std::vector<std::string>{"show_about_overlay"}));
 
-    BRIDGE_CONTROL.request_restart();
+    session_->bridge_control.request_restart();
     ASSERT_TRUE(pump_until([&] { return link_count() == 2 && !link(1)->calls.empty(); }));
     EXPECT_EQ(link(1)->calls, (std::vector<std::string>{"show_about_overlay"}));
     EXPECT_TRUE(state().about_open);
@@ -175,7 +175,7 @@ TEST_F(PointerTest, AboutBoxOpenWhenARunRestartsShowsTheWelcomeScreenOnTheNewLin
     EXPECT_EQ(link(0)->calls, (std::vector<std::string>{"show_about_overlay"}));
 
     // With the box closed the next run's link is left alone.
-    BRIDGE_CONTROL.request_restart();
+    session_->bridge_control.request_restart();
     ASSERT_TRUE(pump_until([&] { return link_count() == 3; }));
     QTest::qWait(100);
     EXPECT_TRUE(link(2)->calls.empty());

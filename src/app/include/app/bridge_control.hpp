@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 #pragma once
-// BRIDGE_CONTROL: the supervisor's stop source, and why it was raised. The window asks for
+// The supervisor's stop source, and why it was raised (the session's BRIDGE_CONTROL). The window asks for
 // the program's end with request_shutdown(), the settings panel for a run with another panel
 // with request_restart(), and a run says that its panel is gone with note_panel_lost(); the
 // caller's thread plays no part. The supervisor hands each run a fresh stop token.
@@ -34,9 +34,6 @@ public:
     // new run's token, already raised once the program is ending.
     std::stop_token begin_run();
 
-    // Back to the state of a program that has just started (tests that share this object).
-    void reset();
-
     // Raised once by request_shutdown: the supervisor's waits between runs end on it at once.
     Event& shutdown_event() { return shutdown_; }
 
@@ -46,7 +43,5 @@ private:
     bool restart_ = false;       // guarded by m_
     Event shutdown_;
 };
-
-extern BridgeControl BRIDGE_CONTROL;
 
 }  // namespace torvane

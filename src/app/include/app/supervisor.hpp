@@ -2,7 +2,7 @@
 #pragma once
 // The program's top level, free of any toolkit: the table of supported panels, the USB
 // scan, and the supervisor loop that runs the bridge again and again on the bridge thread
-// and decides from each run's outcome and BRIDGE_CONTROL whether to run it again.
+// and decides from each run's outcome and the session's control whether to run it again.
 
 #include <array>
 #include <atomic>
@@ -15,7 +15,7 @@
 #include <string_view>
 #include <thread>
 
-#include "app/bridge_control.hpp"
+#include "app/session.hpp"
 #include "core/run_outcome.hpp"
 #include "core/window_port.hpp"
 
@@ -56,7 +56,7 @@ void _log_no_connected_device();
 void _log_reconnect_retry();
 
 // The body of the bridge thread. run is one bridge run (bridge_main outside tests).
-void _bridge_thread_main(const BridgeRun& run);
+void _bridge_thread_main(Session& session, const BridgeRun& run);
 
 // The bridge thread as the window holds it.
 class BridgeThread {
@@ -76,6 +76,7 @@ private:
 // The window as the supervisor sees it (implemented by the status window).
 class SupervisedWindow : public WindowPort {
 public:
+    virtual Session& session() = 0;
     virtual BridgeThread& bridge_thread() = 0;
     virtual void update_title() = 0;
     virtual void close_settings() = 0;  // settings panel and its device list
@@ -88,6 +89,6 @@ void _select_device(SupervisedWindow& window, const DeviceChoice& choice, const 
 
 // Program start before the window: "--debug" in any case, runtime defaults, console
 // clear, settings path, the "[END]" filter.
-void prepare_program(int argc, char** argv);
+void prepare_program(Session& session, int argc, char** argv);
 
 }  // namespace torvane

@@ -106,7 +106,8 @@ public:
     // bridge_run is one bridge run, handed to the supervisor whenever the window starts the
     // bridge thread (bridge_main in the program, a stand-in in tests). platform is what the
     // window does differently on its system (another system's in tests). Needs a QApplication.
-    explicit BridgeGui(BridgeRun bridge_run, WindowPlatform platform = this_window_platform());
+    // session outlives the window.
+    BridgeGui(Session& session, BridgeRun bridge_run, WindowPlatform platform = this_window_platform());
     ~BridgeGui() override;
     BridgeGui(const BridgeGui&) = delete;
     BridgeGui& operator=(const BridgeGui&) = delete;
@@ -118,6 +119,7 @@ public:
     const BridgeRun& bridge_run() const { return bridge_run_; }
 
     // SupervisedWindow
+    Session& session() override { return session_; }
     void set_psx_sender(std::shared_ptr<CduLink> link) override;
     BridgeThread& bridge_thread() override { return bridge_thread_; }
     void update_title() override;
@@ -190,6 +192,7 @@ private:
     void _draw_settings(double width, double height);
     void _settings_click(double x, double y);
 
+    Session& session_;
     BridgeRun bridge_run_;
     std::function<void()> on_destroyed_;
     std::unique_ptr<ShellWindow> root_;
