@@ -18,7 +18,7 @@ const DeviceChoice* wait_for_device(BridgeControl& control) {
     _log_reconnect_retry();
     const DeviceChoice* device = nullptr;
     while (!device) {
-        // Only the shutdown flag ends this wait: a restart raised meanwhile is absorbed
+        // Only a shutdown ends this wait: a restart raised meanwhile is absorbed
         // by the next run.
         if (supervisor_clock().wait(control.shutdown_event(), USB_RECONNECT_INTERVAL)) return nullptr;
         device = _resolve_connected_device();

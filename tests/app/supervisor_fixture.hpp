@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 // Shared set-up for the supervisor tests: a settings file of the test's own, the in-memory
-// USB bus, a log capture, the control object installed as the shutdown flag with its
-// "[END]" filter, a supervisor clock the test moves by hand, and fakes for the window and
+// USB bus, a log capture, a session of the test's own with the program's "[END]" filter
+// on its control, a supervisor clock the test moves by hand, and fakes for the window and
 // for one bridge run.
 
 #include <gtest/gtest.h>

@@ -53,8 +53,8 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
-    // The stand-in bridge run: counts itself and lasts until a flag of the control object
-    // is raised, or returns at once when run_returns_at_once is set.
+    // The stand-in bridge run: counts itself and lasts until its stop token is raised, or
+    // returns at once when run_returns_at_once is set.
     void make_gui(WindowPlatform platform = this_window_platform());
     BridgeGui& gui() { return *gui_; }
     const CanvasScene& scene() { return gui_->scene(); }
@@ -89,7 +89,7 @@ protected:
     std::shared_ptr<RecordingLink> link_ = std::make_shared<RecordingLink>();
     std::atomic<int> runs_{0};
     std::atomic<bool> run_returns_at_once_{false};
-    // While set, a run that saw its flag keeps going until release_run_ is raised, as a
+    // While set, a run that saw its stop keeps going until release_run_ is raised, as a
     // real run does while it shuts the panel and the simulator link down.
     std::atomic<bool> hold_run_end_{false};
     Event release_run_;
