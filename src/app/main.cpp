@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "app/program_arguments.hpp"
+#include "app/session.hpp"
 #include "bridge/bridge_run.hpp"
 #include "gui/window_program.hpp"
 
@@ -18,5 +19,6 @@ int main(int argc, char** argv) {
         std::fputs(args.print_and_exit->c_str(), stdout);
         return std::fflush(stdout) == 0 ? 0 : 1;
     }
-    return run_window_program(argc, argv, [] { bridge_main(); });
+    Session session;
+    return run_window_program(session, argc, argv, supervised_bridge_run());
 }

@@ -74,8 +74,8 @@ std::string geometry_text(int width, int height, int x, int y) {
     return std::to_string(width) + "x" + std::to_string(height) + "+" + std::to_string(x) + "+" + std::to_string(y);
 }
 
-BridgeGui::BridgeGui(std::function<void()> bridge_run, WindowPlatform platform)
-    : bridge_run_(std::move(bridge_run)), platform_(std::move(platform)) {
+BridgeGui::BridgeGui(Session& session, BridgeRun bridge_run, WindowPlatform platform)
+    : session_(session), bridge_run_(std::move(bridge_run)), platform_(std::move(platform)) {
     if (!platform_.set_always_on_top) platform_.set_always_on_top = set_always_on_top;
     root_ = std::make_unique<ShellWindow>([this] { request_stop(); }, [this] { _on_escape(); });
     root_->setWindowTitle(QString::fromStdString(_display_title()));
@@ -264,8 +264,7 @@ void BridgeGui::request_stop() {
     } catch (const std::exception& e) {
         log_debug("[CONFIG] failed to save GUI position: " + describe(e));
     }
-    // Called on the window thread, so this is the shutdown flag, not a restart.
-    BRIDGE_CONTROL.set();
+    session_.bridge_control.request_shutdown();
     _draw();
 }
 

@@ -21,9 +21,9 @@
 
 namespace torvane {
 
-int run_window_program(int argc, char** argv, std::function<void()> bridge_run,
+int run_window_program(Session& session, int argc, char** argv, BridgeRun bridge_run,
                        const std::function<void(BridgeGui&)>& before_run) {
-    prepare_program(argc, argv);
+    prepare_program(session, argc, argv);
     // Before any window: a second start with the same settings file ends here.
     const std::unique_ptr<SingleInstance> instance = claim_settings_file();
     if (!instance) return 0;
@@ -32,7 +32,7 @@ int run_window_program(int argc, char** argv, std::function<void()> bridge_run,
     // The window decides when the program ends: once the bridge thread has ended.
     QApplication::setQuitOnLastWindowClosed(false);
     {
-        BridgeGui gui(std::move(bridge_run));
+        BridgeGui gui(session, std::move(bridge_run));
         GUI_APP.store(&gui);
         // Started with --debug, the log also goes to standard output, where a terminal or a
         // test that started the program can read it.
@@ -65,6 +65,7 @@ int run_window_program(int argc, char** argv, std::function<void()> bridge_run,
         gui.run();
         instance->stop_listening();
         STATUS.set_sink(nullptr);
+        STATUS.set_end_line_filter(nullptr);
         GUI_APP.store(nullptr);
     }
     return 0;

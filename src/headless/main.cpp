@@ -13,7 +13,8 @@
 #include "app/program_arguments.hpp"
 #include "app/single_instance.hpp"
 #include "app/supervisor.hpp"
-#include "app/supervisor_clock.hpp"
+#include "app/session.hpp"
+#include "core/clock.hpp"
 #include "bridge/bridge_run.hpp"
 #include "core/settings.hpp"
 #include "core/status_log.hpp"
@@ -31,7 +32,8 @@ int main(int argc, char** argv) {
         std::fputs(args.print_and_exit->c_str(), stdout);
         return std::fflush(stdout) == 0 ? 0 : 1;
     }
-    prepare_program(argc, argv);
+    Session session;
+    prepare_program(session, argc, argv);
     const std::unique_ptr<SingleInstance> instance = claim_settings_file();
     if (!instance) return 0;
 
@@ -43,12 +45,14 @@ int main(int argc, char** argv) {
     instance->listen([] { log("[CONFIG] started again with this settings file; this program has no window to show"); });
     log_single_instance_problem(*instance);
 
-    const auto watch = watch_stop_requests([] { BRIDGE_CONTROL.shutdown_event.set(); });
+    BridgeControl& control = session.bridge_control;
+    const auto watch = watch_stop_requests([&control] { control.request_shutdown(); });
+    const BridgeRun run = supervised_bridge_run();
     BridgeThread bridge;
-    bridge.start([] {
-        while (!BRIDGE_CONTROL.shutdown_event.is_set()) {
-            _bridge_thread_main([] { bridge_main(); });
-            supervisor_clock().wait(BRIDGE_CONTROL.shutdown_event, USB_RECONNECT_INTERVAL);
+    bridge.start([&session, &control, &run] {
+        while (!control.shutdown_requested()) {
+            _bridge_thread_main(session, run);
+            supervisor_clock().wait(control.shutdown_event(), USB_RECONNECT_INTERVAL);
         }
     });
     bridge.join();

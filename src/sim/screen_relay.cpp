@@ -4,7 +4,6 @@
 #include "core/constants.hpp"
 #include "core/errors.hpp"
 #include "core/runtime_config.hpp"
-#include "core/shutdown_flag.hpp"
 #include "core/status_log.hpp"
 #include "sim/psx_text.hpp"
 #include "sim/screen_relay.hpp"
@@ -147,7 +146,7 @@ void ScreenRelay::send_fmc_frame() {
     }
 
     log_debug("[FMC] frame queued");
-    if (stop_evt_.is_set() || SHUTDOWN_REQUESTED.is_set()) return;
+    if (stop_evt_.is_set() || run_stop_.stop_requested()) return;
     if (display_ == nullptr) return;
     try {
         display_->send_lines(lines, color_lines ? &*color_lines : nullptr);

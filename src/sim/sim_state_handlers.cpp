@@ -4,7 +4,6 @@
 #include "core/errors.hpp"
 #include "core/runtime_config.hpp"
 #include "core/settings.hpp"
-#include "core/shutdown_flag.hpp"
 #include "core/status_log.hpp"
 #include "core/text.hpp"
 #include "sim/psx_text.hpp"
@@ -87,7 +86,7 @@ void SimState::release_lights() {
 }
 
 void SimState::_apply_light_word(std::int64_t word) {
-    if (leds_ == nullptr || SHUTDOWN_REQUESTED.is_set()) return;
+    if (leds_ == nullptr || run_stop_.stop_requested()) return;
     try {
         leds_->apply_psx_cdu_lights_bitmask(word);
     } catch (const InvalidValueError& e) {

@@ -104,14 +104,14 @@ TEST(ProgramArguments, PreparingTheProgramUsesTheChosenFile) {
     const fs::path old = CONFIG_FILE.load();
     std::string flag = "--settings", file = "cockpit/first_officer.ini", name = "torvane";
     char* argv[] = {name.data(), flag.data(), file.data(), nullptr};
-    prepare_program(3, argv);
+    Session session;
+    prepare_program(session, 3, argv);
     EXPECT_EQ(CONFIG_FILE.load(), fs::current_path() / "cockpit/first_officer.ini");
 
     char* plain[] = {name.data(), nullptr};
-    prepare_program(1, plain);
+    prepare_program(session, 1, plain);
     EXPECT_EQ(CONFIG_FILE.load().filename(), "torvane.ini") << "the default without the option";
 
-    SHUTDOWN_REQUESTED.install(nullptr);
     STATUS.set_end_line_filter(nullptr);
     CONFIG_FILE.store(old);
 }

@@ -17,20 +17,18 @@ protected:
     }
     void TearDown() override {
         STATUS.set_end_line_filter(nullptr);
-        SHUTDOWN_REQUESTED.install(nullptr);
-        BRIDGE_CONTROL.shutdown_event.clear();
-        BRIDGE_CONTROL.restart_event.clear();
         CONFIG_FILE.store(old_config_);
         DEBUG.store(old_debug_);
         RUNTIME_CONFIG.reset();
     }
-    static void prepare(std::vector<std::string> args) {
+    void prepare(std::vector<std::string> args) {
         args.insert(args.begin(), "torvane");
         std::vector<char*> argv;
         for (auto& a : args) argv.push_back(a.data());
         argv.push_back(nullptr);
-        prepare_program(static_cast<int>(args.size()), argv.data());
+        prepare_program(session, static_cast<int>(args.size()), argv.data());
     }
+    Session session;
     std::filesystem::path old_config_;
     bool old_debug_ = false;
 };
@@ -101,11 +99,10 @@ TEST(ProgramArguments, VersionAndHelpPrintAndAnythingUnknownIsAnError) {
     }
 }
 
-TEST_F(ProgramStartTest, InstallsTheControlObjectTheSettingsPathAndDefaults) {
+TEST_F(ProgramStartTest, ChoosesTheSettingsPathAndRestoresTheDefaults) {
     RUNTIME_CONFIG.set_active_cdu("R");
     CONFIG_FILE.store("/nowhere/else.ini");
     prepare({});
-    EXPECT_EQ(&SHUTDOWN_REQUESTED.get(), &BRIDGE_CONTROL);
     EXPECT_EQ(CONFIG_FILE.load().filename(), "torvane.ini");
     EXPECT_NE(CONFIG_FILE.load(), std::filesystem::path("/nowhere/else.ini"));
     EXPECT_EQ(RUNTIME_CONFIG.get_active_cdu(), 'L');
@@ -115,10 +112,13 @@ TEST_F(ProgramStartTest, EndLinesAreDroppedOnlyWhileARestartIsPending) {
     prepare({});
     LogCapture capture;
     log("[END]");
-    BRIDGE_CONTROL.restart_event.set();
+    session.bridge_control.note_panel_lost();
     log("[END] Please restart");
     log("[HID] CDU disconnected");
-    BRIDGE_CONTROL.shutdown_event.set();
+    session.bridge_control.begin_run();
+    session.bridge_control.request_restart();
+    log("[END]");
+    session.bridge_control.request_shutdown();
     log("[END]");
     EXPECT_EQ(capture.lines(), (std::vector<std::string>{"[END]", "[HID] CDU disconnected", "[END]"}));
 }

@@ -44,7 +44,7 @@ protected:
         options_.display_sleep = [](double) {};
         options_.welcome_seconds = 0.0;
         options_.psx_connect_retry_delay = 0.2;
-        fake_run_ = [this] { bridge_main(options_); };
+        fake_run_ = supervised_bridge_run(options_);
         make_gui();
         _start_bridge_thread(gui(), gui().bridge_run());
     }

@@ -210,7 +210,7 @@ TEST_F(DrawingTest, QuitReadsCloseOnlyOnceTheBridgeThreadHasEnded) {
 
     run_returns_at_once_ = true;
     // A restart ends the run; the next run returns by itself and the supervisor ends.
-    BRIDGE_CONTROL.restart_event.set();
+    session_->bridge_control.request_restart();
     ASSERT_TRUE(pump_until([&] { return !gui().bridge_thread().alive(); }));
     gui().redraw();
     EXPECT_TRUE(scene().find_text("Close"));

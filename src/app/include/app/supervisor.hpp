@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
 #pragma once
-// The program's top level, free of any toolkit: the control object that tells a restart
-// from a shutdown, the USB scan, and the supervisor loop that runs the bridge again and
-// again on the bridge thread. The table of supported panels is core/device_table.hpp.
+// The program's top level, free of any toolkit: the USB scan, and the supervisor loop that
+// runs the bridge again and again on the bridge thread and decides from each run's outcome
+// and the session's control whether to run it again. The table of supported panels is
+// core/device_table.hpp.
 
 #include <array>
 #include <atomic>
@@ -17,10 +18,11 @@
 #include <string_view>
 #include <thread>
 
+#include "app/session.hpp"
 #include "core/clock.hpp"
 #include "core/device_table.hpp"
 #include "core/event.hpp"
-#include "core/shutdown_flag.hpp"
+#include "core/run_outcome.hpp"
 #include "core/window_port.hpp"
 
 namespace torvane {
@@ -33,23 +35,6 @@ void set_supervisor_clock(TimerClock* clock);
 
 inline constexpr double USB_RECONNECT_INTERVAL = 3.0;
 inline constexpr double USB_SCAN_CACHE_SECONDS = 3.0;
-
-// BRIDGE_CONTROL: the shutdown flag and the restart flag.
-class BridgeControlEvent : public ShutdownFlag {
-public:
-    // On the bridge thread ("PSX Bridge") while shutdown is down: raises restart;
-    // otherwise raises shutdown.
-    void set() override;
-    bool is_set() const override;
-    // Waits on the shutdown flag in slices of at most 50 ms, testing both flags after each.
-    bool wait(double timeout_s) override;
-
-    bool restart_pending() const;  // restart up, shutdown down
-    Event shutdown_event;
-    Event restart_event;
-};
-
-extern BridgeControlEvent BRIDGE_CONTROL;
 
 // Supported product ids connected now; a cached result up to 3 s old unless forced. The
 // cache ages by supervisor_clock().
@@ -71,7 +56,7 @@ std::string supported_models_text();
 void _log_reconnect_retry();
 
 // The body of the bridge thread. run is one bridge run (bridge_main outside tests).
-void _bridge_thread_main(const std::function<void()>& run);
+void _bridge_thread_main(Session& session, const BridgeRun& run);
 
 // The bridge thread as the window holds it.
 class BridgeThread {
@@ -91,6 +76,7 @@ private:
 // The window as the supervisor sees it (implemented by the status window).
 class SupervisedWindow : public WindowPort {
 public:
+    virtual Session& session() = 0;
     virtual BridgeThread& bridge_thread() = 0;
     virtual void update_title() = 0;
     virtual void close_settings() = 0;  // settings panel and its device list
@@ -98,12 +84,12 @@ public:
 };
 
 // Window-thread operations.
-void _start_bridge_thread(SupervisedWindow& window, const std::function<void()>& run);
-void _select_device(SupervisedWindow& window, const DeviceChoice& choice, const std::function<void()>& run);
+void _start_bridge_thread(SupervisedWindow& window, const BridgeRun& run);
+void _select_device(SupervisedWindow& window, const DeviceChoice& choice, const BridgeRun& run);
 
 // Program start before the window: "--debug" in any case, runtime defaults, console
-// clear, settings path, the control object as shutdown flag, the "[END]" filter.
-void prepare_program(int argc, char** argv);
+// clear, settings path, the "[END]" filter.
+void prepare_program(Session& session, int argc, char** argv);
 // The start's lines that say where things are: "[CONFIG] settings file: {path}", and the
 // log file when one is written. Once the status log has its sink.
 void log_program_files(const std::filesystem::path& log_file);

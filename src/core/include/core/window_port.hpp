@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 // The core's view of the status window (GUI_APP), free of any toolkit. The bridge run
-// hands the window its link; the supervisor reads the window's stopping mark.
+// hands the window its link, and the supervisor withdraws it after the run.
 
 #include <atomic>
 #include <memory>
@@ -15,8 +15,6 @@ public:
     virtual ~WindowPort() = default;
     // Any thread; the window stores it atomically and reads it once per command.
     virtual void set_psx_sender(std::shared_ptr<CduLink> link) = 0;
-    // True once the user has asked to close.
-    virtual bool is_stopping() const = 0;
 };
 
 // The window once it exists; code outside the window tests for it before calling it.

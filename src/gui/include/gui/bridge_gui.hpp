@@ -116,7 +116,8 @@ public:
     // bridge_run is one bridge run, handed to the supervisor whenever the window starts the
     // bridge thread (bridge_main in the program, a stand-in in tests). platform is what the
     // window does differently on its system (another system's in tests). Needs a QApplication.
-    explicit BridgeGui(std::function<void()> bridge_run, WindowPlatform platform = this_window_platform());
+    // session outlives the window.
+    BridgeGui(Session& session, BridgeRun bridge_run, WindowPlatform platform = this_window_platform());
     ~BridgeGui() override;
     BridgeGui(const BridgeGui&) = delete;
     BridgeGui& operator=(const BridgeGui&) = delete;
@@ -125,11 +126,11 @@ public:
     int run();
     // Called once the window has been destroyed (the entry quits its event loop).
     void set_on_destroyed(std::function<void()> callback) { on_destroyed_ = std::move(callback); }
-    const std::function<void()>& bridge_run() const { return bridge_run_; }
+    const BridgeRun& bridge_run() const { return bridge_run_; }
 
     // SupervisedWindow
+    Session& session() override { return session_; }
     void set_psx_sender(std::shared_ptr<CduLink> link) override;
-    bool is_stopping() const override { return state_.stopping; }
     BridgeThread& bridge_thread() override { return bridge_thread_; }
     void update_title() override;
     void close_settings() override { _close_settings(); }
@@ -221,7 +222,8 @@ private:
     // The address in the settings file, or the defaults.
     std::pair<std::string, int> _configured_simulator_address() const;
 
-    std::function<void()> bridge_run_;
+    Session& session_;
+    BridgeRun bridge_run_;
     std::function<void()> on_destroyed_;
     std::unique_ptr<ShellWindow> root_;
     CanvasWidget* canvas_ = nullptr;  // owned by root_

@@ -28,6 +28,7 @@
 #include <functional>
 #include <optional>
 #include <span>
+#include <stop_token>
 #include <string>
 #include <string_view>
 
@@ -84,6 +85,12 @@ public:
     void set_connect_retry_delay(double seconds) { transport_.set_connect_retry_delay(seconds); }
     // Resolves the simulator's host name (the system's resolver unless set); set before start.
     void set_host_lookup(HostLookup lookup) { transport_.set_host_lookup(std::move(lookup)); }
+
+    // The stop of the run that owns the link; set before start.
+    void set_run_stop(const std::stop_token& stop) {
+        relay_.set_run_stop(stop);
+        state_.set_run_stop(stop);
+    }
 
     using StepHook = torvane::StepHook;
     void set_step_hook(const StepHook& hook) {

@@ -16,11 +16,12 @@
 //                about_overlay_active_, waiting_rows_. Never held while a frame is composed or sent, nor
 //                while calling out; the timer service's lock may be taken under it.
 //   cache_lock_: all_fmc_lines_, all_fmc_color_lines_. A leaf lock.
-// Set before use, read-only afterwards: display_, state_, step_hook_.
+// Set before use, read-only afterwards: display_, state_, step_hook_, run_stop_.
 
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -66,6 +67,8 @@ public:
     ScreenRelay& operator=(const ScreenRelay&) = delete;
 
     void set_step_hook(StepHook hook) { step_hook_ = std::move(hook); }
+    // Raised when the run that owns the link ends: no frame reaches the panel after it.
+    void set_run_stop(std::stop_token stop) { run_stop_ = std::move(stop); }
 
     // A received "Qs" line: stored, and a frame scheduled when it is the active CDU's.
     void handle_fmc_line(std::string_view line) EXCLUDES(frame_lock_, fmc_lock_, cache_lock_);
@@ -116,6 +119,7 @@ private:
     const Event& stop_evt_;
     ScreenStateSource& state_;
     StepHook step_hook_;
+    std::stop_token run_stop_;
 
     Mutex frame_lock_ ACQUIRED_BEFORE(fmc_lock_, cache_lock_);
     mutable Mutex fmc_lock_;

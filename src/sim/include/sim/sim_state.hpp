@@ -21,11 +21,12 @@
 //                    screen relay's frame lock), never held while calling out.
 //   clear_lock_    : the clearing pairs in progress and whether new ones may still be timed.
 //                    Taken before the timer service's lock; never held while a line is written.
-// Set before use, read-only afterwards: leds_, step_hook_.
+// Set before use, read-only afterwards: leds_, step_hook_, run_stop_.
 
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <string_view>
 
@@ -50,6 +51,8 @@ public:
     SimState& operator=(const SimState&) = delete;
 
     void set_step_hook(StepHook hook) { step_hook_ = std::move(hook); }
+    // Raised when the run that owns the link ends: no light word reaches the panel after it.
+    void set_run_stop(std::stop_token stop) { run_stop_ = std::move(stop); }
 
     bool set_active_cdu(std::string_view cdu) EXCLUDES(cdu_state_lock_, state_lock_);
     bool set_atc_key_mode(std::string_view mode);
@@ -106,6 +109,7 @@ private:
     PsxTransport& transport_;
     TimerService& timers_;
     StepHook step_hook_;
+    std::stop_token run_stop_;
 
     Mutex cdu_state_lock_ ACQUIRED_BEFORE(state_lock_);
     mutable Mutex state_lock_;
