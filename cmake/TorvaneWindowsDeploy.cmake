@@ -1,10 +1,13 @@
 # SPDX-License-Identifier: MIT
 # Fills APP_DIR with EXE, DLLS (beside it), PLATFORMS (platforms/) and STYLES (styles/),
-# all stripped, then checks the folder against the programs' own imports: every DLL that a
+# all stripped (the lists "|"-separated), then checks the folder against the programs' own imports: every DLL that a
 # program or plugin there imports is either in the folder or one of Windows' own, and every
 # DLL put there is imported by something. Run by the torvane_windows_app target:
-#   cmake -DAPP_DIR=.. -DEXE=.. -DDLLS=a;b -DPLATFORMS=.. -DSTYLES=.. -DSTRIP=.. -DOBJDUMP=.. -P TorvaneWindowsDeploy.cmake
+#   cmake -DAPP_DIR=.. -DEXE=.. -DDLLS=a|b -DPLATFORMS=.. -DSTYLES=.. -DSTRIP=.. -DOBJDUMP=.. -P TorvaneWindowsDeploy.cmake
 cmake_minimum_required(VERSION 3.25)
+foreach(_list DLLS PLATFORMS STYLES)
+  string(REPLACE "|" ";" ${_list} "${${_list}}")
+endforeach()
 file(REMOVE_RECURSE ${APP_DIR})
 file(MAKE_DIRECTORY ${APP_DIR}/platforms)
 set(_files)

@@ -57,13 +57,17 @@ set(TORVANE_WINDOWS_APP_DIR ${CMAKE_BINARY_DIR}/windows-app CACHE INTERNAL "")
 get_filename_component(_bin ${CMAKE_CXX_COMPILER} DIRECTORY)
 find_program(TORVANE_MINGW_STRIP x86_64-w64-mingw32-strip REQUIRED)
 find_program(TORVANE_MINGW_OBJDUMP x86_64-w64-mingw32-objdump REQUIRED)
+# The lists travel "|"-separated: a ";" would split the argument in the custom command.
+list(JOIN _dlls "|" _dlls_arg)
+list(JOIN _platforms "|" _platforms_arg)
+list(JOIN _styles "|" _styles_arg)
 add_custom_target(torvane_windows_app ALL
   COMMAND ${CMAKE_COMMAND}
           -DAPP_DIR=${TORVANE_WINDOWS_APP_DIR}
           -DEXE=$<TARGET_FILE:torvane>
-          "-DDLLS=${_dlls}" "-DPLATFORMS=${_platforms}" "-DSTYLES=${_styles}"
+          "-DDLLS=${_dlls_arg}" "-DPLATFORMS=${_platforms_arg}" "-DSTYLES=${_styles_arg}"
           -DSTRIP=${TORVANE_MINGW_STRIP} -DOBJDUMP=${TORVANE_MINGW_OBJDUMP}
           -P ${PROJECT_SOURCE_DIR}/cmake/TorvaneWindowsDeploy.cmake
   DEPENDS torvane ${PROJECT_SOURCE_DIR}/cmake/TorvaneWindowsDeploy.cmake
   COMMENT "Putting torvane.exe and the DLLs it loads into windows-app/"
-  COMMAND_EXPAND_LISTS VERBATIM)
+  VERBATIM)

@@ -63,7 +63,8 @@ run_and_close() {
   kill "$pid" 2>/dev/null || true
   return 1
 }
-has_window_positions() { grep -q '^FULL_X *=' "$1" 2>/dev/null; }
+# Keys are read in any case; a file the program creates names its first key in lower case.
+has_window_positions() { grep -qi '^full_x *=' "$1" 2>/dev/null; }
 key_exists() { wine reg query "$key" /v DisplayVersion 2>/dev/null | tr -d '\r' | grep -q "$version"; }
 wait_gone() {  # the uninstaller goes on in a copy of itself after its first process ends
   for _ in $(seq 60); do [ ! -e "$1" ] && return 0; sleep 0.5; done

@@ -32,6 +32,7 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <stop_token>
 #include <string>
 #include <thread>
 #include <vector>
@@ -41,7 +42,6 @@
 #include "core/platform/thread_name.hpp"
 #include "core/runtime_config.hpp"
 #include "core/settings.hpp"
-#include "core/shutdown_flag.hpp"
 #include "core/status_log.hpp"
 #include "idle_figures.hpp"
 #include "memory_panel.hpp"
@@ -166,9 +166,10 @@ int main(int argc, char** argv) {
     options.display_sleep = [](double) {};
     options.welcome_seconds = 0.0;
     const auto benchmark_threads = bench::thread_ids();  // main thread and the peer's
+    std::stop_source stop;
     std::thread bridge([&] {
         torvane::set_current_thread_name(torvane::BRIDGE_THREAD_NAME);  // as the program names it
-        torvane::bridge_main(options);
+        torvane::bridge_main(stop.get_token(), options);
     });
     if (!server.wait_for_lines(1, 20s)) {
         std::fprintf(stderr, "the bridge did not connect\n");
@@ -325,7 +326,7 @@ int main(int argc, char** argv) {
         if (lost) return 1;
     }
 
-    torvane::SHUTDOWN_REQUESTED.set();
+    stop.request_stop();
     bridge.join();
     torvane::set_hid_backend(nullptr);
     std::filesystem::remove_all(dir);

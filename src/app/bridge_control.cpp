@@ -1,42 +1,41 @@
 // SPDX-License-Identifier: MIT
-// The control object. Any thread raises, lowers, tests and waits on it; each flag is an
-// event with its own lock, and no other lock is involved.
-
-#include "core/constants.hpp"
-#include "core/platform/thread_name.hpp"
-#include "app/supervisor.hpp"
-
-#include <algorithm>
+#include "app/bridge_control.hpp"
 
 namespace torvane {
 
-BridgeControlEvent BRIDGE_CONTROL;
-
-void BridgeControlEvent::set() {
-    // Whatever a run raises on its own thread is a restart: only the window's close may
-    // end the program.
-    if (current_thread_name() == BRIDGE_THREAD_NAME && !shutdown_event.is_set())
-        restart_event.set();
-    else
-        shutdown_event.set();
+void BridgeControl::request_shutdown() {
+    std::lock_guard lk(m_);
+    shutdown_.set();
+    run_stop_.request_stop();
 }
 
-bool BridgeControlEvent::is_set() const { return shutdown_event.is_set() || restart_event.is_set(); }
-
-bool BridgeControlEvent::wait(double timeout_s) {
-    if (is_set()) return true;
-    using clock = std::chrono::steady_clock;
-    const auto deadline = clock::now() + std::chrono::duration_cast<clock::duration>(
-                                             std::chrono::duration<double>(std::max(0.0, timeout_s)));
-    for (;;) {
-        const double left = std::chrono::duration<double>(deadline - clock::now()).count();
-        if (left <= 0) return false;
-        // The restart flag has no waiter of its own: it is seen at the end of a slice.
-        shutdown_event.wait(std::min(0.05, left));
-        if (is_set()) return true;
-    }
+void BridgeControl::request_restart() {
+    std::lock_guard lk(m_);
+    restart_ = true;
+    run_stop_.request_stop();
 }
 
-bool BridgeControlEvent::restart_pending() const { return restart_event.is_set() && !shutdown_event.is_set(); }
+void BridgeControl::note_panel_lost() {
+    std::lock_guard lk(m_);
+    restart_ = true;
+}
+
+bool BridgeControl::restart_requested() const {
+    std::lock_guard lk(m_);
+    return restart_;
+}
+
+bool BridgeControl::restart_pending() const {
+    std::lock_guard lk(m_);
+    return restart_ && !shutdown_.is_set();
+}
+
+std::stop_token BridgeControl::begin_run() {
+    std::lock_guard lk(m_);
+    restart_ = false;
+    run_stop_ = std::stop_source();
+    if (shutdown_.is_set()) run_stop_.request_stop();
+    return run_stop_.get_token();
+}
 
 }  // namespace torvane

@@ -17,7 +17,7 @@ void BridgeThread::start(std::function<void()> body) {
     auto alive = std::make_shared<std::atomic<bool>>(true);
     alive_ = alive;
     thread_ = std::thread([alive, body = std::move(body)] {
-        // The control object tells a restart from a shutdown by this name.
+        // For the system's tools and the log's readers; nothing decides by it.
         set_current_thread_name(BRIDGE_THREAD_NAME);
         try {
             body();
@@ -36,11 +36,12 @@ void BridgeThread::join() {
     if (thread_.joinable()) thread_.join();
 }
 
-void _start_bridge_thread(SupervisedWindow& window, const std::function<void()>& run) {
-    if (window.is_stopping() || BRIDGE_CONTROL.shutdown_event.is_set()) return;
+void _start_bridge_thread(SupervisedWindow& window, const BridgeRun& run) {
+    Session& session = window.session();
+    if (session.bridge_control.shutdown_requested()) return;
     BridgeThread& thread = window.bridge_thread();
     if (thread.alive()) return;
-    thread.start([run] { _bridge_thread_main(run); });
+    thread.start([&session, run] { _bridge_thread_main(session, run); });
 }
 
 }  // namespace torvane

@@ -8,17 +8,15 @@
 
 namespace torvane {
 
-void _select_device(SupervisedWindow& window, const DeviceChoice& choice, const std::function<void()>& run) {
+void _select_device(SupervisedWindow& window, const DeviceChoice& choice, const BridgeRun& run) {
     _set_runtime_device(choice, true);
     window.update_title();
     log("[CONFIG] Device set to " + device_text(choice));
     window.close_settings();
     if (window.bridge_thread().alive()) {
         log("[HID] switching device...");
-        // Raised directly: set() on this thread would mean a shutdown.
-        BRIDGE_CONTROL.restart_event.set();
+        window.session().bridge_control.request_restart();
     } else {
-        BRIDGE_CONTROL.restart_event.clear();
         _start_bridge_thread(window, run);
     }
     window.redraw();

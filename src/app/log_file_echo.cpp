@@ -1,45 +1,70 @@
 // SPDX-License-Identifier: MIT
 #include "app/log_file_echo.hpp"
 
-#include <cerrno>
+#include <atomic>
 #include <cstdlib>
-#include <fstream>
 #include <memory>
-#include <mutex>
 #include <string>
-#include <system_error>
 
 #include "core/errors.hpp"
 #include "core/regular_file.hpp"
 
 namespace torvane {
 
-LogFileEcho with_log_file_echo(StatusLog::Sink sink) {
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* log_file_variable() {
     const char* path = std::getenv("TORVANE_LOG_FILE");
-    if (!path || !*path) return {std::move(sink), {}};
-    std::shared_ptr<std::ofstream> file;
+    return path && *path ? path : nullptr;
+}
+
+}  // namespace
+
+fs::path default_log_file(const fs::path& settings_file) {
+    if (settings_file.empty()) return {};
+    fs::path log = settings_file;
+    log.replace_extension(".log");
+    return log;
+}
+
+fs::path log_file_path(const fs::path& settings_file) {
+    if (const char* path = log_file_variable()) return fs::path(path);
+    return default_log_file(settings_file);
+}
+
+LogFileEcho with_log_file_echo(StatusLog::Sink sink, const fs::path& settings_file, LogFile::Stamp stamp) {
+    const bool from_variable = log_file_variable() != nullptr;
+    const fs::path path = log_file_path(settings_file);
+    if (path.empty()) return {std::move(sink), {}, {}};
+    auto file = std::make_shared<LogFile>(path, std::move(stamp));
     try {
         regular_file_exists(path, "log file");
-        errno = 0;
-        file = std::make_shared<std::ofstream>(path, std::ios::app | std::ios::binary);
-        if (!*file) {
-            const int error = errno;
-            throw IoError("cannot open '" + std::string(path) + "': " +
-                          (error ? std::generic_category().message(error) : std::string("unknown error")));
-        }
+        file->start();
     } catch (const std::exception& e) {
-        return {std::move(sink), "[CONFIG] the log is not copied to TORVANE_LOG_FILE: " + describe(e)};
+        const std::string where = from_variable ? "copied to TORVANE_LOG_FILE" : "written to a file";
+        return {std::move(sink), "[CONFIG] the log is not " + where + ": " + describe(e), {}};
     }
-    auto lock = std::make_shared<std::mutex>();
-    return {[file, lock, sink = std::move(sink)](const std::string& message) {
-                {
-                    std::lock_guard lk(*lock);
-                    *file << message << '\n';
-                    file->flush();
+    // Written under the status log's lock only; atomic so a reader of a test sees it whole.
+    auto failing = std::make_shared<std::atomic<bool>>(false);
+    return {[file, failing, sink = std::move(sink)](const std::string& message) {
+                std::string problem;
+                try {
+                    file->write(message);
+                    failing->store(false);
+                } catch (const std::exception& e) {
+                    // Once per spell: a full disk must not double every line of the window.
+                    if (!failing->exchange(true))
+                        problem = "[CONFIG] the log file is not written: " + describe(e) +
+                                  "; the log goes on without it";
                 }
-                if (sink) sink(message);
+                if (!sink) return;
+                sink(message);
+                if (!problem.empty()) sink(problem);
             },
-            {}};
+            {},
+            path};
 }
 
 }  // namespace torvane

@@ -3,6 +3,7 @@
 #include "app/panel_list_watch.hpp"
 
 #include <exception>
+#include <tuple>
 
 #include "app/panel_claim.hpp"
 #include "app/supervisor.hpp"
@@ -10,10 +11,14 @@
 #include "core/errors.hpp"
 #include "core/settings.hpp"
 #include "core/status_log.hpp"
+#include "core/text.hpp"
 
 namespace torvane {
 
 namespace {
+
+constexpr const char* DEFAULT_PSX_HOST = "127.0.0.1";
+constexpr int DEFAULT_PSX_PORT = 10747;
 
 ConfiguredDevice device_choice_of(std::uint32_t pid) {
     const std::string dest = dest_id_text(PFP_DEST.load());
@@ -27,19 +32,23 @@ ConfiguredDevice device_choice_of(std::uint32_t pid) {
 ConfiguredDevice runtime_device_choice() { return device_choice_of(PFP_PRODUCT_ID.load()); }
 
 ConfiguredDevice configured_device_choice() {
-    std::uint32_t pid = PFP_PRODUCT_ID.load();
-    if (const auto unsaved = UNSAVED_DEVICE_CHOICE.load()) {
-        pid = unsaved->product_id;
-    } else {
-        try {
-            const IniParseResult ini = read_ini_file(CONFIG_FILE.load());
-            if (const auto value = ini.document.get("FMC", "PID"))
-                if (const auto parsed = parse_product_id(*value)) pid = *parsed;
-        } catch (const std::exception&) {
-            // An unreadable file: the runtime device stands.
-        }
+    // Without a configured panel (or with an unreadable file) the runtime device stands.
+    return device_choice_of(read_configured_product_id().value_or(PFP_PRODUCT_ID.load()));
+}
+
+std::pair<std::string, int> configured_simulator_address() {
+    std::pair<std::string, int> address{DEFAULT_PSX_HOST, DEFAULT_PSX_PORT};
+    try {
+        const IniParseResult ini = read_ini_file(CONFIG_FILE.load());
+        if (const auto host = ini.document.get("PSX", "host"); host && !text::trim(*host).empty())
+            address.first = std::string(text::trim(*host));
+        if (const auto port = ini.document.get("PSX", "port"))
+            if (const auto number = text::parse_whole_number(*port); number && *number >= 1 && *number <= 65535)
+                address.second = static_cast<int>(*number);
+    } catch (const std::exception&) {
+        // An unreadable file: the defaults, as a run would use.
     }
-    return device_choice_of(pid);
+    return address;
 }
 
 PanelListView gather_panel_list(bool force_scan) {
@@ -48,6 +57,7 @@ PanelListView gather_panel_list(bool force_scan) {
     view.connected = _scan_connected_pids(force_scan);
     view.in_use = _panels_in_use();
     view.configured = configured_device_choice();
+    std::tie(view.psx_host, view.psx_port) = configured_simulator_address();
     return view;
 }
 

@@ -45,18 +45,26 @@ fs::path panel_lock_folder() {
     return lock_file::shared_folder();
 }
 
-std::string panel_lock_file_name(std::string_view panel_name) {
+std::string name_hash(std::string_view name) {
     char hex[17];
-    std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(fnv1a(panel_name)));
-    return std::string("torvane-panel-") + hex + ".lock";
+    std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(fnv1a(name)));
+    return hex;
+}
+
+std::string panel_lock_file_name(std::string_view panel_name) {
+    return "torvane-panel-" + name_hash(panel_name) + ".lock";
 }
 
 std::unique_ptr<PanelLock> PanelLock::try_take(std::string_view panel_name) {
+    return try_take_file(panel_lock_file_name(panel_name));
+}
+
+std::unique_ptr<PanelLock> PanelLock::try_take_file(const std::string& file_name) {
     const fs::path folder = panel_lock_folder();
     std::error_code ec;
     fs::create_directories(folder, ec);
     if (ec) throw IoError("cannot create the lock folder '" + folder.string() + "': " + ec.message());
-    fs::path file = folder / panel_lock_file_name(panel_name);
+    fs::path file = folder / file_name;
     const auto handle = lock_file::take(file);
     if (!handle) return nullptr;
     return std::unique_ptr<PanelLock>(new PanelLock(std::move(file), *handle));

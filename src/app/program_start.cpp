@@ -10,7 +10,7 @@
 
 namespace torvane {
 
-void prepare_program(int argc, char** argv) {
+void prepare_program(Session& session, int argc, char** argv) {
     const ProgramArguments args = read_program_arguments(argc, argv);
     if (args.debug) {
         DEBUG.store(true);
@@ -20,14 +20,19 @@ void prepare_program(int argc, char** argv) {
     clear_console();
     // After the clear: its command runs with the signals as the program found them.
     ignore_broken_pipe_signal();
-    SHUTDOWN_REQUESTED.install(&BRIDGE_CONTROL);
     // A file named on the command line is used as it is: no folder choice, no copy.
     if (args.settings_file)
         CONFIG_FILE.store(*args.settings_file);
     else
         configure_config_path();
     // A restart ends a run like a shutdown does; only the shutdown shows its "[END]" line.
-    STATUS.set_end_line_filter([] { return BRIDGE_CONTROL.restart_pending(); });
+    STATUS.set_end_line_filter([&control = session.bridge_control] { return control.restart_pending(); });
+}
+
+void log_program_files(const std::filesystem::path& log_file) {
+    const std::filesystem::path settings = CONFIG_FILE.load();
+    log("[CONFIG] settings file: " + (settings.empty() ? std::string("none (settings are not saved)") : settings.string()));
+    if (!log_file.empty()) log("[CONFIG] log file: " + log_file.string());
 }
 
 }  // namespace torvane

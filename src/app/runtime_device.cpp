@@ -15,20 +15,11 @@
 namespace torvane {
 
 std::optional<std::uint16_t> _configured_device_pid() {
-    if (const auto unsaved = UNSAVED_DEVICE_CHOICE.load()) return unsaved->product_id;
-    try {
-        // Lines a strict reader would reject elsewhere in the file do not make the PID
-        // unusable: ignoring it here would let an auto-selection overwrite the user's choice.
-        const auto parsed = read_ini_file(CONFIG_FILE.load());
-        const auto value = parsed.document.get("FMC", "PID");
-        if (!value) return std::nullopt;
-        const auto pid = parse_product_id(*value);
-        if (!pid) return std::nullopt;
-        if (const DeviceChoice* choice = device_choice_by_pid(*pid)) return choice->product_id;
-        return std::nullopt;
-    } catch (const std::exception&) {
-        return std::nullopt;
-    }
+    // Lines a strict reader would reject elsewhere in the file do not make the PID
+    // unusable: ignoring it here would let an auto-selection overwrite the user's choice.
+    const auto pid = read_configured_product_id();
+    if (pid && device_choice_by_pid(*pid)) return pid;
+    return std::nullopt;
 }
 
 const DeviceChoice& _set_runtime_device(const DeviceChoice& choice, bool save) {
@@ -65,10 +56,34 @@ const DeviceChoice* _resolve_connected_device(bool force_scan) {
     return nullptr;
 }
 
+bool settings_name_a_panel() {
+    if (UNSAVED_DEVICE_CHOICE.load()) return true;
+    try {
+        return read_ini_file(CONFIG_FILE.load()).document.get("FMC", "PID").has_value();
+    } catch (const std::exception&) {
+        return true;  // a file that cannot be read is a problem to show, not a first start
+    }
+}
+
+std::string supported_models_text() {
+    std::string models;
+    for (const auto& choice : DEVICE_CHOICES) {
+        const std::string_view model = choice.label.substr(0, choice.label.find(' '));
+        if (models.find(model) != std::string::npos) continue;
+        if (!models.empty()) models += ", ";
+        models += model;
+    }
+    return models;
+}
+
 void _log_no_connected_device() {
     const auto configured = _configured_device_pid();
     log("");
-    if (!configured) {
+    if (!configured && !settings_name_a_panel()) {
+        // A first start (no file yet, or no PID in it) is not a mistake of the user's.
+        log("[HID] Waiting for a WINCTRL CDU to be plugged in...");
+        log("[HID] Supported models: " + supported_models_text() + " (Captain, Observer or First Officer)");
+    } else if (!configured) {
         log("[ERROR] No valid WINCTRL CDU is configured.");
         log("[ERROR] Check the [FMC] pid setting in torvane.ini.");
     } else {

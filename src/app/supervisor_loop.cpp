@@ -6,7 +6,6 @@
 
 #include "app/panel_claim.hpp"
 #include "app/supervisor.hpp"
-#include "app/supervisor_clock.hpp"
 #include "core/bridge_status.hpp"
 #include "core/device_identity.hpp"
 #include "core/errors.hpp"
@@ -15,8 +14,6 @@
 namespace torvane {
 
 namespace {
-
-bool shutdown_requested() { return BRIDGE_CONTROL.shutdown_event.is_set(); }
 
 // The window's panel state while no run has a panel: waiting for `model` (the configured
 // one, empty for none). A panel that is connected but could not be claimed was reported as
@@ -27,7 +24,7 @@ void publish_waiting(const std::string& model) {
 }
 
 // Waits for a panel, scanning every USB_RECONNECT_INTERVAL; none when the window closes.
-const DeviceChoice* wait_for_device() {
+const DeviceChoice* wait_for_device(BridgeControl& control) {
     _log_no_connected_device();
     _log_reconnect_retry();
     // Read once per wait: the loop below spares the settings file while debug logging is off.
@@ -36,9 +33,9 @@ const DeviceChoice* wait_for_device() {
     publish_waiting(model);
     const DeviceChoice* device = nullptr;
     while (!device) {
-        // Only the shutdown flag ends this wait: a restart raised meanwhile is absorbed
+        // Only a shutdown ends this wait: a restart raised meanwhile is absorbed
         // by the next run.
-        if (supervisor_clock().wait(BRIDGE_CONTROL.shutdown_event, USB_RECONNECT_INTERVAL)) return nullptr;
+        if (supervisor_clock().wait(control.shutdown_event(), USB_RECONNECT_INTERVAL)) return nullptr;
         device = _resolve_connected_device();
         if (!device) {
             _log_reconnect_retry();
@@ -49,9 +46,10 @@ const DeviceChoice* wait_for_device() {
     return device;
 }
 
-void run_once(const std::function<void()>& run) {
+RunOutcome run_once(BridgeControl& control, const BridgeRun& run) {
+    RunOutcome outcome = RunOutcome::ended;
     try {
-        run();
+        outcome = run(control.begin_run(), [&control] { control.note_panel_lost(); });
     } catch (const std::exception& e) {
         // A run that fails this way ends like a run that ended by itself.
         log("[ERROR] bridge run failed: " + describe(e));
@@ -60,22 +58,25 @@ void run_once(const std::function<void()>& run) {
     // The run has closed its panel and stopped its link.
     publish_link_status(LinkStatus{});
     publish_panel_status(PanelStatus{PanelState::Waiting, PFP_DEVICE_LABEL.load()});
+    return outcome;
 }
 
 }  // namespace
 
-void _bridge_thread_main(const std::function<void()>& run) {
-    while (!shutdown_requested()) {
+void _bridge_thread_main(Session& session, const BridgeRun& run) {
+    BridgeControl& control = session.bridge_control;
+    while (!control.shutdown_requested()) {
         const DeviceChoice* device = _resolve_connected_device();
         if (!device) {
-            device = wait_for_device();
+            device = wait_for_device(control);
             if (!device) return;
         }
-        BRIDGE_CONTROL.restart_event.clear();
-        run_once(run);
+        const RunOutcome outcome = run_once(control, run);
         _release_panel_claim();  // the run has closed the panel
-        if (shutdown_requested()) return;
-        if (!BRIDGE_CONTROL.restart_event.is_set()) return;  // the run ended by itself
+        if (control.shutdown_requested()) return;
+        // A lost panel is looked for again, and so is another panel picked meanwhile; a run
+        // that ended by itself (or stopped for no restart) ends the bridge thread.
+        if (outcome != RunOutcome::panel_lost && !control.restart_requested()) return;
     }
 }
 

@@ -6,7 +6,6 @@
 
 #include "app/panel_claim.hpp"
 #include "app/supervisor.hpp"
-#include "app/supervisor_clock.hpp"
 #include "core/constants.hpp"
 #include "core/errors.hpp"
 #include "core/status_log.hpp"
@@ -16,14 +15,12 @@ namespace torvane {
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
 // scan_lock guards every field below. It is never held during an enumeration, which can
 // block for a while: two scans may run at once, and the one finishing last is stored.
 std::mutex scan_lock;
 std::vector<ConnectedPanel> cached_panels;
 std::uint64_t scan_number = 0;
-std::optional<Clock::time_point> cached_at;  // when the cached scan began; none before the first
+std::optional<double> cached_at;  // when the cached scan began (supervisor_clock); none before the first
 
 std::vector<ConnectedPanel> enumerate_supported_panels() {
     std::vector<ConnectedPanel> found;
@@ -44,7 +41,7 @@ PanelScan _scan_connected_panels(bool force) {
     const auto now = supervisor_clock().now();
     if (!force) {
         std::lock_guard lk(scan_lock);
-        if (cached_at && now - *cached_at < std::chrono::duration<double>(USB_SCAN_CACHE_SECONDS))
+        if (cached_at && now - *cached_at < USB_SCAN_CACHE_SECONDS)
             return PanelScan{cached_panels, scan_number};
     }
     auto found = enumerate_supported_panels();

@@ -12,12 +12,13 @@
 #include "bridge/key_loop.hpp"
 #include "stop_wait.hpp"
 #include "core/bridge_status.hpp"
+#include "sim/link_status.hpp"
 #include "core/constants.hpp"
 #include "core/device_identity.hpp"
 #include "core/errors.hpp"
+#include "core/platform/system_name.hpp"
 #include "core/runtime_config.hpp"
 #include "core/settings.hpp"
-#include "core/shutdown_flag.hpp"
 #include "core/status_log.hpp"
 #include "core/text.hpp"
 #include "core/window_port.hpp"
@@ -31,7 +32,8 @@ namespace torvane {
 
 namespace {
 
-// The longest a key read waits, and so the longest a raised shutdown flag goes unseen.
+// The longest a key read waits, and so the longest a raised stop goes unseen: hidapi has no
+// way to wake a read that waits.
 constexpr int STOP_CHECK_MS = 50;
 constexpr double OPEN_RETRY_SECONDS = 3.0;
 
@@ -97,7 +99,7 @@ void log_device_not_found(const SimulatorConfig& cfg) {
     log("[ERROR] Expected VID=" + text::hex_upper(cfg.vendor_id, 4) + " PID=" + text::hex_upper(cfg.product_id, 4));
     log("");
     log("[ERROR] Check the [FMC] pid setting in torvane.ini.");
-    log("[ERROR] Also check that the CDU is connected and visible in Windows.");
+    log("[ERROR] Also check that the CDU is connected and visible in " + std::string(system_name()) + ".");
     log("");
 }
 
@@ -153,26 +155,42 @@ void end_run(RunOutputs& run, bool disconnected) {
     log(disconnected ? "[END] Please restart" : "[END]");
 }
 
-// The panel stopped answering (what failed names the call): the run ends as unplugged and
-// a restart is asked for, so the supervisor looks for the panel again.
-void lose_panel(const char* what_failed, const std::exception& e) {
-    log_debug(std::string("[HID] ") + what_failed + " failed: " + describe(e));
-    log("[HID] CDU disconnected");
-    SHUTDOWN_REQUESTED.set();
-}
+// The run's own end: raised by its owner's stop and by a lost panel. The link watches it,
+// so no frame or light word goes to the panel once the run is ending.
+class RunEnd {
+public:
+    RunEnd(const std::stop_token& stop, const BridgeRunOptions& options)
+        : forward_(stop, [this] { end_.request_stop(); }), on_panel_lost_(options.on_panel_lost) {}
 
-// A panel that stops answering during start-up is treated like one unplugged in the loop.
-void lose_panel_during_startup(RunOutputs& run, const std::exception& e) {
-    lose_panel("start-up write", e);
-    end_run(run, true);
-}
+    std::stop_token token() const { return end_.get_token(); }
+
+    // The panel stopped answering (what failed names the call): the run ends as unplugged,
+    // and its owner hears of it before the end steps log their line.
+    void lose_panel(const char* what_failed, const std::exception& e) {
+        log_debug(std::string("[HID] ") + what_failed + " failed: " + describe(e));
+        log("[HID] CDU disconnected");
+        end_.request_stop();
+        if (on_panel_lost_) on_panel_lost_();
+    }
+
+    // A panel that stops answering during start-up is treated like one unplugged in the loop.
+    RunOutcome lose_panel_during_startup(RunOutputs& run, const std::exception& e) {
+        lose_panel("start-up write", e);
+        end_run(run, true);
+        return RunOutcome::panel_lost;
+    }
+
+private:
+    std::stop_source end_;
+    std::stop_callback<std::function<void()>> forward_;
+    std::function<void()> on_panel_lost_;
+};
 
 }  // namespace
 
-void bridge_main() { bridge_main(BridgeRunOptions{}); }
-
-void bridge_main(const BridgeRunOptions& options) {
+RunOutcome bridge_main(const std::stop_token& stop, const BridgeRunOptions& options) {
     TimerClock& clock = *options.clock;
+    RunEnd run_end(stop, options);
     STATUS.start();
     if (DEBUG.load()) log("[CONFIG] Debug logging enabled");
 
@@ -191,7 +209,7 @@ void bridge_main(const BridgeRunOptions& options) {
         std::erase_if(devices, [&locked](const HidDeviceInfo& d) { return d.path != locked; });
     if (devices.empty()) {
         log_device_not_found(cfg);
-        return;
+        return RunOutcome::ended;
     }
     const HidDeviceInfo& info = devices.front();
     log_debug("[HID] Using '" + info.product_string + "' if=" + std::to_string(info.interface_number) +
@@ -206,8 +224,7 @@ void bridge_main(const BridgeRunOptions& options) {
         // Seen when the device vanishes between the scan and the open, or lacks access
         // rights; the supervisor scans again after a pause instead of spinning.
         log_panel_open_failure(info.path, e);
-        if (!wait_for_stop(clock, OPEN_RETRY_SECONDS, STOP_CHECK_MS / 1000.0)) SHUTDOWN_REQUESTED.set();
-        return;
+        return wait_for_stop(stop, clock, OPEN_RETRY_SECONDS) ? RunOutcome::stopped : RunOutcome::panel_lost;
     }
     try {
         run->device->set_nonblocking(true);
@@ -222,8 +239,7 @@ void bridge_main(const BridgeRunOptions& options) {
     try {
         run->leds->start();
     } catch (const std::exception& e) {
-        lose_panel_during_startup(*run, e);
-        return;
+        return run_end.lose_panel_during_startup(*run, e);
     }
     try {
         run->display->start();
@@ -238,34 +254,37 @@ void bridge_main(const BridgeRunOptions& options) {
         log("");
         log(std::string("[ERROR] ") + e.what());
         log("");
-        return;
+        return RunOutcome::ended;
     } catch (const std::exception& e) {
-        lose_panel_during_startup(*run, e);
-        return;
+        return run_end.lose_panel_during_startup(*run, e);
     }
     // A close or a device switch during the welcome pause ends it: the run goes straight
     // to its end steps, and the simulator never sees a link that would only be stopped.
-    bool stopped = SHUTDOWN_REQUESTED.is_set();
+    bool stopped = stop.stop_requested();
     if (!stopped) {
         try {
             run->display->show_welcome_screen(VERSION, 0.0);
         } catch (const std::exception& e) {
-            lose_panel_during_startup(*run, e);
-            return;
+            return run_end.lose_panel_during_startup(*run, e);
         }
-        if (options.welcome_seconds > 0)
-            stopped = wait_for_stop(clock, options.welcome_seconds, STOP_CHECK_MS / 1000.0);
-        stopped = stopped || SHUTDOWN_REQUESTED.is_set();
+        if (options.welcome_seconds > 0) stopped = wait_for_stop(stop, clock, options.welcome_seconds);
+        stopped = stopped || stop.stop_requested();
     }
     if (stopped) {
         end_run(*run, false);
-        return;
+        return RunOutcome::stopped;
     }
 
     run->psx = std::make_unique<PsxSender>(cfg.host, cfg.port, run->display.get(), run->leds.get(), MIN_SEND_INTERVAL,
                                            clock);
     run->psx->set_connect_retry_delay(options.psx_connect_retry_delay);
-    run->psx->set_status_sink(publish_link_status);
+    run->psx->set_run_stop(run_end.token());
+    // The listener hears the changes; the state the link starts in (connecting to the
+    // configured address) is told here, before any change can follow it.
+    run->psx->set_status_listener(
+        [](const SimulatorLinkStatus& status) { publish_link_status(window_link_status(status)); });
+    publish_link_status(window_link_status(SimulatorLinkStatus{SimulatorLinkStatus::State::connecting,
+                                                               SimulatorAddress{cfg.host, cfg.port}, std::nullopt}));
     run->psx->start();
     if (WindowPort* window = GUI_APP.load()) window->set_psx_sender(std::shared_ptr<CduLink>(run, run->psx.get()));
 
@@ -278,7 +297,7 @@ void bridge_main(const BridgeRunOptions& options) {
     double last_keepalive = clock.now();
     bool disconnected = false;
 
-    while (!SHUTDOWN_REQUESTED.is_set()) {
+    while (!stop.stop_requested()) {
         // The read blocks until a report arrives, the next deadline of the loop or the
         // stop-check bound, so a quiet panel costs a few wake-ups a second and a key is
         // taken the moment its report is there. It runs without the HID lock: writes of
@@ -288,7 +307,7 @@ void bridge_main(const BridgeRunOptions& options) {
             n = run->device->read_timeout(buf, read_wait_ms(clock.now(), last_keepalive + options.keepalive_interval,
                                                             keys.next_deadline()));
         } catch (const std::exception& e) {
-            lose_panel("read", e);
+            run_end.lose_panel("read", e);
             disconnected = true;
             break;
         }
@@ -298,12 +317,12 @@ void bridge_main(const BridgeRunOptions& options) {
                 run->leds->refresh_screen_brightness_keepalive();
                 last_keepalive = now;
             } catch (const std::exception& e) {
-                lose_panel("keep-alive", e);
+                run_end.lose_panel("keep-alive", e);
                 disconnected = true;
                 break;
             }
         }
-        if (n == 0 && SHUTDOWN_REQUESTED.is_set()) break;
+        if (n == 0 && stop.stop_requested()) break;
         try {
             if (n == 0) {
                 keys.on_idle(now, actions);
@@ -318,13 +337,22 @@ void bridge_main(const BridgeRunOptions& options) {
                 log("[HID] key handling error: " + describe(e));
                 continue;
             }
-            lose_panel("backlight step", e);
+            run_end.lose_panel("backlight step", e);
             disconnected = true;
             break;
         }
     }
 
     end_run(*run, disconnected);
+    return disconnected ? RunOutcome::panel_lost : RunOutcome::stopped;
+}
+
+BridgeRun supervised_bridge_run(BridgeRunOptions options) {
+    return [options = std::move(options)](std::stop_token stop, const std::function<void()>& on_panel_lost) {
+        BridgeRunOptions run_options = options;
+        run_options.on_panel_lost = on_panel_lost;
+        return bridge_main(stop, run_options);
+    };
 }
 
 }  // namespace torvane

@@ -1,14 +1,15 @@
 // SPDX-License-Identifier: MIT
 #pragma once
-// A pause of the run that a raised shutdown flag cuts short, timed on the run's clock.
+// A pause of the run that a raised stop token cuts short, timed on the run's clock.
 
-#include "sim/timer_clock.hpp"
+#include <stop_token>
+
+#include "core/clock.hpp"
 
 namespace torvane {
 
-// Waits until SHUTDOWN_REQUESTED is raised (true) or until `seconds` have passed on clock
-// (false). On a clock moved by hand it wakes at each step of the clock, and sees the flag
-// within stop_check_s of it being raised.
-bool wait_for_stop(TimerClock& clock, double seconds, double stop_check_s);
+// Waits until stop is raised (true) or until `seconds` have passed on clock (false). Wakes
+// the moment the token is raised; on a clock moved by hand, also at each step of the clock.
+bool wait_for_stop(const std::stop_token& stop, TimerClock& clock, double seconds);
 
 }  // namespace torvane

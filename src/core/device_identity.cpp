@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "core/device_identity.hpp"
 
+#include "core/device_table.hpp"
 #include "core/errors.hpp"
 #include "core/text.hpp"
 
@@ -12,22 +13,8 @@ SharedValue<std::string> PFP_DEVICE_LABEL{std::string("PFP7 CPT")};
 SharedValue<std::optional<UnsavedDeviceChoice>> UNSAVED_DEVICE_CHOICE;
 SharedValue<std::string> PFP_DEVICE_PATH;
 
-namespace {
-struct LabelRow {
-    std::uint16_t pid;
-    const char* label;
-};
-constexpr LabelRow PFP_DEVICE_LABELS[] = {
-    {0xBB35, "PFP3N CPT"}, {0xBB39, "PFP3N OBS"}, {0xBB3D, "PFP3N FO"},
-    {0xBB36, "MCDU CPT"},  {0xBB3A, "MCDU OBS"},  {0xBB3E, "MCDU FO"},
-    {0xBB37, "PFP7 CPT"},  {0xBB3B, "PFP7 OBS"},  {0xBB3F, "PFP7 FO"},
-    {0xBB38, "PFP4 CPT"},  {0xBB3C, "PFP4 OBS"},  {0xBB40, "PFP4 FO"},
-};
-}  // namespace
-
 std::string pfp_device_label(std::uint32_t product_id) {
-    for (const auto& row : PFP_DEVICE_LABELS)
-        if (row.pid == product_id) return row.label;
+    if (const DeviceChoice* row = device_choice_by_pid(product_id)) return std::string(row->short_label);
     return "PID " + text::hex_upper(product_id, 4);
 }
 

@@ -2,9 +2,9 @@
 #include "core/runtime_config.hpp"
 
 #include <algorithm>
-#include <cctype>
 
 #include "core/constants.hpp"
+#include "core/text.hpp"
 
 namespace torvane {
 
@@ -12,7 +12,7 @@ RuntimeConfig RUNTIME_CONFIG;
 
 bool RuntimeConfig::set_active_cdu(std::string_view cdu) {
     if (cdu.size() != 1) return false;
-    const char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(cdu[0])));
+    const char letter = text::ascii_upper(cdu[0]);
     if (find_cdu_config(letter) == nullptr) return false;
     std::lock_guard lk(lock_);
     active_cdu_ = letter;

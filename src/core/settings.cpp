@@ -58,6 +58,10 @@ void configure_config_path() {
     CONFIG_FILE.store(choose_config_file(get_app_dir(), user_settings_folder(), settings_placement()));
 }
 
+std::filesystem::path expected_config_path() {
+    return expected_config_file(get_app_dir(), user_settings_folder(), settings_placement());
+}
+
 SimulatorConfig load_config() {
     const IniDocument ini = read_settings_for_run(CONFIG_FILE.load());
 
@@ -137,6 +141,17 @@ SimulatorConfig load_config() {
     log_debug("[CONFIG] Display control: direct HID");
     log_debug("[CONFIG] LED/backlight control: direct HID");
     return config;
+}
+
+std::optional<std::uint16_t> read_configured_product_id() {
+    if (const auto unsaved = UNSAVED_DEVICE_CHOICE.load()) return unsaved->product_id;
+    try {
+        const IniParseResult parsed = read_ini_file(CONFIG_FILE.load());
+        if (const auto value = parsed.document.get("FMC", "PID")) return parse_product_id(*value);
+    } catch (const std::exception&) {
+        // An unreadable file names no panel.
+    }
+    return std::nullopt;
 }
 
 void save_ini_value(std::string_view section, std::string_view key, std::string_view value) {

@@ -120,4 +120,19 @@ fs::path choose_config_file(const fs::path& app_dir, const std::optional<fs::pat
     return user_file;
 }
 
+fs::path expected_config_file(const fs::path& app_dir, const std::optional<fs::path>& user_folder,
+                              SettingsPlacement placement, const std::function<bool(const fs::path&)>& can_write) {
+    const fs::path program_file = app_dir / CONFIG_FILE_NAME;
+    std::error_code ec;
+    if (placement == SettingsPlacement::UserFolderUnlessPortable) {
+        const bool beside = fs::exists(program_file, ec);
+        if (beside && can_write(app_dir)) return program_file;
+        if (!user_folder) return beside ? program_file : fs::path();
+        return *user_folder / CONFIG_FILE_NAME;
+    }
+    if (!user_folder) return program_file;
+    if (placement == SettingsPlacement::ProgramFolderIfWritable && can_write(app_dir)) return program_file;
+    return *user_folder / CONFIG_FILE_NAME;
+}
+
 }  // namespace torvane

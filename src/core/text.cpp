@@ -2,25 +2,14 @@
 #include "core/text.hpp"
 
 #include <algorithm>
-#include <limits>
+
+#include "core/utf8.hpp"
 
 namespace torvane::text {
 
 namespace {
 bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; }
-char upper_ascii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-char lower_ascii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
-std::string hex_digits(std::uint64_t value, int min_digits, const char* digits) {
-    std::string out;
-    do {
-        out.push_back(digits[value % 16]);
-        value /= 16;
-    } while (value != 0);
-    if (static_cast<int>(out.size()) < min_digits) out.append(static_cast<std::size_t>(min_digits) - out.size(), '0');
-    std::reverse(out.begin(), out.end());
-    return out;
-}
 }  // namespace
 
 std::string_view trim(std::string_view text) {
@@ -31,22 +20,28 @@ std::string_view trim(std::string_view text) {
 
 std::string to_upper(std::string_view text) {
     std::string out(text);
-    std::transform(out.begin(), out.end(), out.begin(), upper_ascii);
+    std::transform(out.begin(), out.end(), out.begin(), ascii_upper<char>);
     return out;
 }
 
 std::string to_lower(std::string_view text) {
     std::string out(text);
-    std::transform(out.begin(), out.end(), out.begin(), lower_ascii);
+    std::transform(out.begin(), out.end(), out.begin(), ascii_lower<char>);
     return out;
 }
 
 bool iequals(std::string_view a, std::string_view b) {
     return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return lower_ascii(x) == lower_ascii(y); });
+           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return ascii_lower(x) == ascii_lower(y); });
 }
 
-std::optional<long long> parse_whole_number(std::string_view text) {
+bool icontains(std::string_view text, std::string_view needle) {
+    const auto at = std::search(text.begin(), text.end(), needle.begin(), needle.end(),
+                                [](char x, char y) { return ascii_lower(x) == ascii_lower(y); });
+    return at != text.end();
+}
+
+std::optional<WholeNumber> read_whole_number(std::string_view text) {
     text = trim(text);
     bool negative = false;
     if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
@@ -54,14 +49,28 @@ std::optional<long long> parse_whole_number(std::string_view text) {
         text.remove_prefix(1);
     }
     if (text.empty()) return std::nullopt;
-    constexpr long long limit = std::numeric_limits<long long>::max();
-    long long value = 0;
+    // The magnitude may reach 2^63, the size of the most negative value.
+    const std::uint64_t limit = negative ? std::uint64_t{1} << 63 : (std::uint64_t{1} << 63) - 1;
+    std::uint64_t magnitude = 0;
+    bool in_range = true;
     for (char c : text) {
         if (c < '0' || c > '9') return std::nullopt;
-        const int d = c - '0';
-        value = value <= (limit - d) / 10 ? value * 10 + d : limit;
+        const auto d = static_cast<std::uint64_t>(c - '0');
+        if (!in_range || magnitude > (limit - d) / 10) {
+            in_range = false;
+            continue;  // every byte must still be a digit
+        }
+        magnitude = magnitude * 10 + d;
     }
-    return negative ? -value : value;
+    if (!in_range) magnitude = limit;
+    const std::int64_t value = negative ? static_cast<std::int64_t>(0 - magnitude) : static_cast<std::int64_t>(magnitude);
+    return WholeNumber{value, in_range};
+}
+
+std::optional<std::int64_t> parse_whole_number(std::string_view text) {
+    const auto number = read_whole_number(text);
+    if (!number) return std::nullopt;
+    return number->value;
 }
 
 int hex_digit_value(char c) {
@@ -86,20 +95,25 @@ std::optional<std::uint64_t> parse_hex(std::string_view text, std::uint64_t max)
     return value;
 }
 
-std::string hex_upper(std::uint64_t value, int min_digits) { return hex_digits(value, min_digits, "0123456789ABCDEF"); }
-std::string hex_lower(std::uint64_t value, int min_digits) { return hex_digits(value, min_digits, "0123456789abcdef"); }
+std::string hex_digits(std::uint64_t magnitude, bool negative, int min_digits, bool upper) {
+    const char* digits = upper ? "0123456789ABCDEF" : "0123456789abcdef";
+    std::string out;
+    do {
+        out.push_back(digits[magnitude % 16]);
+        magnitude /= 16;
+    } while (magnitude != 0);
+    const int width = negative ? min_digits - 1 : min_digits;
+    if (static_cast<int>(out.size()) < width) out.append(static_cast<std::size_t>(width) - out.size(), '0');
+    if (negative) out.push_back('-');
+    std::reverse(out.begin(), out.end());
+    return out;
+}
 
 std::string shorten(std::string_view text, std::size_t max_chars) {
-    auto is_continuation = [](unsigned char c) { return (c & 0xC0) == 0x80; };
     std::size_t i = 0;
     for (std::size_t chars = 0; i < text.size(); ++chars) {
         if (chars == max_chars) return std::string(text.substr(0, i)) + "...";
-        const auto lead = static_cast<unsigned char>(text[i++]);
-        // The continuation bytes a lead byte announces belong to its character; any
-        // other byte, valid or not, is a character of its own.
-        const std::size_t more = lead >= 0xF8 ? 0 : lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : lead >= 0xC0 ? 1 : 0;
-        for (std::size_t k = 0; k < more && i < text.size() && is_continuation(static_cast<unsigned char>(text[i])); ++k)
-            ++i;
+        utf8_next(text, i);  // a byte that starts no well-formed character is one of its own
     }
     return std::string(text);
 }

@@ -18,6 +18,7 @@
 #include "core/status_log.hpp"
 #include "core/text.hpp"
 #include "gui/canvas_widget.hpp"
+#include "gui/program_icon.hpp"
 #include "gui/window_style.hpp"
 
 namespace torvane {
@@ -73,11 +74,12 @@ std::string geometry_text(int width, int height, int x, int y) {
     return std::to_string(width) + "x" + std::to_string(height) + "+" + std::to_string(x) + "+" + std::to_string(y);
 }
 
-BridgeGui::BridgeGui(std::function<void()> bridge_run, WindowPlatform platform)
-    : bridge_run_(std::move(bridge_run)), platform_(std::move(platform)) {
+BridgeGui::BridgeGui(Session& session, BridgeRun bridge_run, WindowPlatform platform)
+    : session_(session), bridge_run_(std::move(bridge_run)), platform_(std::move(platform)) {
     if (!platform_.set_always_on_top) platform_.set_always_on_top = set_always_on_top;
-    root_ = std::make_unique<ShellWindow>([this] { request_stop(); });
+    root_ = std::make_unique<ShellWindow>([this] { request_stop(); }, [this] { _on_escape(); });
     root_->setWindowTitle(QString::fromStdString(_display_title()));
+    root_->setWindowIcon(program_icon());
 
     const SavedWindowPositions saved = _load_saved_window_positions();
     state_.full_geometry = std::to_string(FULL_WIDTH) + "x" + std::to_string(FULL_HEIGHT);
@@ -108,6 +110,7 @@ BridgeGui::BridgeGui(std::function<void()> bridge_run, WindowPlatform platform)
     canvas_ = new CanvasWidget(*this, root_.get());
     root_->canvas = canvas_;
     canvas_->setGeometry(root_->rect());
+    address_editor_ = std::make_unique<AddressEditor>(*canvas_, [this] { _save_simulator_address(); });
 
     refresh_timer_.setInterval(REFRESH_MS);
     QObject::connect(&refresh_timer_, &QTimer::timeout, root_.get(), [this] { _refresh(); });
@@ -123,6 +126,25 @@ BridgeGui::~BridgeGui() {
 }
 
 QWidget& BridgeGui::window() { return *root_; }
+
+void BridgeGui::set_autostart(std::unique_ptr<AutoStart> autostart) {
+    autostart_ = std::move(autostart);
+    autostart_on_ = false;
+    if (!autostart_) return;
+    try {
+        autostart_on_ = autostart_->enabled();
+    } catch (const std::exception& e) {
+        log("[CONFIG] cannot tell whether the program starts with the system: " + describe(e));
+    }
+}
+
+void BridgeGui::raise_to_front() {
+    if (destroyed_) return;
+    root_->show();
+    root_->setWindowState((root_->windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+    root_->raise();
+    root_->activateWindow();
+}
 
 int BridgeGui::run() {
     if (destroyed_) return 0;
@@ -143,6 +165,20 @@ void BridgeGui::set_psx_sender(std::shared_ptr<CduLink> link) {
         psx_sender_ = link;
     }
     if (!link) return;
+    std::weak_ptr<CduLink> handed_over = link;
+    QMetaObject::invokeMethod(
+        root_.get(),
+        [this, handed_over] {
+            // A run that read its settings before the user saved a new address still gets it.
+            const std::shared_ptr<CduLink> current = handed_over.lock();
+            if (destroyed_ || !current || !saved_address_) return;
+            try {
+                current->set_simulator_address(saved_address_->first, saved_address_->second);
+            } catch (const std::exception& e) {
+                log_debug("[GUI] " + describe(e));
+            }
+        },
+        Qt::QueuedConnection);
     // A run that starts while the about box is open shows the welcome screen as the run
     // before it did. The about state is the window thread's, so it is read there; a link
     // replaced again meanwhile is left to its own hand-over.
@@ -238,8 +274,7 @@ void BridgeGui::request_stop() {
     } catch (const std::exception& e) {
         log_debug("[CONFIG] failed to save GUI position: " + describe(e));
     }
-    // Called on the window thread, so this is the shutdown flag, not a restart.
-    BRIDGE_CONTROL.set();
+    session_.bridge_control.request_shutdown();
     _draw();
 }
 

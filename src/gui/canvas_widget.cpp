@@ -7,6 +7,7 @@
 #include <QHelpEvent>
 #include <QToolTip>
 #include <QFontMetricsF>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QWheelEvent>
@@ -143,8 +144,18 @@ void CanvasWidget::resizeEvent(QResizeEvent* event) {
     gui_._draw();
 }
 
-ShellWindow::ShellWindow(std::function<void()> on_close_request)
-    : QWidget(nullptr), on_close_request_(std::move(on_close_request)) {}
+ShellWindow::ShellWindow(std::function<void()> on_close_request, std::function<void()> on_escape)
+    : QWidget(nullptr), on_close_request_(std::move(on_close_request)), on_escape_(std::move(on_escape)) {}
+
+// The canvas takes no keys, so every key of the window arrives here.
+void ShellWindow::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape && on_escape_) {
+        on_escape_();
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
 
 void ShellWindow::closeEvent(QCloseEvent* event) {
     if (closing_for_good) {

@@ -49,6 +49,7 @@ void BridgeGui::_draw() {
         state_.settings_panel_bounds.reset();
         state_.device_field_bounds.reset();
         state_.device_option_bounds.clear();
+        _draw_address_fields(W);  // hides the address fields
         _draw_mini(W, H);
         _draw_mini_status_marks();
     } else {
@@ -156,14 +157,20 @@ void BridgeGui::_draw_menu(double r) {
         state_.menu_bounds.reset();
         return;
     }
-    const Rect box{r - 170, 42, r, 162};
+    const bool starts_with_system = autostart_enabled();
+    const std::string items[] = {"Copy log",
+                                 DEBUG.load() ? "\u2713 Debug logging" : "   Debug logging",
+                                 "Settings",
+                                 "Open log folder",
+                                 starts_with_system ? "\u2713 Start with the system" : "   Start with the system",
+                                 "About"};
+    constexpr int count = static_cast<int>(std::size(items));
+    const Rect box{r - 170, 42, r, 42.0 + 30 * count};
     scene_.rect(box, MENU_BG, BORDER_FG, 1);
     state_.menu_bounds = box;
-    const std::string items[] = {"Copy log", DEBUG.load() ? "\u2713 Debug logging" : "   Debug logging", "Settings",
-                                 "About"};
-    for (int i = 0; i < 4; ++i) {
+    for (int i = 0; i < count; ++i) {
         scene_.text(r - 160, 57 + 30 * i, items[i], Anchor::West, TEXT_FG, helvetica(11));
-        if (i < 3) scene_.line(r - 170, 72 + 30 * i, r, 72 + 30 * i, BORDER_FG);
+        if (i < count - 1) scene_.line(r - 170, 72 + 30 * i, r, 72 + 30 * i, BORDER_FG);
     }
 }
 

@@ -52,6 +52,7 @@ void BridgeGui::_on_click(double x, double y) {
             }
         }
         state_.mini_drag_anchor = QPointF(x, y);
+        state_.drag_moves_window_itself = false;
         return;
     }
 
@@ -69,11 +70,13 @@ void BridgeGui::_on_click(double x, double y) {
         return;
     }
     if (state_.menu_open && inside(state_.menu_bounds, x, y)) {
-        // The bottom edge (index 4) still belongs to "About".
+        // The bottom edge (one index past the last) still belongs to "About".
         switch (static_cast<int>((y - state_.menu_bounds->y1) / 30)) {
             case 0: _copy_log_to_clipboard(); break;
             case 1: _toggle_debug(); break;
             case 2: _show_settings(); break;
+            case 3: _open_log_folder(); break;
+            case 4: _toggle_autostart(); break;
             default: _show_about(); break;
         }
         return;
@@ -111,7 +114,10 @@ void BridgeGui::_on_click(double x, double y) {
         }
         return;
     }
-    if (y <= HEADER_BOTTOM) state_.full_drag_anchor = QPointF(x, y);
+    if (y <= HEADER_BOTTOM) {
+        state_.full_drag_anchor = QPointF(x, y);
+        state_.drag_moves_window_itself = false;
+    }
 }
 
 void BridgeGui::_on_double_click(double x, double y) {
@@ -136,8 +142,18 @@ void BridgeGui::_on_release() {
 
 void BridgeGui::_on_drag(double, double y, QPointF screen_pos) {
     if (destroyed_) return;
-    const std::optional<QPointF>& anchor = state_.mini_mode ? state_.mini_drag_anchor : state_.full_drag_anchor;
+    std::optional<QPointF>& anchor = state_.mini_mode ? state_.mini_drag_anchor : state_.full_drag_anchor;
     if (anchor) {
+        // Asked at the first move rather than at the press, so that a double click (which
+        // leaves mini mode) is still seen as one. Once the system has the drag, it has the
+        // pointer until the button goes up.
+        if (!state_.drag_moves_window_itself) {
+            if (platform_.start_system_move && platform_.start_system_move(*root_)) {
+                anchor.reset();
+                return;
+            }
+            state_.drag_moves_window_itself = true;
+        }
         root_->move(static_cast<int>(std::lround(screen_pos.x() - anchor->x())),
                     static_cast<int>(std::lround(screen_pos.y() - anchor->y())));
         return;
@@ -184,6 +200,21 @@ void BridgeGui::_scroll_log(int lines) {
     _draw();
 }
 
+void BridgeGui::_on_escape() {
+    if (destroyed_) return;
+    if (state_.device_dropdown_open) {
+        state_.device_dropdown_open = false;
+        _draw();
+    } else if (state_.settings_open) {
+        _close_settings();
+    } else if (state_.about_open) {
+        _close_about();
+    } else if (state_.menu_open) {
+        state_.menu_open = false;
+        _draw();
+    }
+}
+
 void BridgeGui::_select_cdu(char letter) {
     if (state_.stopping) return;
     const std::shared_ptr<CduLink> link = _psx_sender();
@@ -212,6 +243,37 @@ void BridgeGui::_toggle_debug() {
     DEBUG.store(on);
     log(on ? "[CONFIG] Debug logging enabled" : "[CONFIG] Debug logging disabled");
     state_.menu_open = false;
+    _draw();
+}
+
+void BridgeGui::_open_log_folder() {
+    state_.menu_open = false;
+    _draw();
+    if (log_file_.empty()) {
+        log("[CONFIG] no log file is written, so there is no log folder to open");
+        return;
+    }
+    const std::filesystem::path folder = log_file_.parent_path();
+    if (!platform_.open_folder || !platform_.open_folder(folder))
+        log("[CONFIG] the log folder could not be opened: " + folder.string());
+}
+
+void BridgeGui::_toggle_autostart() {
+    state_.menu_open = false;
+    if (!autostart_) {
+        log("[CONFIG] starting with the system is not available here");
+        _draw();
+        return;
+    }
+    try {
+        const bool on = !autostart_->enabled();
+        autostart_->set_enabled(on);
+        autostart_on_ = on;
+        log(on ? "[CONFIG] Starts with the system (" + autostart_->where() + ")"
+               : "[CONFIG] No longer starts with the system");
+    } catch (const std::exception& e) {
+        log("[CONFIG] cannot change the start with the system: " + describe(e));
+    }
     _draw();
 }
 

@@ -1,13 +1,17 @@
 // SPDX-License-Identifier: MIT
 // The settings panel: the configured device in a field, and a list of the twelve
 // supported panels with the connected ones marked. Choosing a row hands the device to the
-// supervisor's _select_device. What it shows comes from the panel list gathered off this
-// thread (PanelListWatch).
+// supervisor's _select_device, and the simulator's address in two fields. What it shows
+// comes from the panel list gathered off this thread (PanelListWatch).
 #include <exception>
 #include <set>
 
 #include "app/panel_claim.hpp"
+#include "core/errors.hpp"
+#include "core/settings.hpp"
+#include "core/simulator_address.hpp"
 #include "core/status_log.hpp"
+#include "core/text.hpp"
 #include "gui/bridge_gui.hpp"
 
 namespace torvane {
@@ -21,19 +25,92 @@ constexpr const char* CONNECTED_FG = "#2F7D4A";
 constexpr const char* CONFIGURED_ROW_BG = "#E3D8C9";
 constexpr int ROW_HEIGHT = 17;
 constexpr int LIST_TOP = 125;
+constexpr const char* ERROR_FG = "#A32020";
+constexpr const char* SAVE_BG = "#9A7550";
+constexpr const char* SAVE_TEXT = "#FFF8EE";
 
 }  // namespace
+
+ConfiguredDevice BridgeGui::_configured_device_choice() const { return configured_device_choice(); }
 
 void BridgeGui::_show_settings() {
     state_.menu_open = false;
     state_.about_open = false;
     state_.settings_open = true;
     state_.device_dropdown_open = false;
+    state_.address_message.clear();
+    state_.address_message_is_error = false;
     // A fresh USB scan on every opening, made away from this thread; until it arrives the
-    // panel shows what the last one found.
+    // panel shows what the last one found. The address fields take the file's values
+    // from that gathering.
     state_.refreshes_since_list_request = 0;
+    address_load_pending_ = true;
     panel_list_watch_->request(true);
     _draw();
+}
+
+void BridgeGui::_save_simulator_address() {
+    if (!state_.settings_open || state_.mini_mode) return;
+    const SimulatorAddressCheck check =
+        check_simulator_address(address_editor_->host_text(), address_editor_->port_text());
+    if (check.problem) {
+        state_.address_message = *check.problem;
+        state_.address_message_is_error = true;
+        torvane::log("[CONFIG] simulator address not saved: " + *check.problem);
+        _draw();
+        return;
+    }
+    try {
+        save_ini_value("PSX", "host", check.host);
+        save_ini_value("PSX", "port", check.port);
+    } catch (const std::exception& e) {
+        state_.address_message = "Not saved: the settings file cannot be written";
+        state_.address_message_is_error = true;
+        torvane::log("[CONFIG] failed to save the simulator address: " + describe(e));
+        _draw();
+        return;
+    }
+    const std::string address = check.host + ":" + std::to_string(check.port);
+    torvane::log("[CONFIG] PSX host=" + check.host + " port=" + std::to_string(check.port) + " saved to torvane.ini");
+    saved_address_.emplace(check.host, check.port);
+    address_editor_->load(check.host, check.port);
+    state_.address_message = "Saved: connecting to " + address;
+    state_.address_message_is_error = false;
+    if (const auto link = _psx_sender()) {
+        try {
+            link->set_simulator_address(check.host, check.port);
+        } catch (const std::exception& e) {
+            log_debug("[GUI] " + describe(e));
+        }
+    }
+    _draw();
+}
+
+void BridgeGui::_draw_address_fields(double W) {
+    state_.host_field_bounds.reset();
+    state_.port_field_bounds.reset();
+    state_.address_save_bounds.reset();
+    // The open device list lies over the fields.
+    if (state_.mini_mode || !state_.settings_open || state_.device_dropdown_open) {
+        address_editor_->place(std::nullopt, std::nullopt);
+        return;
+    }
+    scene_.text(70, 158, "Host", Anchor::West, TEXT_FG, helvetica(11, true));
+    const Rect host_field{140, 144, W - 70, 172};
+    scene_.rect(host_field, FIELD_BG, BORDER_FG, 1);
+    scene_.text(70, 198, "Port", Anchor::West, TEXT_FG, helvetica(11, true));
+    const Rect port_field{140, 184, 220, 212};
+    scene_.rect(port_field, FIELD_BG, BORDER_FG, 1);
+    const Rect save{W - 150, 184, W - 70, 212};
+    scene_.rect(save, SAVE_BG, BORDER_FG, 1);
+    scene_.text((save.x1 + save.x2) / 2, 198, "Save", Anchor::Center, SAVE_TEXT, helvetica(10, true));
+    if (!state_.address_message.empty())
+        scene_.text(70, 234, state_.address_message, Anchor::West,
+                    state_.address_message_is_error ? ERROR_FG : CONNECTED_FG, helvetica(9, true));
+    state_.host_field_bounds = host_field;
+    state_.port_field_bounds = port_field;
+    state_.address_save_bounds = save;
+    address_editor_->place(host_field, port_field);
 }
 
 void BridgeGui::_close_settings() {
@@ -46,7 +123,10 @@ void BridgeGui::_draw_settings(double W, double H) {
     state_.settings_panel_bounds.reset();
     state_.device_field_bounds.reset();
     state_.device_option_bounds.clear();
-    if (state_.mini_mode || !state_.settings_open) return;
+    if (state_.mini_mode || !state_.settings_open) {
+        _draw_address_fields(W);
+        return;
+    }
 
     const Rect panel{52, 55, W - 52, H - 30};
     scene_.rect(panel, PANEL_BG, BORDER_FG, 1);
@@ -67,6 +147,7 @@ void BridgeGui::_draw_settings(double W, double H) {
         scene_.text(field.x2 - 28, mid, "Connected", Anchor::East, CONNECTED_FG, helvetica(9, true));
     scene_.text(field.x2 - 10, mid, "\u25BC", Anchor::Center, MUTED_FG, helvetica(9));
     state_.device_field_bounds = field;
+    _draw_address_fields(W);
 
     if (state_.device_dropdown_open) {
         scene_.rect(Rect{140, LIST_TOP, field.x2, LIST_TOP + 12.0 * ROW_HEIGHT}, FIELD_BG, BORDER_FG, 1);
@@ -100,6 +181,10 @@ void BridgeGui::_settings_click(double x, double y) {
                 return;
             }
         }
+    }
+    if (inside(state_.address_save_bounds, x, y)) {
+        _save_simulator_address();
+        return;
     }
     if (inside(state_.device_field_bounds, x, y)) {
         state_.device_dropdown_open = !state_.device_dropdown_open;

@@ -58,7 +58,14 @@ void BridgeGui::link_status_changed(const LinkStatus& status) {
 }
 
 void BridgeGui::_take_panel_list(const PanelListView& view) {
-    if (destroyed_ || state_.panel_list == view) return;
+    if (destroyed_) return;
+    // Only the gathering asked for by an opening fills the address fields: later ones must
+    // not overwrite what the user is typing.
+    if (address_load_pending_ && state_.settings_open) {
+        address_load_pending_ = false;
+        address_editor_->load(view.psx_host, view.psx_port);
+    }
+    if (state_.panel_list == view) return;
     state_.panel_list = view;
     _draw();
 }

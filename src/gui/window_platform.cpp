@@ -2,6 +2,8 @@
 // The three systems' window descriptions, and always-on-top through Qt.
 #include "gui/window_platform.hpp"
 
+#include <QDesktopServices>
+#include <QUrl>
 #include <QWidget>
 #include <QWindow>
 
@@ -10,6 +12,8 @@ namespace torvane {
 WindowPlatform linux_window_platform() {
     WindowPlatform p;
     p.set_always_on_top = set_always_on_top;
+    p.start_system_move = start_system_move;
+    p.open_folder = open_folder_in_file_manager;
     return p;
 }
 
@@ -17,6 +21,8 @@ WindowPlatform windows_window_platform() {
     WindowPlatform p;
     p.mini_window_size_fixed = false;
     p.set_always_on_top = set_always_on_top;
+    p.start_system_move = start_system_move;
+    p.open_folder = open_folder_in_file_manager;
     return p;
 }
 
@@ -26,6 +32,8 @@ WindowPlatform macos_window_platform(bool control_reported_as_meta) {
     p.on_top_again_when_idle = true;
     p.secondary_click_modifier = control_reported_as_meta ? Qt::MetaModifier : Qt::ControlModifier;
     p.set_always_on_top = set_always_on_top;
+    p.start_system_move = start_system_move;
+    p.open_folder = open_folder_in_file_manager;
     return p;
 }
 
@@ -41,6 +49,15 @@ void set_always_on_top(QWidget& window, bool on) {
     const Qt::WindowFlags flags = native->flags();
     if (on && flags.testFlag(Qt::WindowStaysOnTopHint)) native->setFlags(flags & ~Qt::WindowStaysOnTopHint);
     native->setFlags(on ? (flags | Qt::WindowStaysOnTopHint) : (flags & ~Qt::WindowStaysOnTopHint));
+}
+
+bool start_system_move(QWidget& window) {
+    QWindow* native = window.windowHandle();
+    return native != nullptr && native->startSystemMove();
+}
+
+bool open_folder_in_file_manager(const std::filesystem::path& folder) {
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdWString(folder.wstring())));
 }
 
 }  // namespace torvane

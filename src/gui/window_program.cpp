@@ -7,39 +7,65 @@
 
 #include <iostream>
 
+#include "app/autostart.hpp"
 #include "app/log_file_echo.hpp"
 #include "app/program_arguments.hpp"
+#include "app/single_instance.hpp"
 #include "app/supervisor.hpp"
+#include "core/settings.hpp"
 #include "core/status_log.hpp"
 #include "core/window_port.hpp"
 #include "gui/bridge_gui.hpp"
+#include "gui/program_icon.hpp"
 #include "stop_signal.hpp"
 
 namespace torvane {
 
-int run_window_program(int argc, char** argv, std::function<void()> bridge_run,
+int run_window_program(Session& session, int argc, char** argv, BridgeRun bridge_run,
                        const std::function<void(BridgeGui&)>& before_run) {
-    prepare_program(argc, argv);
+    prepare_program(session, argc, argv);
+    // Before any window: a second start with the same settings file ends here.
+    const std::unique_ptr<SingleInstance> instance = claim_settings_file();
+    if (!instance) return 0;
     QApplication app(argc, argv);
+    QApplication::setWindowIcon(program_icon());
     // The window decides when the program ends: once the bridge thread has ended.
     QApplication::setQuitOnLastWindowClosed(false);
     {
-        BridgeGui gui(std::move(bridge_run));
+        BridgeGui gui(session, std::move(bridge_run));
         GUI_APP.store(&gui);
         // Started with --debug, the log also goes to standard output, where a terminal or a
         // test that started the program can read it.
         const bool copy_to_stdout = read_program_arguments(argc, argv).debug;
-        LogFileEcho echo = with_log_file_echo([&gui, copy_to_stdout](const std::string& message) {
-            gui.add_log(message);
-            if (copy_to_stdout) std::cout << message << std::endl;
-        });
+        LogFileEcho echo = with_log_file_echo(
+            [&gui, copy_to_stdout](const std::string& message) {
+                gui.add_log(message);
+                if (copy_to_stdout) std::cout << message << std::endl;
+            },
+            CONFIG_FILE.load());
         STATUS.set_sink(std::move(echo.sink));
         if (!echo.problem.empty()) torvane::log(echo.problem);
+        log_program_files(echo.file);
+        gui.set_log_file(echo.file);
+        if (!CONFIG_FILE.load().empty())
+            gui.set_autostart(make_autostart(
+                {std::filesystem::path(QCoreApplication::applicationFilePath().toStdWString()), CONFIG_FILE.load()}));
         install_stop_request_handler([&gui] { gui.request_stop(); });
+        // Called on the channel's thread; the window is touched on its own. The channel
+        // stops before the window goes (it is the last to be made in this scope).
+        instance->listen([&gui] {
+            QMetaObject::invokeMethod(&gui.window(), [&gui] {
+                torvane::log("[CONFIG] started again with this settings file: the window comes to the front");
+                gui.raise_to_front();
+            }, Qt::QueuedConnection);
+        });
+        log_single_instance_problem(*instance);
         if (before_run) before_run(gui);
         QTimer::singleShot(100, &gui.window(), [&gui] { _start_bridge_thread(gui, gui.bridge_run()); });
         gui.run();
+        instance->stop_listening();
         STATUS.set_sink(nullptr);
+        STATUS.set_end_line_filter(nullptr);
         GUI_APP.store(nullptr);
     }
     return 0;

@@ -41,12 +41,12 @@ void DirectHidDisplaySender::pause(double seconds) const {
 
 bool DirectHidDisplaySender::started() const { return started_.load(); }
 
-Bytes DirectHidDisplaySender::_full_command(std::string_view header_name, std::span<const std::uint8_t> payload) const {
+Bytes display_command(const DestId& dest, std::string_view header_name, std::span<const std::uint8_t> payload) {
     const DisplayCommandHeader* header = find_display_cmd_header(header_name);
     if (header == nullptr) throw InvalidValueError("unknown display command header: " + std::string(header_name));
     Bytes command;
     command.reserve(DISPLAY_CMD_DEST_SIZE + 2 + header->size + payload.size());
-    command.insert(command.end(), dest_.begin(), dest_.end());
+    command.insert(command.end(), dest.begin(), dest.end());
     command.push_back(0x00);
     command.push_back(0x00);
     command.insert(command.end(), header->bytes.begin(), header->bytes.begin() + static_cast<std::ptrdiff_t>(header->size));

@@ -67,19 +67,19 @@ constexpr std::array<std::uint8_t, 8> CLEAR_AREA_PAYLOAD{0x00, 0x00, 0x00, 0x00,
 std::vector<Bytes> DirectHidDisplaySender::pfp_init_commands() const {
     std::vector<Bytes> commands;
     commands.reserve(31);
-    commands.push_back(_full_command("1E01"));
-    commands.push_back(_full_command("1801", INIT_LAYOUT_PAYLOAD));
-    for (const EntryDefinition& d : init_entry_definitions()) commands.push_back(_full_command("1901", entry_payload(d)));
-    commands.push_back(_full_command("1A01", INIT_1A_PAYLOAD));
-    commands.push_back(_full_command("1C01"));
+    commands.push_back(display_command(dest_, "1E01"));
+    commands.push_back(display_command(dest_, "1801", INIT_LAYOUT_PAYLOAD));
+    for (const EntryDefinition& d : init_entry_definitions()) commands.push_back(display_command(dest_, "1901", entry_payload(d)));
+    commands.push_back(display_command(dest_, "1A01", INIT_1A_PAYLOAD));
+    commands.push_back(display_command(dest_, "1C01"));
     return commands;
 }
 
 std::vector<Bytes> DirectHidDisplaySender::clear_commands() const {
     return {
-        _full_command("0401", CLEAR_04_PAYLOAD),     _full_command("0301"),
-        _full_command("1201", CLEAR_WINDOW_PAYLOAD), _full_command("1301", CLEAR_WINDOW_PAYLOAD),
-        _full_command("1001", CLEAR_AREA_PAYLOAD),   _full_command("0301"),
+        display_command(dest_, "0401", CLEAR_04_PAYLOAD),     display_command(dest_, "0301"),
+        display_command(dest_, "1201", CLEAR_WINDOW_PAYLOAD), display_command(dest_, "1301", CLEAR_WINDOW_PAYLOAD),
+        display_command(dest_, "1001", CLEAR_AREA_PAYLOAD),   display_command(dest_, "0301"),
     };
 }
 

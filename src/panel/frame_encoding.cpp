@@ -3,15 +3,12 @@
 
 #include <algorithm>
 
-#include "utf8.hpp"
+#include "core/text.hpp"
+#include "core/utf8.hpp"
 
 namespace torvane {
 
 namespace {
-
-constexpr char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-constexpr char32_t ascii_lower(char32_t c) { return (c >= U'A' && c <= U'Z') ? c - U'A' + U'a' : c; }
 
 // The white space that trimming a colour line removes (the Unicode spaces and separators).
 constexpr bool is_space(char32_t c) {
@@ -76,7 +73,7 @@ ColorLine decode_color_line(std::string_view line) {
 }  // namespace
 
 int format_value(char letter) {
-    const char l = ascii_lower(letter);
+    const char l = text::ascii_lower(letter);
     for (const auto& row : FORMAT_TABLE)
         if (row.letter == l) return row.value;
     return 9 * COLOR_STEP;  // "e"
@@ -150,8 +147,8 @@ Display lines_to_display_cells(const std::vector<std::string>& lines,
                                : col < size_count ? text.chars[FMC_WIDTH + col]
                                                   : text.chars[FMC_WIDTH + size_count - 1];
             const char32_t k = colors.count == 0     ? static_cast<char32_t>(default_color)
-                               : col < colors.count ? ascii_lower(colors.letters[col])
-                                                     : ascii_lower(colors.letters[colors.count - 1]);
+                               : col < colors.count ? text::ascii_lower(colors.letters[col])
+                                                     : text::ascii_lower(colors.letters[colors.count - 1]);
             const bool inverse = k == U'y';
             const char32_t shown = normalize_psx_display_char(t);
 

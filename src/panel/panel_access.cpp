@@ -1,13 +1,12 @@
 // SPDX-License-Identifier: MIT
 #include "panel/panel_access.hpp"
 
-#include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <mutex>
 
 #include "core/errors.hpp"
 #include "core/status_log.hpp"
+#include "core/text.hpp"
 #include "panel/hid_device.hpp"
 
 namespace torvane {
@@ -18,19 +17,12 @@ std::mutex reported_m;
 std::string reported_path;  // the path whose permission failure was logged in full; guarded
 bool reported = false;
 
-bool contains_folded(std::string_view text, std::string_view needle) {
-    auto it = std::search(text.begin(), text.end(), needle.begin(), needle.end(), [](char a, char b) {
-        return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
-    });
-    return it != text.end();
-}
-
 }  // namespace
 
 bool open_denied_for_permission(int open_errno, std::string_view hid_error_text) {
     if (open_errno == EACCES || open_errno == EPERM) return true;
-    return contains_folded(hid_error_text, "permission denied") || contains_folded(hid_error_text, "access is denied") ||
-           contains_folded(hid_error_text, "not permitted");
+    return text::icontains(hid_error_text, "permission denied") || text::icontains(hid_error_text, "access is denied") ||
+           text::icontains(hid_error_text, "not permitted");
 }
 
 void log_panel_open_failure(const std::string& path, const std::exception& error) {

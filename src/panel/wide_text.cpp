@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "utf8.hpp"
+#include "core/utf8.hpp"
 
 namespace torvane {
 

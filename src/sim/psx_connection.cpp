@@ -1,39 +1,64 @@
 // SPDX-License-Identifier: MIT
 // Connecting to the simulator: retrying connects, the client-name line, the shared socket.
 #include <cmath>
+#include <optional>
+#include <utility>
 
 #include "core/constants.hpp"
 #include "core/device_identity.hpp"
 #include "core/errors.hpp"
 #include "core/status_log.hpp"
-#include "sim/clock_wait.hpp"
+#include "core/clock.hpp"
+#include "sim/connect_failure.hpp"
 #include "sim/psx_transport.hpp"
 
 namespace torvane {
 
-SocketPtr connect_with_retry(const std::string& host, int port, std::string_view name, Event& stop_evt,
-                             double retry_delay, const HostLookup& lookup, bool quiet,
-                             const std::function<void(const IoError&)>& on_failed) {
-    const std::string tag = "[" + std::string(name) + "] ";
+std::pair<SocketPtr, SimulatorAddress> PsxTransport::_connect_with_retry(bool quiet) {
+    // The episode: "connecting..." once, the failure line once per reason. A new address
+    // starts a new one.
     bool first_attempt = true;
-    while (!stop_evt.is_set()) {
+    std::optional<ConnectFailureKind> reported;
+    std::uint64_t generation = address_generation_.load();
+    const auto address_changed = [this, &generation] { return address_generation_.load() != generation; };
+    const auto new_episode = [&] {
+        first_attempt = true;
+        reported.reset();
+        generation = address_generation_.load();
+    };
+    while (!stop_evt_.is_set()) {
+        const SimulatorAddress target = address();
         if (first_attempt) {
-            if (quiet) log_debug(tag + "connecting...");
-            else log(tag + "connecting...");
+            if (quiet) log_debug("[PSX] connecting...");
+            else log("[PSX] connecting...");
             first_attempt = false;
+            events_.connecting(target);
         }
-        log_debug(tag + "connecting " + host + ":" + std::to_string(port) + "...");
+        log_debug("[PSX] connecting " + target.text() + "...");
         try {
-            // A stop abandons even a connect that nobody answers, and a name lookup that hangs.
-            return TcpSocket::connect(host, port, [&stop_evt] { return stop_evt.is_set(); }, lookup);
+            // A stop or a new address abandons even a connect that nobody answers, and a
+            // name lookup that hangs.
+            SocketPtr sock = TcpSocket::connect(
+                target.host, target.port, [&] { return stop_evt_.is_set() || address_changed(); }, host_lookup_);
+            if (sock && !address_changed()) return {std::move(sock), target};
+            if (sock) sock->shutdown();
+            if (stop_evt_.is_set()) break;
+            new_episode();
         } catch (const IoError& e) {
-            log_debug(tag + "connect error: " + describe(e));
-            if (on_failed) on_failed(e);
-            log_debug(tag + "retrying in " + std::to_string(std::llround(retry_delay)) + " seconds...");
-            if (stop_evt.wait(retry_delay)) return nullptr;
+            log_debug("[PSX] connect error: " + describe(e));
+            log_debug("[PSX] retrying in " + std::to_string(std::llround(retry_delay_)) + " seconds...");
+            const ConnectFailure failure{target, connect_failure_of(e), describe(e), retry_delay_};
+            if (reported != failure.kind && !stop_evt_.is_set() && !address_changed()) {
+                reported = failure.kind;
+                if (quiet) log_debug(connect_failure_line(failure));
+                else log(connect_failure_line(failure));
+                events_.connect_failed(failure);
+            }
+            if (stop_evt_.wait_or_for(retry_delay_, address_changed)) break;
+            if (address_changed()) new_episode();
         }
     }
-    return nullptr;
+    return {nullptr, {}};
 }
 
 SocketPtr PsxTransport::_current_socket() const {
@@ -56,10 +81,7 @@ bool PsxTransport::_connect() {
         log_debug("[PSX] reconnecting in " + std::to_string(std::llround(pause * 1000)) + " ms");
         if (wait_on_clock(clock_, stop_evt_, pause)) return false;
     }
-    // After a loss the state stays "lost" until an attempt fails or succeeds.
-    if (!has_connected_) _publish(LinkState::Connecting);
-    SocketPtr fresh = connect_with_retry(host_, port_, "PSX", stop_evt_, retry_delay_, host_lookup_, quiet,
-                                         [this](const IoError& e) { _publish(LinkState::NotAnswering, e.what()); });
+    auto [fresh, reached] = _connect_with_retry(quiet);
     if (!fresh) return false;
     const double opened_at = clock_.now();
     if (quiet) log_debug("[PSX] connected");
@@ -78,8 +100,6 @@ bool PsxTransport::_connect() {
         // A connection that fails at once is a short one like any other: the next attempt
         // waits, rather than connecting again at once.
         _note_ended(opened_at, clock_.now());
-        has_connected_ = true;
-        if (!stop_evt_.is_set()) _publish(LinkState::Lost);
         return false;
     }
     {
@@ -88,16 +108,45 @@ bool PsxTransport::_connect() {
             fresh->shutdown();
             return true;
         }
+        // An address changed after the connect succeeded: that connection is not wanted.
+        if (address_ != reached) {
+            fresh->shutdown();
+            return false;
+        }
         sock_ = std::move(fresh);
         backoff_.connected(opened_at);
     }
-    has_connected_ = true;
-    _publish(LinkState::Connected);
+    if (!stop_evt_.is_set()) events_.connection_up(reached);
     return true;
 }
 
-void PsxTransport::_publish(LinkState state, std::string reason) const {
-    if (status_sink_) status_sink_(LinkStatus{state, host_ + ":" + std::to_string(port_), std::move(reason)});
+bool PsxTransport::set_address(const SimulatorAddress& address) {
+    SocketPtr old;
+    SimulatorAddress previous;
+    {
+        MutexLock lk(sock_lock_);
+        if (address_ == address) return false;
+        previous = address_;
+        address_ = address;
+        // The pauses after short connections were about the old far end.
+        backoff_ = ReconnectBackoff(retry_delay_);
+        old = std::move(sock_);
+        sock_.reset();
+        address_generation_.fetch_add(1);
+    }
+    // Wakes an episode waiting to retry the old address.
+    stop_evt_.notify();
+    log("[PSX] simulator address is now " + address.text() + "; reconnecting");
+    if (old) {
+        old->shutdown();
+        if (!stop_evt_.is_set()) events_.connection_down(previous);
+    }
+    return true;
+}
+
+SimulatorAddress PsxTransport::address() const {
+    MutexLock lk(sock_lock_);
+    return address_;
 }
 
 void PsxTransport::_close() {
@@ -116,20 +165,23 @@ void PsxTransport::_close_if_current(const SocketPtr& sock) {
     if (!sock) return;
     const double now = clock_.now();
     std::optional<std::string> cycle_line;
-    bool was_current = false;
+    bool cleared = false;
+    SimulatorAddress address;
     {
         MutexLock lk(sock_lock_);
         // Another thread may already have made a new connection: leave that one alone.
         if (sock_ == sock) {
-            was_current = true;
             sock_.reset();
             cycle_line = backoff_.ended(now);
+            cleared = true;
+            // A new address clears sock_ itself, so the connection in place is to address_.
+            address = address_;
         }
     }
     sock->shutdown();
+    if (cleared && !stop_evt_.is_set()) events_.connection_down(address);
     // While stopping, the count is left to the stop's own line.
     if (cycle_line && !stop_evt_.is_set()) log(*cycle_line);
-    if (was_current && !stop_evt_.is_set()) _publish(LinkState::Lost);
 }
 
 void PsxTransport::_note_ended(double opened_at, double now) {

@@ -9,17 +9,6 @@
 
 namespace torvane {
 
-namespace {
-constexpr int CDU_BLANK_QI_FIRST = 89;  // 89, 90, 91: the blank variables of L, C, R
-constexpr int CDU_BLANK_QI_LAST = 91;
-
-bool is_lights_qi(std::int64_t number) {
-    for (const auto& c : CDU_CONFIGS)
-        if (c.lights_qi == number) return true;
-    return false;
-}
-}  // namespace
-
 void PsxTransport::_rx_drain() {
     set_current_thread_name("PSX RX");
     std::string chunk(PSX_RECEIVE_CHUNK, '\0');
@@ -44,6 +33,10 @@ void PsxTransport::_rx_drain() {
                 continue;
             }
             _note_still_up(sock);
+            if (rx_awaiting_data_) {
+                rx_awaiting_data_ = false;
+                if (!stop_evt_.is_set()) events_.first_data();
+            }
             _handle_psx_text(decoder_.decode(std::string_view(chunk.data(), *received)));
         } catch (const IoError& e) {
             if (!stop_evt_.is_set()) {
@@ -68,6 +61,7 @@ void PsxTransport::_start_new_rx_connection(std::uint64_t id) {
     decoder_.reset();
     rx_buffer_.drop_partial();
     rx_overflow_logged_ = false;
+    rx_awaiting_data_ = true;
 }
 
 void PsxTransport::_handle_psx_text(std::string_view text) {
@@ -86,11 +80,11 @@ void PsxTransport::_route_line(const std::string& line) {
         if (eq != std::string_view::npos) {
             const auto number = parse_psx_int(l.substr(2, eq - 2));
             // Every CDU's light word: a CDU that becomes active shows its last one at once.
-            if (number && is_lights_qi(*number)) {
+            if (number && cdu_of_lights_qi(*number)) {
                 targets_.route_cdu_lights(l);
                 return;
             }
-            if (number && *number >= CDU_BLANK_QI_FIRST && *number <= CDU_BLANK_QI_LAST) {
+            if (number && cdu_of_blank_qi(*number)) {
                 targets_.route_cdu_blank(l, static_cast<int>(*number));
                 return;
             }

@@ -4,7 +4,7 @@
 #include "core/platform/thread_name.hpp"
 #include "core/status_log.hpp"
 #include "core/runtime_config.hpp"
-#include "sim/clock_wait.hpp"
+#include "core/clock.hpp"
 #include "sim/psx_transport.hpp"
 #include "sim/psx_text.hpp"
 

@@ -4,6 +4,8 @@
 #include "sim/psx_sender.hpp"
 
 #include "core/runtime_config.hpp"
+#include "core/status_log.hpp"
+#include "sim/waiting_screen.hpp"
 
 namespace torvane {
 
@@ -11,7 +13,7 @@ PsxSender::PsxSender(std::string host, int port, ScreenOutput* pfp_display, Ligh
                      double min_interval_s, TimerClock& clock)
     : clock_(clock),
       timers_("FMC timers", clock),
-      transport_(std::move(host), port, min_interval_s, *this, clock_),
+      transport_(std::move(host), port, min_interval_s, *this, *this, clock_),
       relay_(pfp_display, timers_, clock_, transport_.stop_event(), *this),
       state_(pfp_leds, relay_, transport_, timers_) {}
 
@@ -21,6 +23,96 @@ PsxSender::~PsxSender() {
     // before those go away.
     transport_.join();
     timers_.stop();
+}
+
+void PsxSender::start() {
+    {
+        MutexLock lk(away_lock_);
+        status_.address = transport_.address();
+        // At start the panel shows the welcome screen; without a simulator it gives way to
+        // the waiting screen after the same wait as after a loss.
+        _arm_away_timer();
+    }
+    transport_.start();
+}
+
+void PsxSender::_arm_away_timer() {
+    if (away_timer_ != 0 || transport_.stopping()) return;
+    const std::uint64_t generation = ++away_generation_;
+    away_timer_ = timers_.schedule("waiting screen", WAITING_SCREEN_AFTER_SECONDS,
+                                   [this, generation] { _away_timer_fired(generation); });
+}
+
+void PsxSender::_away_timer_fired(std::uint64_t generation) {
+    {
+        MutexLock lk(away_lock_);
+        if (generation != away_generation_ || connected_) return;
+        away_timer_ = 0;
+    }
+    if (transport_.stopping()) return;
+    log_debug("[PSX] no connection for " + seconds_text(WAITING_SCREEN_AFTER_SECONDS) +
+              " s: the panel shows the waiting screen");
+    relay_.show_waiting_screen(waiting_screen_rows(transport_.address()));
+    state_.hold_lights_dark();
+}
+
+void PsxSender::connecting(const SimulatorAddress& address) {
+    SimulatorLinkStatus status;
+    {
+        MutexLock lk(away_lock_);
+        status = status_;
+    }
+    // A new address while the waiting screen stands: the screen names the new one.
+    if (relay_.waiting_screen_shown()) relay_.show_waiting_screen(waiting_screen_rows(address));
+    if (status.state == SimulatorLinkStatus::State::lost && status.address == address) return;
+    _set_status(SimulatorLinkStatus{SimulatorLinkStatus::State::connecting, address, std::nullopt});
+}
+
+void PsxSender::connection_up(const SimulatorAddress& address) {
+    {
+        MutexLock lk(away_lock_);
+        connected_ = true;
+        if (away_timer_ != 0) timers_.cancel(away_timer_);
+        away_timer_ = 0;
+        ++away_generation_;
+    }
+    _set_status(SimulatorLinkStatus{SimulatorLinkStatus::State::connected, address, std::nullopt});
+}
+
+void PsxSender::connection_down(const SimulatorAddress& address) {
+    bool current = false;
+    {
+        MutexLock lk(away_lock_);
+        connected_ = false;
+        _arm_away_timer();
+        // The end of a connection to an address the link has already left says nothing
+        // about the new one.
+        current = status_.address == address;
+    }
+    if (current) _set_status(SimulatorLinkStatus{SimulatorLinkStatus::State::lost, address, std::nullopt});
+}
+
+void PsxSender::connect_failed(const ConnectFailure& failure) {
+    _set_status(SimulatorLinkStatus{SimulatorLinkStatus::State::not_answering, failure.address, failure});
+}
+
+void PsxSender::first_data() {
+    relay_.leave_waiting_screen();
+    state_.release_lights();
+}
+
+void PsxSender::_set_status(SimulatorLinkStatus status) {
+    {
+        MutexLock lk(away_lock_);
+        if (status_ == status) return;
+        status_ = status;
+    }
+    if (status_listener_) status_listener_(status);
+}
+
+SimulatorLinkStatus PsxSender::status() const {
+    MutexLock lk(away_lock_);
+    return status_;
 }
 
 void PsxSender::stop() {
@@ -38,23 +130,16 @@ void PsxSender::stop() {
     relay_.wait_for_frame_in_flight();
 }
 
-void PsxSender::_apply_qi248_state(std::int64_t state) {
-    MutexLock switching(state_.cdu_state_lock());
-    state_.apply_qi248_state(state);
-}
-
-const CduConfig& PsxSender::_active_config() const { return RUNTIME_CONFIG.get_active_cdu_config(); }
-
 std::array<int, 14> PsxSender::_active_qs_lines() const {
     std::array<int, 14> rows{};
-    const int first = _active_config().first_screen_qs;
+    const int first = RUNTIME_CONFIG.get_active_cdu_config().first_screen_qs;
     for (int i = 0; i < 14; ++i) rows[static_cast<std::size_t>(i)] = first + i;
     return rows;
 }
 
 std::array<int, 14> PsxSender::_active_color_qs_lines() const {
     std::array<int, 14> rows{};
-    const int first = _active_config().color_qs_start;
+    const int first = RUNTIME_CONFIG.get_active_cdu_config().color_qs_start;
     for (int i = 0; i < 14; ++i) rows[static_cast<std::size_t>(i)] = first + i;
     return rows;
 }

@@ -7,8 +7,12 @@
 namespace torvane {
 
 PsxTransport::PsxTransport(std::string host, int port, double min_interval_s, LineTargets& targets,
-                           TimerClock& clock)
-    : host_(std::move(host)), port_(port), min_interval_(min_interval_s), targets_(targets), clock_(clock) {}
+                           ConnectionEvents& events, TimerClock& clock)
+    : min_interval_(min_interval_s),
+      targets_(targets),
+      events_(events),
+      clock_(clock),
+      address_{SimulatorAddress{std::move(host), port}} {}
 
 void PsxTransport::set_connect_retry_delay(double seconds) {
     retry_delay_ = seconds;

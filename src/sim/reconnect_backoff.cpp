@@ -2,20 +2,10 @@
 #include "sim/reconnect_backoff.hpp"
 
 #include <algorithm>
-#include <sstream>
+
+#include "sim/link_status.hpp"
 
 namespace torvane {
-
-namespace {
-
-// 1 -> "1", 0.25 -> "0.25": the pauses as a reader would write them.
-std::string seconds_text(double seconds) {
-    std::ostringstream out;
-    out << seconds;
-    return out.str();
-}
-
-}  // namespace
 
 std::optional<std::string> ReconnectBackoff::ended(double now) {
     if (!opened_at_) return std::nullopt;

@@ -4,7 +4,6 @@
 #include "core/constants.hpp"
 #include "core/errors.hpp"
 #include "core/runtime_config.hpp"
-#include "core/shutdown_flag.hpp"
 #include "core/status_log.hpp"
 #include "sim/psx_text.hpp"
 #include "sim/screen_relay.hpp"
@@ -13,8 +12,8 @@ namespace torvane {
 
 namespace {
 
-bool is_text_row(std::int64_t qs) { return qs >= FMC_TEXT_QS_FIRST && qs <= FMC_TEXT_QS_LAST; }
-bool is_color_row(std::int64_t qs) { return qs >= FMC_COLOR_QS_FIRST && qs <= FMC_COLOR_QS_LAST; }
+bool is_text_row(std::int64_t qs) { return qs >= CDU_TEXT_QS_FIRST && qs <= CDU_TEXT_QS_LAST; }
+bool is_color_row(std::int64_t qs) { return qs >= CDU_COLOR_QS_FIRST && qs <= CDU_COLOR_QS_LAST; }
 
 const CduConfig& active_config() { return RUNTIME_CONFIG.get_active_cdu_config(); }
 
@@ -38,7 +37,7 @@ void ScreenRelay::handle_fmc_line(std::string_view line) {
         _step_point("screen row store");
         {
             MutexLock lk(cache_lock_);
-            all_fmc_color_lines_[static_cast<std::size_t>(*number - FMC_COLOR_QS_FIRST)] = std::string(value);
+            all_fmc_color_lines_[static_cast<std::size_t>(*number - CDU_COLOR_QS_FIRST)] = std::string(value);
         }
         const CduConfig& active = active_config();
         if (*number >= active.color_qs_start && *number < active.color_qs_start + FMC_HEIGHT) _schedule_fmc_frame();
@@ -98,6 +97,7 @@ void ScreenRelay::send_fmc_frame() {
     // Frames are taken and sent one at a time, so a newer state is never overtaken by an
     // older frame and the reports of two frames cannot interleave.
     MutexLock one_frame(frame_lock_);
+    std::optional<std::vector<std::string>> waiting;
     {
         MutexLock lk(fmc_lock_);
         if (!fmc_dirty_ || about_overlay_active_) {
@@ -106,23 +106,28 @@ void ScreenRelay::send_fmc_frame() {
         }
         fmc_dirty_ = false;
         debounce_due_since_.reset();
+        waiting = waiting_rows_;
     }
 
     const CduConfig& active = active_config();
     const char color = RUNTIME_CONFIG.get_cdu_color();
     std::vector<std::string> lines(FMC_HEIGHT);
     std::optional<std::vector<std::string>> color_lines;
-    const std::int64_t blank = state_.cdu_blank_value(active.letter);
-    if (blank == 0) {
+    // The simulator's blank value is as stale as its screen while it is away.
+    const std::int64_t blank = waiting ? 0 : state_.cdu_blank_value(active.letter);
+    if (waiting) {
+        lines = std::move(*waiting);
+        lines.resize(FMC_HEIGHT);
+    } else if (blank == 0) {
         MutexLock lk(cache_lock_);
         for (int i = 0; i < FMC_HEIGHT; ++i)
             lines[static_cast<std::size_t>(i)] =
-                all_fmc_lines_[static_cast<std::size_t>(active.first_screen_qs + i - FMC_TEXT_QS_FIRST)];
+                all_fmc_lines_[static_cast<std::size_t>(active.first_screen_qs + i - CDU_TEXT_QS_FIRST)];
         if (color == 'w') {
             color_lines.emplace(FMC_HEIGHT);
             for (int i = 0; i < FMC_HEIGHT; ++i)
                 (*color_lines)[static_cast<std::size_t>(i)] =
-                    all_fmc_color_lines_[static_cast<std::size_t>(active.color_qs_start + i - FMC_COLOR_QS_FIRST)];
+                    all_fmc_color_lines_[static_cast<std::size_t>(active.color_qs_start + i - CDU_COLOR_QS_FIRST)];
         }
     }
     if (blank != 0)
@@ -141,7 +146,7 @@ void ScreenRelay::send_fmc_frame() {
     }
 
     log_debug("[FMC] frame queued");
-    if (stop_evt_.is_set() || SHUTDOWN_REQUESTED.is_set()) return;
+    if (stop_evt_.is_set() || run_stop_.stop_requested()) return;
     if (display_ == nullptr) return;
     try {
         display_->send_lines(lines, color_lines ? &*color_lines : nullptr);
@@ -154,10 +159,33 @@ void ScreenRelay::send_fmc_frame() {
 }
 
 
+void ScreenRelay::show_waiting_screen(std::vector<std::string> rows) {
+    {
+        MutexLock lk(fmc_lock_);
+        waiting_rows_ = std::move(rows);
+        fmc_dirty_ = true;
+    }
+    _send_fmc_frame_logged("waiting screen");
+}
+
+void ScreenRelay::leave_waiting_screen() {
+    {
+        MutexLock lk(fmc_lock_);
+        if (!waiting_rows_) return;
+        waiting_rows_.reset();
+    }
+    _schedule_fmc_frame();
+}
+
+bool ScreenRelay::waiting_screen_shown() const {
+    MutexLock lk(fmc_lock_);
+    return waiting_rows_.has_value();
+}
+
 void ScreenRelay::store_text_row(int qs, std::string value) {
     if (!is_text_row(qs)) return;
     MutexLock lk(cache_lock_);
-    all_fmc_lines_[static_cast<std::size_t>(qs - FMC_TEXT_QS_FIRST)] = std::move(value);
+    all_fmc_lines_[static_cast<std::size_t>(qs - CDU_TEXT_QS_FIRST)] = std::move(value);
 }
 
 void ScreenRelay::cancel_timers() {
@@ -173,13 +201,13 @@ void ScreenRelay::wait_for_frame_in_flight() { MutexLock barrier(frame_lock_); }
 std::string ScreenRelay::fmc_line(int qs) const {
     if (!is_text_row(qs)) return {};
     MutexLock lk(cache_lock_);
-    return all_fmc_lines_[static_cast<std::size_t>(qs - FMC_TEXT_QS_FIRST)];
+    return all_fmc_lines_[static_cast<std::size_t>(qs - CDU_TEXT_QS_FIRST)];
 }
 
 std::string ScreenRelay::fmc_color_line(int qs) const {
     if (!is_color_row(qs)) return {};
     MutexLock lk(cache_lock_);
-    return all_fmc_color_lines_[static_cast<std::size_t>(qs - FMC_COLOR_QS_FIRST)];
+    return all_fmc_color_lines_[static_cast<std::size_t>(qs - CDU_COLOR_QS_FIRST)];
 }
 
 bool ScreenRelay::brightness_overlay_on() const {

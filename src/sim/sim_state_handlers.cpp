@@ -4,31 +4,12 @@
 #include "core/errors.hpp"
 #include "core/runtime_config.hpp"
 #include "core/settings.hpp"
-#include "core/shutdown_flag.hpp"
 #include "core/status_log.hpp"
 #include "core/text.hpp"
 #include "sim/psx_text.hpp"
 #include "sim/sim_state.hpp"
 
 namespace torvane {
-
-namespace {
-
-// Blank variable number -> CDU letter (CDU_BLANK_QI_TO_CDU).
-char cdu_of_blank_qi(int qi_num) {
-    for (const auto& c : CDU_CONFIGS)
-        if (c.blank_qi == qi_num) return c.letter;
-    return '\0';
-}
-
-// Light word variable number -> CDU, or nullptr.
-const CduConfig* cdu_of_lights_qi(std::int64_t qi_num) {
-    for (const auto& c : CDU_CONFIGS)
-        if (c.lights_qi == qi_num) return &c;
-    return nullptr;
-}
-
-}  // namespace
 
 SimState::SimState(LightOutput* leds, ScreenRelay& relay, PsxTransport& transport, TimerService& timers)
     : leds_(leds), relay_(relay), transport_(transport), timers_(timers) {}
@@ -51,10 +32,12 @@ bool SimState::set_active_cdu(std::string_view cdu) {
         const CduConfig& active = RUNTIME_CONFIG.get_active_cdu_config();
         const auto stored = cdu_light_words_.find(active.letter);
         const std::int64_t word = stored == cdu_light_words_.end() ? 0 : stored->second;
-        applied_light_word_ = word;
-        log_debug("[CDU LIGHTS] Qi" + std::to_string(active.lights_qi) + "=" + std::to_string(word) + " / 0x" +
-                  hex_upper(word, 4));
-        _apply_light_word(word);
+        if (!lights_dark_) {
+            applied_light_word_ = word;
+            log_debug("[CDU LIGHTS] Qi" + std::to_string(active.lights_qi) + "=" + std::to_string(word) + " / 0x" +
+                      text::hex_upper(word, 4));
+            _apply_light_word(word);
+        }
     }
     relay_.mark_dirty_and_send();
     return true;
@@ -72,15 +55,38 @@ void SimState::handle_cdu_lights(std::string_view line) {
     // switch between the two would leave the LEDs on this word of a CDU no longer active.
     MutexLock switching(cdu_state_lock_);
     cdu_light_words_[cdu->letter] = *word;
-    if (cdu->letter != RUNTIME_CONFIG.get_active_cdu()) return;
+    if (lights_dark_ || cdu->letter != RUNTIME_CONFIG.get_active_cdu()) return;
     if (applied_light_word_ == word) return;
     applied_light_word_ = word;
-    log_debug("[CDU LIGHTS] Qi" + std::to_string(*qi) + "=" + std::to_string(*word) + " / 0x" + hex_upper(*word, 4));
+    log_debug("[CDU LIGHTS] Qi" + std::to_string(*qi) + "=" + std::to_string(*word) + " / 0x" + text::hex_upper(*word, 4));
     _apply_light_word(*word);
 }
 
+void SimState::hold_lights_dark() {
+    MutexLock switching(cdu_state_lock_);
+    if (lights_dark_) return;
+    lights_dark_ = true;
+    applied_light_word_ = 0;
+    log_debug("[CDU LIGHTS] dark while the simulator is away");
+    _apply_light_word(0);
+}
+
+void SimState::release_lights() {
+    MutexLock switching(cdu_state_lock_);
+    if (!lights_dark_) return;
+    lights_dark_ = false;
+    const CduConfig& active = RUNTIME_CONFIG.get_active_cdu_config();
+    const auto stored = cdu_light_words_.find(active.letter);
+    const std::int64_t word = stored == cdu_light_words_.end() ? 0 : stored->second;
+    if (applied_light_word_ == word) return;
+    applied_light_word_ = word;
+    log_debug("[CDU LIGHTS] Qi" + std::to_string(active.lights_qi) + "=" + std::to_string(word) + " / 0x" +
+              text::hex_upper(word, 4));
+    _apply_light_word(word);
+}
+
 void SimState::_apply_light_word(std::int64_t word) {
-    if (leds_ == nullptr || SHUTDOWN_REQUESTED.is_set()) return;
+    if (leds_ == nullptr || run_stop_.stop_requested()) return;
     try {
         leds_->apply_psx_cdu_lights_bitmask(word);
     } catch (const InvalidValueError& e) {
@@ -93,8 +99,9 @@ void SimState::_apply_light_word(std::int64_t word) {
 void SimState::handle_cdu_blank(std::string_view line, int qi_num) {
     const auto value = parse_line_value(line);
     if (!value) return;
-    const char letter = cdu_of_blank_qi(qi_num);
-    if (letter == '\0') return;
+    const CduConfig* cdu = cdu_of_blank_qi(qi_num);
+    if (!cdu) return;
+    const char letter = cdu->letter;
     {
         MutexLock lk(state_lock_);
         auto& stored = cdu_blank_state_[letter];
@@ -129,7 +136,7 @@ void SimState::apply_qi248_state(std::int64_t state) {
     const bool nextgen = (state & QI248_NEXTGEN_FMC_BIT) != 0;
     const bool lcd = (state & static_cast<std::int64_t>(active.lcd_qi248_bit)) != 0;
     RUNTIME_CONFIG.set_from_qi248(nextgen, lcd);
-    log_debug("[CONFIG] Qi248=" + std::to_string(state) + " / 0x" + hex_upper(state, 8) + " -> CDU " +
+    log_debug("[CONFIG] Qi248=" + std::to_string(state) + " / 0x" + text::hex_upper(state, 8) + " -> CDU " +
               std::string(active.label) + ", CDU_COLOR=" + std::string(1, RUNTIME_CONFIG.get_cdu_color()) +
               ", CDU_ATC_ALTN=" + std::to_string(RUNTIME_CONFIG.get_cdu_atc_altn()));
 }

@@ -11,8 +11,10 @@
 
 #include <cerrno>
 #include <cstring>
+#include <exception>
 
 #include "core/errors.hpp"
+#include "sim/connect_failure.hpp"
 #include "sim/tcp_socket.hpp"
 
 namespace torvane {
@@ -30,6 +32,31 @@ constexpr int SEND_FLAGS = 0;  // macOS: SO_NOSIGPIPE is set on the socket inste
 std::string errno_text(int err) { return std::string(std::strerror(err)) + " (errno " + std::to_string(err) + ")"; }
 
 [[noreturn]] void raise_errno(const std::string& what, int err) { throw IoError(what + ": " + errno_text(err)); }
+
+// A connect that the far side or the network turned down: the error says which kind.
+[[noreturn]] void raise_connect_errno(const std::string& what, int err) {
+    throw ConnectError(what + ": " + errno_text(err), connect_failure_kind(ErrorSource::socket, err));
+}
+
+constexpr ConnectErrorRow CONNECT_ERRORS[] = {
+    {ErrorSource::socket, ECONNREFUSED, ConnectFailureKind::refused},
+    {ErrorSource::socket, ENETUNREACH, ConnectFailureKind::no_route},
+    {ErrorSource::socket, EHOSTUNREACH, ConnectFailureKind::no_route},
+    {ErrorSource::socket, ENETDOWN, ConnectFailureKind::no_route},
+#if defined(EHOSTDOWN)
+    {ErrorSource::socket, EHOSTDOWN, ConnectFailureKind::no_route},
+#endif
+    {ErrorSource::socket, ETIMEDOUT, ConnectFailureKind::timed_out},
+    {ErrorSource::resolver, EAI_NONAME, ConnectFailureKind::name_not_found},
+    {ErrorSource::resolver, EAI_AGAIN, ConnectFailureKind::name_not_found},
+    {ErrorSource::resolver, EAI_FAIL, ConnectFailureKind::name_not_found},
+#if defined(EAI_NODATA)
+    {ErrorSource::resolver, EAI_NODATA, ConnectFailureKind::name_not_found},
+#endif
+#if defined(EAI_ADDRFAMILY)
+    {ErrorSource::resolver, EAI_ADDRFAMILY, ConnectFailureKind::name_not_found},
+#endif
+};
 
 class FdGuard {
 public:
@@ -97,7 +124,7 @@ int connect_address(const sockaddr_in& address, const std::string& where, const 
     // Non-blocking so that a connect nobody answers can still be abandoned by a stop.
     set_blocking(fd.get(), false, where);
     if (::connect(fd.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) < 0) {
-        if (errno != EINPROGRESS && errno != EINTR) raise_errno(where, errno);
+        if (errno != EINPROGRESS && errno != EINTR) raise_connect_errno(where, errno);
         for (;;) {
             if (should_stop && should_stop()) return -1;
             pollfd p{fd.get(), POLLOUT, 0};
@@ -110,7 +137,7 @@ int connect_address(const sockaddr_in& address, const std::string& where, const 
             int err = 0;
             socklen_t len = sizeof err;
             if (::getsockopt(fd.get(), SOL_SOCKET, SO_ERROR, &err, &len) < 0) raise_errno(where, errno);
-            if (err != 0) raise_errno(where, err);
+            if (err != 0) raise_connect_errno(where, err);
             break;
         }
     }
@@ -120,6 +147,8 @@ int connect_address(const sockaddr_in& address, const std::string& where, const 
 }
 
 }  // namespace
+
+std::span<const ConnectErrorRow> system_connect_error_table() { return CONNECT_ERRORS; }
 
 std::vector<Ipv4Endpoint> system_host_lookup(const std::string& host, int port) {
     addrinfo hints{};
@@ -132,7 +161,8 @@ std::vector<Ipv4Endpoint> system_host_lookup(const std::string& host, int port) 
     if (rc != 0) {
         std::string text = ::gai_strerror(rc);
         if (rc == EAI_SYSTEM) text += " " + errno_text(errno);
-        throw IoError("name lookup of " + host + " failed: " + text + " (gai error " + std::to_string(rc) + ")");
+        throw ConnectError("name lookup of " + host + " failed: " + text + " (gai error " + std::to_string(rc) + ")",
+                           connect_failure_kind(ErrorSource::resolver, rc));
     }
     std::unique_ptr<addrinfo, decltype(&::freeaddrinfo)> list(found, &::freeaddrinfo);
     std::vector<Ipv4Endpoint> endpoints;
@@ -154,7 +184,8 @@ std::shared_ptr<TcpSocket> TcpSocket::connect(const std::string& host, int port,
     if (port < 0 || port > 65535) throw IoError(where + ": port out of range");
     const auto endpoints = lookup_host_until_stopped(lookup, host, port, should_stop, CONNECT_POLL_MS);
     if (!endpoints) return nullptr;
-    std::optional<IoError> last_error;
+    // Kept whole (a ConnectError says why), not sliced to an IoError.
+    std::exception_ptr last_error;
     for (const Ipv4Endpoint& endpoint : *endpoints) {
         sockaddr_in address{};
         address.sin_family = AF_INET;
@@ -164,12 +195,12 @@ std::shared_ptr<TcpSocket> TcpSocket::connect(const std::string& host, int port,
             const int fd = connect_address(address, where, should_stop);
             if (fd < 0) return nullptr;
             return std::shared_ptr<TcpSocket>(new TcpSocket(static_cast<std::uintptr_t>(fd)));
-        } catch (const IoError& e) {
-            last_error = e;
+        } catch (const IoError&) {
+            last_error = std::current_exception();
         }
     }
-    if (last_error) throw *last_error;
-    throw IoError(where + ": no IPv4 address");
+    if (last_error) std::rethrow_exception(last_error);
+    throw ConnectError(where + ": no IPv4 address", ConnectFailureKind::name_not_found);
 }
 
 TcpSocket::TcpSocket(std::uintptr_t handle) : handle_(handle), id_(next_connection_id.fetch_add(1)) {}

@@ -8,8 +8,10 @@
 #include <windows.h>
 
 #include <cstring>
+#include <exception>
 
 #include "core/errors.hpp"
+#include "sim/connect_failure.hpp"
 #include "sim/tcp_socket.hpp"
 
 #if defined(_MSC_VER)
@@ -34,6 +36,24 @@ std::string wsa_text(int err) {
 }
 
 [[noreturn]] void raise_wsa(const std::string& what, int err) { throw IoError(what + ": " + wsa_text(err)); }
+
+// A connect or name lookup that failed: the error says which kind.
+[[noreturn]] void raise_connect_wsa(const std::string& what, ErrorSource source, int err) {
+    throw ConnectError(what + ": " + wsa_text(err), connect_failure_kind(source, err));
+}
+
+constexpr ConnectErrorRow CONNECT_ERRORS[] = {
+    {ErrorSource::socket, WSAECONNREFUSED, ConnectFailureKind::refused},
+    {ErrorSource::socket, WSAENETUNREACH, ConnectFailureKind::no_route},
+    {ErrorSource::socket, WSAEHOSTUNREACH, ConnectFailureKind::no_route},
+    {ErrorSource::socket, WSAENETDOWN, ConnectFailureKind::no_route},
+    {ErrorSource::socket, WSAEHOSTDOWN, ConnectFailureKind::no_route},
+    {ErrorSource::socket, WSAETIMEDOUT, ConnectFailureKind::timed_out},
+    {ErrorSource::resolver, WSAHOST_NOT_FOUND, ConnectFailureKind::name_not_found},
+    {ErrorSource::resolver, WSATRY_AGAIN, ConnectFailureKind::name_not_found},
+    {ErrorSource::resolver, WSANO_RECOVERY, ConnectFailureKind::name_not_found},
+    {ErrorSource::resolver, WSANO_DATA, ConnectFailureKind::name_not_found},
+};
 
 // Winsock is started once for the whole process and left running until it ends.
 void ensure_winsock() {
@@ -123,7 +143,7 @@ SOCKET connect_address(const sockaddr_in& address, const std::string& where, con
     set_blocking(s.get(), false, where);
     if (::connect(s.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
         const int err = ::WSAGetLastError();
-        if (err != WSAEWOULDBLOCK) raise_wsa(where, err);
+        if (err != WSAEWOULDBLOCK) raise_connect_wsa(where, ErrorSource::socket, err);
         for (;;) {
             if (should_stop && should_stop()) return INVALID_SOCKET;
             fd_set writable;
@@ -140,8 +160,8 @@ SOCKET connect_address(const sockaddr_in& address, const std::string& where, con
             int len = sizeof so_error;
             if (::getsockopt(s.get(), SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&so_error), &len) != 0)
                 raise_wsa(where, ::WSAGetLastError());
-            if (so_error != 0) raise_wsa(where, so_error);
-            if (FD_ISSET(s.get(), &failed)) raise_wsa(where, WSAECONNREFUSED);
+            if (so_error != 0) raise_connect_wsa(where, ErrorSource::socket, so_error);
+            if (FD_ISSET(s.get(), &failed)) raise_connect_wsa(where, ErrorSource::socket, WSAECONNREFUSED);
             break;
         }
     }
@@ -153,6 +173,8 @@ SOCKET connect_address(const sockaddr_in& address, const std::string& where, con
 
 }  // namespace
 
+std::span<const ConnectErrorRow> system_connect_error_table() { return CONNECT_ERRORS; }
+
 std::vector<Ipv4Endpoint> system_host_lookup(const std::string& host, int port) {
     ensure_winsock();
     addrinfo hints{};
@@ -162,7 +184,7 @@ std::vector<Ipv4Endpoint> system_host_lookup(const std::string& host, int port) 
     addrinfo* found = nullptr;
     const std::string service = std::to_string(port);
     const int rc = ::getaddrinfo(host.c_str(), service.c_str(), &hints, &found);
-    if (rc != 0) raise_wsa("name lookup of " + host + " failed", rc);
+    if (rc != 0) raise_connect_wsa("name lookup of " + host + " failed", ErrorSource::resolver, rc);
     std::unique_ptr<addrinfo, decltype(&::freeaddrinfo)> list(found, &::freeaddrinfo);
     std::vector<Ipv4Endpoint> endpoints;
     for (addrinfo* a = list.get(); a != nullptr; a = a->ai_next) {
@@ -184,7 +206,8 @@ std::shared_ptr<TcpSocket> TcpSocket::connect(const std::string& host, int port,
     if (port < 0 || port > 65535) throw IoError(where + ": port out of range");
     const auto endpoints = lookup_host_until_stopped(lookup, host, port, should_stop, CONNECT_POLL_MS);
     if (!endpoints) return nullptr;
-    std::optional<IoError> last_error;
+    // Kept whole (a ConnectError says why), not sliced to an IoError.
+    std::exception_ptr last_error;
     for (const Ipv4Endpoint& endpoint : *endpoints) {
         sockaddr_in address{};
         address.sin_family = AF_INET;
@@ -194,12 +217,12 @@ std::shared_ptr<TcpSocket> TcpSocket::connect(const std::string& host, int port,
             const SOCKET s = connect_address(address, where, should_stop);
             if (s == INVALID_SOCKET) return nullptr;
             return std::shared_ptr<TcpSocket>(new TcpSocket(static_cast<std::uintptr_t>(s)));
-        } catch (const IoError& e) {
-            last_error = e;
+        } catch (const IoError&) {
+            last_error = std::current_exception();
         }
     }
-    if (last_error) throw *last_error;
-    throw IoError(where + ": no IPv4 address");
+    if (last_error) std::rethrow_exception(last_error);
+    throw ConnectError(where + ": no IPv4 address", ConnectFailureKind::name_not_found);
 }
 
 TcpSocket::TcpSocket(std::uintptr_t handle) : handle_(handle), id_(next_connection_id.fetch_add(1)) {}

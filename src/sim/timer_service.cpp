@@ -8,26 +8,6 @@
 
 namespace torvane {
 
-namespace {
-
-class SteadyTimerClock : public TimerClock {
-public:
-    double now() const override { return monotonic_seconds(); }
-    std::optional<std::chrono::steady_clock::time_point> wall_time_of(double seconds) const override {
-        using namespace std::chrono;
-        return steady_clock::time_point(duration_cast<steady_clock::duration>(duration<double>(seconds)));
-    }
-    std::uint64_t subscribe(std::function<void()>) override { return 0; }
-    void unsubscribe(std::uint64_t) override {}
-};
-
-}  // namespace
-
-TimerClock& steady_timer_clock() {
-    static SteadyTimerClock clock;
-    return clock;
-}
-
 TimerService::TimerService(std::string thread_name, TimerClock& clock) : clock_(clock) {
     subscription_ = clock_.subscribe([this] {
         MutexLock lk(m_);  // taken so a wake-up cannot fall between a check and the wait

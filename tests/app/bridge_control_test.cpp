@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
-// The control object: which flag set() raises on which thread, and how wait() sees both.
+// The control object: what each request does to the running run's stop token and to the
+// supervisor's view of why it stopped, whichever thread asks.
 
+#include "core/platform/thread_name.hpp"
 #include "supervisor_fixture.hpp"
 
 namespace torvane::testing {
@@ -10,90 +12,110 @@ using Clock = std::chrono::steady_clock;
 
 class BridgeControlTest : public ::testing::Test {
 protected:
-    void SetUp() override { clear(); }
-    void TearDown() override { clear(); }
-    static void clear() {
-        BRIDGE_CONTROL.shutdown_event.clear();
-        BRIDGE_CONTROL.restart_event.clear();
+    // A fresh control for each case of a table.
+    BridgeControl& fresh() {
+        controls_.push_back(std::make_unique<BridgeControl>());
+        return *controls_.back();
     }
-    // Calls set() on a fresh thread with the given name ("" leaves it unnamed).
-    static void set_on_thread(const std::string& name) {
-        std::thread t([&name] {
-            if (!name.empty()) set_current_thread_name(name);
-            BRIDGE_CONTROL.set();
-        });
-        t.join();
-    }
+
+private:
+    std::vector<std::unique_ptr<BridgeControl>> controls_;
 };
 
-TEST_F(BridgeControlTest, SetRaisesRestartOnlyOnTheBridgeThreadBeforeAShutdown) {
+TEST_F(BridgeControlTest, EachRequestStopsTheRunForItsOwnReason) {
+    enum class Step { shutdown, restart, panel_lost, next_run };
     struct Case {
-        const char* caller;
-        bool shutdown_before;
-        bool restart_after;
-        bool shutdown_after;
+        const char* name;
+        std::vector<Step> steps;
+        bool run_stopped;  // the token of the run begun first
+        bool shutdown;
+        bool restart;
+        bool restart_pending;
     } cases[] = {
-        {"", false, false, true},             // the window thread: a close
-        {"PSX Receive", false, false, true},  // any other named thread
-        {"PSX Bridge", false, true, false},   // a run on its own thread: a restart
-        {"PSX Bridge", true, false, true},    // after the close: nothing new
+        {"the window closes", {Step::shutdown}, true, true, false, false},
+        {"another panel is picked", {Step::restart}, true, false, true, true},
+        // The run stops itself when its panel is gone; the loss only marks the restart.
+        {"the panel is lost", {Step::panel_lost}, false, false, true, true},
+        {"a pick while the program ends", {Step::shutdown, Step::restart}, true, true, true, false},
+        {"a loss while the program ends", {Step::shutdown, Step::panel_lost}, true, true, true, false},
+        {"the next run forgets the restart", {Step::restart, Step::next_run}, true, false, false, false},
+        {"the next run forgets the loss", {Step::panel_lost, Step::next_run}, false, false, false, false},
     };
     for (const auto& c : cases) {
-        clear();
-        if (c.shutdown_before) BRIDGE_CONTROL.shutdown_event.set();
-        set_on_thread(c.caller);
-        EXPECT_EQ(BRIDGE_CONTROL.restart_event.is_set(), c.restart_after) << c.caller << " " << c.shutdown_before;
-        EXPECT_EQ(BRIDGE_CONTROL.shutdown_event.is_set(), c.shutdown_after) << c.caller << " " << c.shutdown_before;
-        EXPECT_TRUE(BRIDGE_CONTROL.is_set());
-        EXPECT_EQ(BRIDGE_CONTROL.restart_pending(), c.restart_after && !c.shutdown_after);
+        SCOPED_TRACE(c.name);
+        BridgeControl& control = fresh();
+        const std::stop_token first = control.begin_run();
+        for (Step step : c.steps) {
+            switch (step) {
+            case Step::shutdown: control.request_shutdown(); break;
+            case Step::restart: control.request_restart(); break;
+            case Step::panel_lost: control.note_panel_lost(); break;
+            case Step::next_run: control.begin_run(); break;
+            }
+        }
+        EXPECT_EQ(first.stop_requested(), c.run_stopped);
+        EXPECT_EQ(control.shutdown_requested(), c.shutdown);
+        EXPECT_EQ(control.shutdown_event().is_set(), c.shutdown);
+        EXPECT_EQ(control.restart_requested(), c.restart);
+        EXPECT_EQ(control.restart_pending(), c.restart_pending);
     }
 }
 
-TEST_F(BridgeControlTest, RestartPendingOnlyWhileShutdownIsDown) {
-    EXPECT_FALSE(BRIDGE_CONTROL.is_set());
-    EXPECT_FALSE(BRIDGE_CONTROL.restart_pending());
-    BRIDGE_CONTROL.restart_event.set();
-    EXPECT_TRUE(BRIDGE_CONTROL.restart_pending());
-    BRIDGE_CONTROL.shutdown_event.set();
-    EXPECT_FALSE(BRIDGE_CONTROL.restart_pending());
-    EXPECT_TRUE(BRIDGE_CONTROL.is_set());
+TEST_F(BridgeControlTest, EveryRunGetsAFreshTokenExceptOnceTheProgramEnds) {
+    BridgeControl& control = fresh();
+    const std::stop_token first = control.begin_run();
+    control.request_restart();
+    const std::stop_token second = control.begin_run();
+    EXPECT_TRUE(first.stop_requested());
+    EXPECT_FALSE(second.stop_requested()) << "a restart stops only the run it was asked during";
+    control.request_shutdown();
+    EXPECT_TRUE(second.stop_requested());
+    EXPECT_TRUE(control.begin_run().stop_requested()) << "a run begun after the close stops at once";
 }
 
-TEST_F(BridgeControlTest, WaitAnswersAtOnceWhenEitherFlagIsUp) {
-    EXPECT_FALSE(BRIDGE_CONTROL.wait(-1.0));
-    EXPECT_FALSE(BRIDGE_CONTROL.wait(0.0));
-    BRIDGE_CONTROL.restart_event.set();
-    EXPECT_TRUE(BRIDGE_CONTROL.wait(0.0));
-    EXPECT_TRUE(BRIDGE_CONTROL.wait(-1.0));
-    clear();
-    BRIDGE_CONTROL.shutdown_event.set();
-    EXPECT_TRUE(BRIDGE_CONTROL.wait(0.0));
+// The old rule read the caller's thread name: a request on the bridge thread ("PSX Bridge")
+// meant a restart, anywhere else a shutdown. Now the request alone decides.
+TEST_F(BridgeControlTest, TheCallersThreadPlaysNoPart) {
+    for (const std::string name : {"", "PSX Bridge", "PSX RX"}) {
+        SCOPED_TRACE("thread '" + name + "'");
+        BridgeControl& control = fresh();
+        control.begin_run();
+        std::thread([&] {
+            if (!name.empty()) set_current_thread_name(name);
+            control.request_restart();
+        }).join();
+        EXPECT_TRUE(control.restart_pending());
+        EXPECT_FALSE(control.shutdown_requested());
+        std::thread([&] {
+            if (!name.empty()) set_current_thread_name(name);
+            control.request_shutdown();
+        }).join();
+        EXPECT_TRUE(control.shutdown_requested());
+        EXPECT_FALSE(control.restart_pending());
+    }
 }
 
-TEST_F(BridgeControlTest, WaitRunsItsWholeTimeOutWhenNothingIsRaised) {
-    const auto start = Clock::now();
-    EXPECT_FALSE(BRIDGE_CONTROL.wait(0.2));
-    EXPECT_GE(Clock::now() - start, 190ms);
-}
-
-TEST_F(BridgeControlTest, WaitSeesAFlagRaisedFromAnotherThread) {
+// A run waiting on its token wakes when another thread asks, with no slice to wait out.
+TEST_F(BridgeControlTest, ARunWaitingOnItsTokenWakesWhenAskedFromAnotherThread) {
     struct Case {
         const char* name;
-        Event* flag;
-    } cases[] = {{"restart", &BRIDGE_CONTROL.restart_event}, {"shutdown", &BRIDGE_CONTROL.shutdown_event}};
+        void (BridgeControl::*request)();
+    } cases[] = {{"restart", &BridgeControl::request_restart}, {"shutdown", &BridgeControl::request_shutdown}};
     for (const auto& c : cases) {
-        clear();
+        SCOPED_TRACE(c.name);
+        BridgeControl& control = fresh();
+        const std::stop_token stop = control.begin_run();
         std::atomic<Clock::time_point> raised_at{};
         std::thread raiser([&] {
             std::this_thread::sleep_for(150ms);
             raised_at.store(Clock::now());
-            c.flag->set();
+            (control.*c.request)();
         });
-        const bool result = BRIDGE_CONTROL.wait(3.0);
+        block_until_stopped(stop);
         const auto returned_at = Clock::now();
         raiser.join();
-        EXPECT_TRUE(result) << c.name;
-        EXPECT_LT(returned_at - raised_at.load(), 500ms) << c.name;
+        // Generous for a loaded machine; the wait itself has no time-out to run out.
+        EXPECT_LT(returned_at - raised_at.load(), 500ms);
     }
 }
 

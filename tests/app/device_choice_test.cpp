@@ -244,12 +244,20 @@ TEST_F(DeviceChoiceTest, ScanFailureLineOnlyWithDebugLogging) {
 }
 
 TEST_F(DeviceChoiceTest, WaitingMessagesNameTheConfiguredPanel) {
+    const std::vector<std::string> FIRST_START_BLOCK{
+        "", "[HID] Waiting for a WINCTRL CDU to be plugged in...",
+        "[HID] Supported models: PFP3N, MCDU, PFP7, PFP4 (Captain, Observer or First Officer)", ""};
     struct Case {
         const char* file;
         std::vector<std::string> block;
         std::string retry;
     } cases[] = {
-        {nullptr,
+        // A first start: nothing configured is nothing wrong.
+        {nullptr, FIRST_START_BLOCK, "[HID] reconnect scan: no supported WINCTRL CDU found; retrying in 3.0 s"},
+        {"[PSX]\nhost = 10.0.0.2\n[FMC]\nDID = 33BB\n", FIRST_START_BLOCK,
+         "[HID] reconnect scan: no supported WINCTRL CDU found; retrying in 3.0 s"},
+        // A PID that names no supported panel is a typo to fix.
+        {"[FMC]\nPID = pfp7\n",
          {"", "[ERROR] No valid WINCTRL CDU is configured.", "[ERROR] Check the [FMC] pid setting in torvane.ini.", ""},
          "[HID] reconnect scan: no supported WINCTRL CDU found; retrying in 3.0 s"},
         {"[FMC]\nPID = 0xABCD\n",

@@ -36,11 +36,17 @@ protected:
         std::error_code ec;
         fs::remove_all(dir_, ec);
     }
-    // The echo for `path`, with a sink that keeps what it is handed.
+    // The echo for `path`, with a sink that keeps what it is handed and a fixed time stamp.
     LogFileEcho echo_to(const fs::path& path) {
         ::setenv("TORVANE_LOG_FILE", path.c_str(), 1);
-        return with_log_file_echo([this](const std::string& m) { passed_on_.push_back(m); });
+        return with_log_file_echo([this](const std::string& m) { passed_on_.push_back(m); }, {}, fixed_stamp);
     }
+    // The echo beside a settings file, without the variable.
+    LogFileEcho echo_beside(const fs::path& settings) {
+        ::unsetenv("TORVANE_LOG_FILE");
+        return with_log_file_echo([this](const std::string& m) { passed_on_.push_back(m); }, settings, fixed_stamp);
+    }
+    static std::string fixed_stamp() { return "2026-12-17 08:15:00.250"; }
     static std::string text_of(const fs::path& path) {
         std::ifstream in(path, std::ios::binary);
         std::ostringstream out;
@@ -62,8 +68,8 @@ TEST_F(LogFileEchoTest, ARegularFileIsAppendedToAndAMissingOneIsMade) {
         echo.sink("[HID] one");
         echo.sink("[HID] two");
     }
-    EXPECT_EQ(text_of(kept), "earlier\n[HID] one\n[HID] two\n");
-    EXPECT_EQ(text_of(made), "[HID] one\n[HID] two\n");
+    EXPECT_EQ(text_of(kept), "earlier\n2026-12-17 08:15:00.250 [HID] one\n2026-12-17 08:15:00.250 [HID] two\n");
+    EXPECT_EQ(text_of(made), "2026-12-17 08:15:00.250 [HID] one\n2026-12-17 08:15:00.250 [HID] two\n");
     EXPECT_EQ(passed_on_, (std::vector<std::string>{"[HID] one", "[HID] two", "[HID] one", "[HID] two"}));
 
     ::unsetenv("TORVANE_LOG_FILE");
@@ -117,6 +123,65 @@ TEST_F(LogFileEchoTest, AFolderOrAFileThatCannotBeOpenedIsLeftOutAndSaysWhy) {
     }
     EXPECT_EQ(passed_on_.size(), 2u);
     EXPECT_FALSE(fs::exists(dir_ / "missing"));
+}
+
+TEST_F(LogFileEchoTest, EachSettingsFileHasItsLogBesideItAndTheVariableOverridesIt) {
+    const fs::path captain = dir_ / "captain.ini", plain = dir_ / "unit" / "torvane.ini";
+    fs::create_directories(dir_ / "unit");
+    for (const fs::path& settings : {captain, plain}) {
+        LogFileEcho echo = echo_beside(settings);
+        EXPECT_EQ(echo.problem, "");
+        EXPECT_EQ(echo.file, fs::path(settings).replace_extension(".log"));
+        echo.sink("Torvane Bridge  v1.59\nby its authors");  // one message of two lines
+    }
+    const std::string stamped = "2026-12-17 08:15:00.250 Torvane Bridge  v1.59\n2026-12-17 08:15:00.250 by its authors\n";
+    EXPECT_EQ(text_of(dir_ / "captain.log"), stamped);
+    EXPECT_EQ(text_of(dir_ / "unit" / "torvane.log"), stamped);
+
+    LogFileEcho overridden = echo_to(dir_ / "elsewhere.log");
+    EXPECT_EQ(overridden.file, dir_ / "elsewhere.log");
+    overridden.sink("[HID] here");
+    EXPECT_EQ(text_of(dir_ / "elsewhere.log"), "2026-12-17 08:15:00.250 [HID] here\n");
+    EXPECT_EQ(text_of(dir_ / "captain.log"), stamped) << "the variable's file takes the place of the other";
+
+    const LogFileEcho none = echo_beside({});
+    EXPECT_EQ(none.file, fs::path());
+    EXPECT_EQ(none.problem, "");
+}
+
+TEST_F(LogFileEchoTest, ALogBesideTheSettingsThatCannotBeMadeSaysSoAndTheLogGoesOn) {
+    LogFileEcho echo = echo_beside(dir_ / "missing" / "captain.ini");
+    EXPECT_EQ(echo.problem, "[CONFIG] the log is not written to a file: IOError: cannot open '" +
+                                (dir_ / "missing" / "captain.log").string() + "': No such file or directory");
+    EXPECT_EQ(echo.file, fs::path());
+    echo.sink("[HID] shown");
+    EXPECT_EQ(passed_on_, std::vector<std::string>{"[HID] shown"});
+}
+
+// A disk that goes away under the log: every message still reaches the window, the failure
+// is said once per spell, and the file is written again once it can be.
+TEST_F(LogFileEchoTest, AWriteThatFailsLaterIsSaidOnceAndNeverStopsTheLog) {
+    fs::create_directories(dir_ / "logs");
+    LogFileEcho echo = echo_beside(dir_ / "logs" / "torvane.ini");
+    ASSERT_EQ(echo.problem, "");
+    echo.sink("[HID] one");
+    fs::remove_all(dir_ / "logs");  // the open file lives on unlinked; make it reopen
+    const std::string gone_line = "[CONFIG] the log file is not written: IOError: cannot open '" +
+                                  (dir_ / "logs" / "torvane.log").string() +
+                                  "': No such file or directory; the log goes on without it";
+    passed_on_.clear();
+    // Rotation at 1 MiB is what closes the file here; a large message reaches it at once.
+    const std::string large(LOG_FILE_ROTATE_BYTES, 'x');
+    echo.sink(large);
+    echo.sink("[HID] two");
+    echo.sink("[HID] three");
+    EXPECT_EQ(passed_on_, (std::vector<std::string>{large, gone_line, "[HID] two", "[HID] three"}));
+
+    fs::create_directories(dir_ / "logs");
+    passed_on_.clear();
+    echo.sink("[HID] four");
+    EXPECT_EQ(passed_on_, std::vector<std::string>{"[HID] four"});
+    EXPECT_EQ(text_of(dir_ / "logs" / "torvane.log"), "2026-12-17 08:15:00.250 [HID] four\n");
 }
 
 }  // namespace

@@ -180,10 +180,10 @@ TEST_F(PanelClaimLoopTest, TheLockIsHeldFromTheChoiceUntilTheRunHasEnded) {
     std::vector<bool> free_during_run;
     std::vector<std::string> path_during_run;
     FakeRun run(backend);
-    _start_bridge_thread(window, [&] {
+    _start_bridge_thread(window, [&](std::stop_token stop, const std::function<void()>& on_panel_lost) {
         free_during_run.push_back(free_for_others(path));
         path_during_run.push_back(PFP_DEVICE_PATH.load());
-        run.fn()();
+        return run.fn()(stop, on_panel_lost);
     });
     ASSERT_TRUE(run.wait_runs(1));
     EXPECT_FALSE(free_for_others(path));

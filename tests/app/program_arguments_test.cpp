@@ -5,6 +5,7 @@
 
 #include "app/program_arguments.hpp"
 #include "core/platform/settings_location.hpp"
+#include "scoped_env.hpp"
 
 namespace torvane::testing {
 namespace {
@@ -51,8 +52,42 @@ TEST(ProgramArguments, SettingsWithoutAFileIsAnError) {
 }
 
 TEST(ProgramArguments, HelpListsTheSettingsOption) {
-    EXPECT_EQ(parse({"--help"}).print_and_exit, program_usage());
+    ASSERT_TRUE(parse({"--help"}).print_and_exit);
+    EXPECT_TRUE(parse({"--help"}).print_and_exit->starts_with(program_usage()));
     EXPECT_NE(program_usage().find("--settings FILE"), std::string::npos);
+}
+
+// A pilot asked for a log names the file from --help; the log lands beside the settings.
+TEST(ProgramArguments, HelpNamesTheFilesThisStartWouldUseAndTheVariables) {
+    ScopedEnv log_variable("TORVANE_LOG_FILE", std::nullopt);
+    const fs::path here = fs::current_path();
+    struct Case {
+        std::vector<std::string> args;
+        fs::path settings, log;
+    } cases[] = {
+        // fs::absolute: as the program writes it (with the system's separators).
+        {{"--help", "--settings", "cockpit/captain.ini"}, fs::absolute("cockpit/captain.ini"),
+         fs::absolute("cockpit/captain.log")},
+        {{"--settings=fo.ini", "--help"}, here / "fo.ini", here / "fo.log"},
+    };
+    for (const auto& c : cases) {
+        const auto help = parse(c.args).print_and_exit;
+        ASSERT_TRUE(help) << ::testing::PrintToString(c.args);
+        EXPECT_NE(help->find("Settings file: " + c.settings.string() + "\n"), std::string::npos) << *help;
+        EXPECT_NE(help->find("Log file:      " + c.log.string() + "\n"), std::string::npos) << *help;
+        for (const char* variable : {"TORVANE_LOG_FILE", "TORVANE_LOCK_DIR"})
+            EXPECT_NE(help->find(std::string("\n  ") + variable + " "), std::string::npos) << variable;
+    }
+    // The default file, found without making the settings folder.
+    const auto plain = parse({"--help"}).print_and_exit;
+    ASSERT_TRUE(plain);
+    EXPECT_NE(plain->find("Settings file: " + expected_config_path().string() + "\n"), std::string::npos) << *plain;
+    EXPECT_NE(plain->find("torvane.log\n"), std::string::npos) << *plain;
+
+    log_variable.put("/var/log/cockpit/one.log");
+    const auto overridden = parse({"--help"}).print_and_exit;
+    ASSERT_TRUE(overridden);
+    EXPECT_NE(overridden->find("Log file:      " + fs::path("/var/log/cockpit/one.log").string() + "\n"), std::string::npos) << *overridden;
 }
 
 TEST(ProgramArguments, HelpSaysWhereTheSettingsLive) {
@@ -69,14 +104,14 @@ TEST(ProgramArguments, PreparingTheProgramUsesTheChosenFile) {
     const fs::path old = CONFIG_FILE.load();
     std::string flag = "--settings", file = "cockpit/first_officer.ini", name = "torvane";
     char* argv[] = {name.data(), flag.data(), file.data(), nullptr};
-    prepare_program(3, argv);
+    Session session;
+    prepare_program(session, 3, argv);
     EXPECT_EQ(CONFIG_FILE.load(), fs::current_path() / "cockpit/first_officer.ini");
 
     char* plain[] = {name.data(), nullptr};
-    prepare_program(1, plain);
+    prepare_program(session, 1, plain);
     EXPECT_EQ(CONFIG_FILE.load().filename(), "torvane.ini") << "the default without the option";
 
-    SHUTDOWN_REQUESTED.install(nullptr);
     STATUS.set_end_line_filter(nullptr);
     CONFIG_FILE.store(old);
 }

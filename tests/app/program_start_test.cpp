@@ -17,20 +17,18 @@ protected:
     }
     void TearDown() override {
         STATUS.set_end_line_filter(nullptr);
-        SHUTDOWN_REQUESTED.install(nullptr);
-        BRIDGE_CONTROL.shutdown_event.clear();
-        BRIDGE_CONTROL.restart_event.clear();
         CONFIG_FILE.store(old_config_);
         DEBUG.store(old_debug_);
         RUNTIME_CONFIG.reset();
     }
-    static void prepare(std::vector<std::string> args) {
+    void prepare(std::vector<std::string> args) {
         args.insert(args.begin(), "torvane");
         std::vector<char*> argv;
         for (auto& a : args) argv.push_back(a.data());
         argv.push_back(nullptr);
-        prepare_program(static_cast<int>(args.size()), argv.data());
+        prepare_program(session, static_cast<int>(args.size()), argv.data());
     }
+    Session session;
     std::filesystem::path old_config_;
     bool old_debug_ = false;
 };
@@ -55,26 +53,30 @@ TEST_F(ProgramStartTest, DebugLoggingOnlyForAnArgumentThatIsDebugInAnyCase) {
     }
 }
 
-TEST(ProgramArguments, VersionAndHelpPrintAndEverythingElseRuns) {
+TEST(ProgramArguments, VersionAndHelpPrintAndAnythingUnknownIsAnError) {
     enum Print { RUN, VERSION_TEXT, HELP_TEXT };
     struct Case {
         std::vector<std::string> args;
         bool debug;
         Print print;
+        std::string error;
     } cases[] = {
-        {{}, false, RUN},
-        {{"--debug"}, true, RUN},
-        {{"--version"}, false, VERSION_TEXT},
-        {{"--VERSION"}, false, VERSION_TEXT},
-        {{"--help"}, false, HELP_TEXT},
-        {{"--Help", "--debug"}, true, HELP_TEXT},
-        {{"--version", "--help"}, false, VERSION_TEXT},  // the first of the two decides
-        {{"--help", "--version"}, false, HELP_TEXT},
-        {{"-h"}, false, RUN},
-        {{"-v"}, false, RUN},
-        {{"--version=2"}, false, RUN},
-        {{"version"}, false, RUN},
-        {{"somefile", "--screenshots"}, false, RUN},
+        {{}, false, RUN, ""},
+        {{"--debug"}, true, RUN, ""},
+        {{"--version"}, false, VERSION_TEXT, ""},
+        {{"--VERSION"}, false, VERSION_TEXT, ""},
+        {{"--help"}, false, HELP_TEXT, ""},
+        {{"--Help", "--debug"}, true, HELP_TEXT, ""},
+        {{"--version", "--help"}, false, VERSION_TEXT, ""},  // the first of the two decides
+        {{"--help", "--version"}, false, HELP_TEXT, ""},
+        // A mistyped option must not start a program that then ignores what was meant.
+        {{"-h"}, false, RUN, "unknown option '-h'"},
+        {{"-v"}, false, RUN, "unknown option '-v'"},
+        {{"--hepl"}, false, RUN, "unknown option '--hepl'"},
+        {{"--version=2"}, false, RUN, "unknown option '--version=2'"},
+        {{"version"}, false, RUN, "unexpected argument 'version'"},
+        {{"somefile", "--screenshots"}, false, RUN, "unexpected argument 'somefile'"},  // the first mistake
+        {{"--debug", "--screenshots", "--help"}, true, HELP_TEXT, "unknown option '--screenshots'"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.args));
@@ -83,6 +85,7 @@ TEST(ProgramArguments, VersionAndHelpPrintAndEverythingElseRuns) {
         argv.push_back(nullptr);
         const ProgramArguments got = read_program_arguments(static_cast<int>(argv.size()) - 1, argv.data());
         EXPECT_EQ(got.debug, c.debug);
+        EXPECT_EQ(got.error, c.error);
         switch (c.print) {
             case RUN: EXPECT_FALSE(got.print_and_exit); break;
             case VERSION_TEXT: EXPECT_EQ(got.print_and_exit, std::optional<std::string>("Torvane Bridge 1.59\n")); break;
@@ -96,11 +99,10 @@ TEST(ProgramArguments, VersionAndHelpPrintAndEverythingElseRuns) {
     }
 }
 
-TEST_F(ProgramStartTest, InstallsTheControlObjectTheSettingsPathAndDefaults) {
+TEST_F(ProgramStartTest, ChoosesTheSettingsPathAndRestoresTheDefaults) {
     RUNTIME_CONFIG.set_active_cdu("R");
     CONFIG_FILE.store("/nowhere/else.ini");
     prepare({});
-    EXPECT_EQ(&SHUTDOWN_REQUESTED.get(), &BRIDGE_CONTROL);
     EXPECT_EQ(CONFIG_FILE.load().filename(), "torvane.ini");
     EXPECT_NE(CONFIG_FILE.load(), std::filesystem::path("/nowhere/else.ini"));
     EXPECT_EQ(RUNTIME_CONFIG.get_active_cdu(), 'L');
@@ -110,10 +112,13 @@ TEST_F(ProgramStartTest, EndLinesAreDroppedOnlyWhileARestartIsPending) {
     prepare({});
     LogCapture capture;
     log("[END]");
-    BRIDGE_CONTROL.restart_event.set();
+    session.bridge_control.note_panel_lost();
     log("[END] Please restart");
     log("[HID] CDU disconnected");
-    BRIDGE_CONTROL.shutdown_event.set();
+    session.bridge_control.begin_run();
+    session.bridge_control.request_restart();
+    log("[END]");
+    session.bridge_control.request_shutdown();
     log("[END]");
     EXPECT_EQ(capture.lines(), (std::vector<std::string>{"[END]", "[HID] CDU disconnected", "[END]"}));
 }

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 // Shared set-up for the supervisor tests: a settings file of the test's own, the in-memory
-// USB bus, a log capture, the control object installed as the shutdown flag with its
-// "[END]" filter, a supervisor clock the test moves by hand, and fakes for the window and
+// USB bus, a log capture, a session of the test's own with the program's "[END]" filter
+// on its control, a supervisor clock the test moves by hand, and fakes for the window and
 // for one bridge run.
 
 #include <gtest/gtest.h>
@@ -28,24 +28,15 @@
 #include "core/platform/thread_name.hpp"
 #include "core/settings.hpp"
 #include "core/status_log.hpp"
+#include "eventually.hpp"
 #include "log_capture.hpp"
-#include "manual_supervisor_clock.hpp"
+#include "manual_clock.hpp"
 #include "memory_panel.hpp"
+#include "run_stop.hpp"
 
 namespace torvane::testing {
 
 using namespace std::chrono_literals;
-
-// Polls pred every 10 ms until it holds or the time-out passes; returns pred's last value.
-template <class Pred>
-bool eventually(Pred pred, std::chrono::milliseconds timeout = 8000ms) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (!pred()) {
-        if (std::chrono::steady_clock::now() >= deadline) return pred();
-        std::this_thread::sleep_for(10ms);
-    }
-    return true;
-}
 
 inline std::ptrdiff_t index_of(const std::vector<std::string>& lines, const std::string& needle) {
     for (std::size_t i = 0; i < lines.size(); ++i)
@@ -57,11 +48,12 @@ inline std::ptrdiff_t index_of(const std::vector<std::string>& lines, const std:
 // plays the window thread; set_psx_sender comes from the bridge thread.
 class FakeWindow : public SupervisedWindow {
 public:
+    explicit FakeWindow(Session& session) : session_(session) {}
+    Session& session() override { return session_; }
     void set_psx_sender(std::shared_ptr<CduLink> link) override {
         std::lock_guard lk(m_);
         sender_calls_.push_back(link != nullptr);
     }
-    bool is_stopping() const override { return stopping.load(); }
     BridgeThread& bridge_thread() override { return thread; }
     void update_title() override { titles.push_back(PFP_DEVICE_LABEL.load()); }
     void close_settings() override { ++settings_closed; }
@@ -70,7 +62,7 @@ public:
     // What the window's close does to the bridge.
     void request_stop() {
         stopping.store(true);
-        BRIDGE_CONTROL.set();
+        session_.bridge_control.request_shutdown();
     }
     int withdrawn_links() const {
         std::lock_guard lk(m_);
@@ -86,6 +78,7 @@ public:
     BridgeThread thread;
 
 private:
+    Session& session_;
     mutable std::mutex m_;
     std::vector<bool> sender_calls_;
 };
@@ -95,17 +88,19 @@ private:
 class FakeRun {
 public:
     enum class Ending {
-        UntilShutdown,     // relays until a flag is up, then "[END]"
-        LosePanel,         // the panel stops answering: unplugged, flag raised, "[END] Please restart"
-        EndByItself,       // no device found by the run: returns at once
-        Throw,             // the run fails with an error
-        SetAfterShutdown,  // raises the flag once more on its own thread after the close
+        UntilShutdown,      // relays until its stop is raised, then "[END]"
+        LosePanel,          // the panel stops answering: unplugged, loss reported, "[END] Please restart"
+        EndByItself,        // no device found by the run: returns at once
+        Throw,              // the run fails with an error
+        LoseAfterShutdown,  // reports its panel lost once the close has stopped it
     };
 
     FakeRun(MemoryHidBackend& backend, std::deque<Ending> script = {}) : backend_(backend), script_(std::move(script)) {}
 
-    std::function<void()> fn() {
-        return [this] { run(); };
+    BridgeRun fn() {
+        return [this](std::stop_token stop, const std::function<void()>& on_panel_lost) {
+            return run(stop, on_panel_lost);
+        };
     }
 
     int runs() const {
@@ -126,7 +121,7 @@ public:
     }
 
 private:
-    void run() {
+    RunOutcome run(const std::stop_token& stop, const std::function<void()>& on_panel_lost) {
         Ending ending = Ending::UntilShutdown;
         {
             std::lock_guard lk(m_);
@@ -140,27 +135,26 @@ private:
         cv_.notify_all();
         switch (ending) {
         case Ending::UntilShutdown:
-            while (!SHUTDOWN_REQUESTED.wait(1.0)) {
-            }
+            block_until_stopped(stop);
             log("[END]");
-            break;
+            return RunOutcome::stopped;
         case Ending::LosePanel:
             backend_.unplug_all();
             log("[HID] CDU disconnected");
-            SHUTDOWN_REQUESTED.set();
+            on_panel_lost();
             log("[END] Please restart");
-            break;
+            return RunOutcome::panel_lost;
         case Ending::EndByItself:
-            break;
+            return RunOutcome::ended;
         case Ending::Throw:
             throw IoError("open failed");
-        case Ending::SetAfterShutdown:
-            while (!SHUTDOWN_REQUESTED.wait(1.0)) {
-            }
-            SHUTDOWN_REQUESTED.set();
-            log("[END]");
-            break;
+        case Ending::LoseAfterShutdown:
+            block_until_stopped(stop);
+            on_panel_lost();
+            log("[END] Please restart");
+            return RunOutcome::panel_lost;
         }
+        return RunOutcome::ended;
     }
 
     MemoryHidBackend& backend_;
@@ -183,9 +177,7 @@ protected:
         set_panel_lock_folder(dir_ / "locks");
         old_config_ = CONFIG_FILE.load();
         CONFIG_FILE.store(dir_ / "torvane.ini");
-        clear_control();
-        SHUTDOWN_REQUESTED.install(&BRIDGE_CONTROL);
-        STATUS.set_end_line_filter([] { return BRIDGE_CONTROL.restart_pending(); });
+        use_end_line_filter_of(session);
         reset_scan_cache();
         set_supervisor_clock(&clock);
         set_device_identity(0xBB37, DestId{0x33, 0xBB});
@@ -194,12 +186,10 @@ protected:
 
     ~SupervisorFixture() override {
         // Ends any supervisor a failed test left behind before its window goes away.
-        BRIDGE_CONTROL.shutdown_event.set();
+        session.bridge_control.request_shutdown();
         window.thread.join();
         GUI_APP.store(nullptr);
         STATUS.set_end_line_filter(nullptr);
-        SHUTDOWN_REQUESTED.install(nullptr);
-        clear_control();
         set_supervisor_clock(nullptr);
         reset_scan_cache();
         _release_panel_claim();
@@ -210,9 +200,9 @@ protected:
         std::filesystem::remove_all(dir_, ec);
     }
 
-    static void clear_control() {
-        BRIDGE_CONTROL.shutdown_event.clear();
-        BRIDGE_CONTROL.restart_event.clear();
+    // The "[END]" filter the program installs, for the session s.
+    static void use_end_line_filter_of(Session& s) {
+        STATUS.set_end_line_filter([&control = s.bridge_control] { return control.restart_pending(); });
     }
 
     void write_config(const std::string& text) {
@@ -237,8 +227,9 @@ protected:
     LogCapture log_capture{true};
     // The scan interval and the scan cache's age; installed for every test, so a test that
     // waits for a scan moves it on (a real-time wait would hang until its time-out).
-    ManualSupervisorClock clock;
-    FakeWindow window;  // last: its bridge thread is joined before anything above goes
+    ManualClock clock;
+    Session session;
+    FakeWindow window{session};  // last: its bridge thread is joined before anything above goes
 };
 
 }  // namespace torvane::testing

@@ -49,11 +49,7 @@ TEST_F(SupervisorLoopTest, ConfiguredPanelRunsOnTheBridgeThreadUntilTheWindowClo
 TEST_F(SupervisorLoopTest, NothingStartsOnceTheWindowIsStopping) {
     backend.plug(0xBB37);
     FakeRun run(backend);
-    window.stopping.store(true);  // closed within the first 100 ms
-    start(run);
-    EXPECT_FALSE(window.thread.started());
-    window.stopping.store(false);
-    BRIDGE_CONTROL.shutdown_event.set();
+    window.request_stop();  // closed within the first 100 ms
     start(run);
     EXPECT_FALSE(window.thread.started());
     EXPECT_EQ(run.runs(), 0);
@@ -86,7 +82,8 @@ TEST_F(SupervisorLoopTest, WaitsForAPanelRetryingEveryThreeSecondsAndDetectsItWh
     EXPECT_EQ(log_capture.count(retry), 2);
 
     const auto lines = log_capture.lines();
-    EXPECT_EQ(log_capture.count("[ERROR] No valid WINCTRL CDU is configured."), 1);
+    EXPECT_EQ(log_capture.count("[HID] Waiting for a WINCTRL CDU to be plugged in..."), 1);  // no file yet
+    EXPECT_EQ(log_capture.count("[ERROR] No valid WINCTRL CDU is configured."), 0);
     EXPECT_LT(index_of(lines, "[HID] auto-selected PFP7 Observer (PID=BB3B DID=33BB)"),
               index_of(lines, "[HID] detected PFP7 Observer"));
     EXPECT_EQ(config_value("PID"), "BB3B");
@@ -100,15 +97,16 @@ TEST_F(SupervisorLoopTest, ClosingWhileWaitingEndsTheSupervisorAtOnce) {
     } cases[] = {{"clock moved by hand", false}, {"monotonic clock", true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        clear_control();
         log_capture.clear();
         set_supervisor_clock(c.real_time ? nullptr : &clock);
         FakeRun run(backend);
-        FakeWindow closing_window;
+        Session case_session;
+        FakeWindow closing_window(case_session);
         GUI_APP.store(&closing_window);
         struct EndSupervisorOnExit {  // a failed assertion must not leave the window joining forever
-            ~EndSupervisorOnExit() { BRIDGE_CONTROL.shutdown_event.set(); }
-        } end_supervisor_on_exit;
+            Session& s;
+            ~EndSupervisorOnExit() { s.bridge_control.request_shutdown(); }
+        } end_supervisor_on_exit{case_session};
         _start_bridge_thread(closing_window, run.fn());
         ASSERT_TRUE(log_capture.wait_for("[HID] reconnect scan:", 5000ms));
         const auto closed = Clock::now();
@@ -141,7 +139,7 @@ TEST_F(SupervisorLoopTest, LostPanelRestartsWithoutAnEndLineAndWaitsForItAgain) 
     ASSERT_TRUE(run.wait_runs(2));
     EXPECT_TRUE(log_capture.contains("[HID] detected PFP7 Captain"));
     EXPECT_FALSE(log_capture.contains("auto-selected"));
-    EXPECT_FALSE(BRIDGE_CONTROL.restart_event.is_set());  // lowered before the new run
+    EXPECT_FALSE(session.bridge_control.restart_requested());  // lowered before the new run
 
     close_and_join();
     EXPECT_EQ(run.runs(), 2);
@@ -166,17 +164,23 @@ TEST_F(SupervisorLoopTest, PickingAPanelDuringARunRestartsTheBridge) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        clear_control();
         log_capture.clear();
         backend.unplug_all();
         write_config("[FMC]\nPID = BB35\nDID = 31BB\n");
         backend.plug(0xBB35);
         if (c.picked == 0xBB36) backend.plug(0xBB36);
         FakeRun run(backend);
-        FakeWindow picker_window;
+        Session case_session;
+        FakeWindow picker_window(case_session);
+        use_end_line_filter_of(case_session);
         struct EndSupervisorOnExit {  // a failed assertion must not leave the window joining forever
-            ~EndSupervisorOnExit() { BRIDGE_CONTROL.shutdown_event.set(); }
-        } end_supervisor_on_exit;
+            Session& s;
+            ~EndSupervisorOnExit() {
+                s.bridge_control.request_shutdown();
+                use_end_line_filter_of_fixture();
+            }
+            std::function<void()> use_end_line_filter_of_fixture;
+        } end_supervisor_on_exit{case_session, [this] { use_end_line_filter_of(session); }};
         GUI_APP.store(&picker_window);
         _start_bridge_thread(picker_window, run.fn());
         ASSERT_TRUE(run.wait_runs(1));
@@ -225,7 +229,7 @@ TEST_F(SupervisorLoopTest, PickingWhileWaitingLooksForThePickedPanel) {
     EXPECT_THAT(run.pids(), ::testing::ElementsAre(0xBB3B));
     EXPECT_TRUE(log_capture.contains("[HID] detected PFP7 Observer"));
     EXPECT_FALSE(log_capture.contains("auto-selected"));
-    EXPECT_FALSE(BRIDGE_CONTROL.restart_event.is_set());  // absorbed by the run
+    EXPECT_FALSE(session.bridge_control.restart_requested());  // absorbed by the run
     close_and_join();
 }
 
@@ -250,7 +254,7 @@ TEST_F(SupervisorLoopTest, PickingWhileTheWindowIsStoppingStartsNothing) {
     FakeRun run(backend, {Ending::EndByItself});
     start(run);
     ASSERT_TRUE(supervisor_ends());
-    window.stopping.store(true);
+    window.request_stop();
     _select_device(window, choice(0xBB3F), run.fn());
     EXPECT_FALSE(window.thread.alive());
     EXPECT_EQ(run.runs(), 1);
@@ -258,15 +262,17 @@ TEST_F(SupervisorLoopTest, PickingWhileTheWindowIsStoppingStartsNothing) {
     EXPECT_EQ(PFP_DEVICE_LABEL.load(), "PFP7 FO");
 }
 
-TEST_F(SupervisorLoopTest, SetOnTheBridgeThreadAfterTheCloseRaisesNothingNew) {
+// A panel lost while the program ends is no restart: the supervisor ends, and the run's
+// end line shows, since it is the program's end too.
+TEST_F(SupervisorLoopTest, PanelLostAfterTheCloseRestartsNothing) {
     backend.plug(0xBB37);
-    FakeRun run(backend, {Ending::SetAfterShutdown});
+    FakeRun run(backend, {Ending::LoseAfterShutdown});
     start(run);
     ASSERT_TRUE(run.wait_runs(1));
     close_and_join();
-    EXPECT_FALSE(BRIDGE_CONTROL.restart_event.is_set());
+    EXPECT_FALSE(session.bridge_control.restart_pending());
     EXPECT_EQ(run.runs(), 1);
-    EXPECT_EQ(log_capture.count("[END]"), 1);
+    EXPECT_EQ(log_capture.count("[END] Please restart"), 1);
 }
 
 TEST_F(SupervisorLoopTest, AFailingRunIsLoggedAndEndsTheSupervisor) {

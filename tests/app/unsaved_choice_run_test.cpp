@@ -19,18 +19,16 @@ class UnsavedChoiceRun : public SupervisorFixture {
 protected:
     ~UnsavedChoiceRun() override {
         // The runs use the server: end them before it goes.
-        BRIDGE_CONTROL.shutdown_event.set();
+        session.bridge_control.request_shutdown();
         window.thread.join();
     }
 
-    std::function<void()> real_run() {
-        return [] {
-            BridgeRunOptions options;
-            options.display_sleep = [](double) {};
-            options.welcome_seconds = 0.0;
-            options.psx_connect_retry_delay = 0.2;
-            bridge_main(options);
-        };
+    static BridgeRun real_run() {
+        BridgeRunOptions options;
+        options.display_sleep = [](double) {};
+        options.welcome_seconds = 0.0;
+        options.psx_connect_retry_delay = 0.2;
+        return supervised_bridge_run(options);
     }
 
     // Light-control messages (report id 02) carry the destination id in bytes 1 and 2.

@@ -12,13 +12,13 @@
 #include <fstream>
 #include <unistd.h>
 #include <filesystem>
+#include <stop_token>
 #include <string>
 #include <thread>
 
 #include "bridge/bridge_run.hpp"
 #include "core/runtime_config.hpp"
 #include "core/settings.hpp"
-#include "core/shutdown_flag.hpp"
 #include "core/device_identity.hpp"
 #include "core/panel_decoder.hpp"
 #include "log_capture.hpp"
@@ -71,14 +71,12 @@ protected:
         write_settings("");
         RUNTIME_CONFIG.reset();
         set_device_identity(0xBB37, DestId{0x33, 0xBB});
-        SHUTDOWN_REQUESTED.install(nullptr);
-        SHUTDOWN_REQUESTED.fallback().clear();
+        options.on_panel_lost = [this] { ++panel_lost_calls_; };
     }
 
     void TearDown() override {
         stop_run();
         CONFIG_FILE.store(old_config_);
-        SHUTDOWN_REQUESTED.fallback().clear();
         std::filesystem::remove_all(dir_);
     }
 
@@ -109,10 +107,21 @@ protected:
     void start_run_thread() {
         run_done_ = false;
         bridge_ = std::thread([this] {
-            bridge_main(options);
+            outcome_ = bridge_main(stop.get_token(), options);
             run_done_ = true;
         });
     }
+
+    // bridge_main(options) on the test's thread.
+    RunOutcome run_here() {
+        outcome_ = bridge_main(stop.get_token(), options);
+        return outcome_;
+    }
+
+    // How the last run ended; read once it has (after wait_run_ended, stop_run or run_here).
+    RunOutcome outcome() const { return outcome_; }
+    // How often a run told its owner that its panel is gone.
+    int panel_lost_calls() const { return panel_lost_calls_.load(); }
 
     // The run's deadlines and the link's timers on the hand-moved clock.
     void use_manual_clock() { options.clock = &clock; }
@@ -131,7 +140,7 @@ protected:
 
     void stop_run() {
         if (!bridge_.joinable()) return;
-        SHUTDOWN_REQUESTED.set();
+        stop.request_stop();
         bridge_.join();
     }
 
@@ -212,12 +221,15 @@ protected:
     std::shared_ptr<MemoryPanel> panel;
     LogCapture logs{true};
     BridgeRunOptions options;
+    std::stop_source stop;  // the run's stop, as the supervisor holds it
 
 private:
     std::filesystem::path dir_;
     std::filesystem::path old_config_;
     std::thread bridge_;
     std::atomic<bool> run_done_{false};
+    RunOutcome outcome_ = RunOutcome::ended;  // written by the run's thread before run_done_
+    std::atomic<int> panel_lost_calls_{0};
 };
 
 }  // namespace torvane::testing

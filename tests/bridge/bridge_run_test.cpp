@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "core/errors.hpp"
+#include "core/platform/system_name.hpp"
 
 namespace torvane::testing {
 namespace {
@@ -145,6 +146,8 @@ TEST_F(BridgeRunTest, StartUpUploadsFontsShowsWelcomeAndEndSavesDarkensAndBlanks
         EXPECT_EQ(d.lights().screen_backlight, 85) << "step 7 from the settings file";
     }
     stop_run();
+    EXPECT_EQ(outcome(), RunOutcome::stopped);
+    EXPECT_EQ(panel_lost_calls(), 0);
     EXPECT_TRUE(panel->is_closed());
     const auto lines = logs.lines();
     EXPECT_EQ(lines.back(), "[END]");
@@ -161,12 +164,21 @@ TEST_F(BridgeRunTest, StartUpUploadsFontsShowsWelcomeAndEndSavesDarkensAndBlanks
 }
 
 TEST_F(BridgeRunTest, LostPanelEndsTheRunAsADisconnect) {
+    // The supervisor hides the run's "[END]" line on a restart: it must hear of the loss first.
+    std::atomic<bool> end_line_before_notice{false};
+    std::atomic<int> notices{0};
+    options.on_panel_lost = [this, &end_line_before_notice, &notices] {
+        end_line_before_notice = logs.contains("[END]");
+        ++notices;
+    };
     start_run();
     panel->unplug();
     ASSERT_TRUE(wait_run_ended(5s));
     EXPECT_TRUE(logs.contains("[HID] CDU disconnected"));
     EXPECT_EQ(logs.lines().back(), "[END] Please restart");
-    EXPECT_TRUE(SHUTDOWN_REQUESTED.is_set());
+    EXPECT_EQ(outcome(), RunOutcome::panel_lost);
+    EXPECT_EQ(notices.load(), 1);
+    EXPECT_FALSE(end_line_before_notice.load());
     EXPECT_TRUE(panel->is_closed());
 }
 
@@ -218,7 +230,7 @@ TEST_F(BridgeRunTest, KeepAliveIsSentWhileThePanelIsIdle) {
         EXPECT_EQ(lights[i + 1][8], 180) << i;
     }
     EXPECT_EQ(logs.count("[PFP BRT]"), 1) << "only the start logs the backlight";
-    EXPECT_FALSE(SHUTDOWN_REQUESTED.is_set());
+    EXPECT_EQ(panel_lost_calls(), 0);
 }
 
 // The real-time keep-alive case: a short interval on the program's clock.
@@ -230,7 +242,8 @@ TEST_F(BridgeRunTest, FailedKeepAliveEndsTheRunAsALostPanel) {
     EXPECT_TRUE(logs.contains("[HID] keep-alive failed: IOError: HID brightness keepalive write returned 0 bytes"));
     EXPECT_TRUE(logs.contains("[HID] CDU disconnected"));
     EXPECT_EQ(logs.lines().back(), "[END] Please restart");
-    EXPECT_TRUE(SHUTDOWN_REQUESTED.is_set());
+    EXPECT_EQ(outcome(), RunOutcome::panel_lost);
+    EXPECT_EQ(panel_lost_calls(), 1);
     EXPECT_TRUE(panel->is_closed());
 }
 
@@ -289,7 +302,7 @@ TEST_P(KeyLoopFaultTest, BacklightStepThatFails) {
     ASSERT_TRUE(wait_received(1));
     EXPECT_THAT(received(), ElementsAre("Qh401=40"));
     EXPECT_FALSE(logs.contains("[HID] CDU disconnected"));
-    EXPECT_FALSE(SHUTDOWN_REQUESTED.is_set());
+    EXPECT_EQ(panel_lost_calls(), 0);
     tap(BRT_PLUS);
     ASSERT_TRUE(logs.wait_for("[PFP BRT] screen/key backlight step 19/24", 3s)) << "the backlight keys work again";
     stop_run();
@@ -308,13 +321,15 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(BridgeRunTest, NoPanelGivesTheSevenLineErrorBlockAndOpensNothing) {
-    bridge_main(options);
+    EXPECT_EQ(run_here(), RunOutcome::ended) << "nothing to retry: the supervisor ends";
     const auto lines = logs.lines();
     ASSERT_GE(lines.size(), 7u);
     std::vector<std::string> tail(lines.end() - 7, lines.end());
     EXPECT_THAT(tail, ElementsAre("", "[ERROR] WINCTRL CDU not found.", "[ERROR] Expected VID=4098 PID=BB37", "",
                                   "[ERROR] Check the [FMC] pid setting in torvane.ini.",
-                                  "[ERROR] Also check that the CDU is connected and visible in Windows.", ""));
+                                  "[ERROR] Also check that the CDU is connected and visible in " +
+                                      std::string(system_name()) + ".",
+                                  ""));
     EXPECT_FALSE(logs.contains("[END]"));
     EXPECT_EQ(server.connections(), 0);
 }
@@ -323,11 +338,11 @@ TEST_F(BridgeRunTest, PanelThatCannotBeOpenedIsRetriedAfterAPauseNotInATightLoop
     panel = backend.plug(0xBB37);
     backend.set_open_fails(true);
     const auto t0 = std::chrono::steady_clock::now();
-    bridge_main(options);
+    run_here();
     const auto took = std::chrono::steady_clock::now() - t0;
     EXPECT_TRUE(logs.contains("[HID] could not open the CDU: IOError: open failed: permission denied (errno 13)"));
     EXPECT_GE(took, 2900ms) << "the supervisor must not spin on a panel it cannot open";
-    EXPECT_TRUE(SHUTDOWN_REQUESTED.is_set()) << "a restart is asked for, so the supervisor scans again";
+    EXPECT_EQ(outcome(), RunOutcome::panel_lost) << "the supervisor scans again";
     EXPECT_FALSE(logs.contains("[END]"));
     EXPECT_EQ(panel->written_count(), 0u);
 }
@@ -342,10 +357,10 @@ TEST_F(BridgeRunTest, OpenRetryPauseEndsAfterThreeSecondsOnTheRunsClock) {
     clock.advance(3.0 - LAST_STEP);
     std::this_thread::sleep_for(150ms);  // three stop checks: a shorter pause would have ended
     EXPECT_FALSE(run_ended()) << "the pause is 3 s";
-    EXPECT_FALSE(SHUTDOWN_REQUESTED.is_set());
+    EXPECT_EQ(panel_lost_calls(), 0);
     clock.advance(LAST_STEP);
     ASSERT_TRUE(wait_run_ended(5s));
-    EXPECT_TRUE(SHUTDOWN_REQUESTED.is_set()) << "a restart is asked for, so the supervisor scans again";
+    EXPECT_EQ(outcome(), RunOutcome::panel_lost) << "the supervisor scans again";
     EXPECT_FALSE(logs.contains("[END]"));
 }
 
@@ -355,10 +370,11 @@ TEST_F(BridgeRunTest, StopDuringTheOpenRetryPauseEndsTheRunWithoutWaitingOut) {
     backend.set_open_fails(true);
     start_run_thread();
     ASSERT_TRUE(clock.wait_for_subscriptions(1, 5s)) << "the run is not pausing";
-    SHUTDOWN_REQUESTED.set();
+    stop.request_stop();
     ASSERT_TRUE(wait_run_ended(5s)) << "the clock never moved, only the stop can end the pause";
     EXPECT_FALSE(logs.contains("[END]"));
     EXPECT_EQ(panel->written_count(), 0u);
+    EXPECT_EQ(outcome(), RunOutcome::stopped);
 }
 
 // The welcome screen stands for 3 s of the run's clock before the link starts; the panel
@@ -391,7 +407,7 @@ TEST_F(BridgeRunTest, StopDuringTheWelcomePauseEndsTheRunWithoutStartingTheLink)
     options.display_sleep = [](double) {};
     start_run_thread();
     ASSERT_TRUE(clock.wait_for_subscriptions(1, 5s)) << "the run is not pausing on its clock";
-    SHUTDOWN_REQUESTED.set();
+    stop.request_stop();
     ASSERT_TRUE(wait_run_ended(5s)) << "the clock never moved, only the stop can end the pause";
 
     std::this_thread::sleep_for(200ms);  // a connection on its way would be counted by now
@@ -400,6 +416,7 @@ TEST_F(BridgeRunTest, StopDuringTheWelcomePauseEndsTheRunWithoutStartingTheLink)
     EXPECT_EQ(logs.lines().back(), "[END]");
     EXPECT_TRUE(logs.contains("[CONFIG] saved ACTIVE_CDU=C BRIGHTNESS=7"));
     EXPECT_FALSE(logs.contains("Scratchpad commands")) << "the run never reached its key loop";
+    EXPECT_EQ(outcome(), RunOutcome::stopped);
     EXPECT_TRUE(panel->is_closed());
     const auto d = decode();
     EXPECT_EQ(d.lights().screen_backlight, 0);
@@ -414,7 +431,7 @@ TEST_F(BridgeRunTest, StopDuringTheDisplayStartUpSkipsTheWelcomeAndTheLink) {
     use_manual_clock();
     panel = backend.plug(0xBB37);
     // The close lands in the display's start-up pauses.
-    options.display_sleep = [](double) { SHUTDOWN_REQUESTED.set(); };
+    options.display_sleep = [this](double) { stop.request_stop(); };
     start_run_thread();
     ASSERT_TRUE(wait_run_ended(5s)) << "the clock never moved, the run must not wait on it";
     EXPECT_EQ(clock.subscriptions(), 0) << "no pause after the stop";
@@ -431,7 +448,7 @@ TEST_F(BridgeRunTest, DamagedFontEndsTheRunWithItsErrorAndLeavesNothingOpenOrLit
     panel = backend.plug(0xBB37);
     options.display_sleep = [](double) {};
     options.font_payload = "UEZQRjE=";  // "PFPF1" and nothing after it
-    bridge_main(options);
+    EXPECT_EQ(run_here(), RunOutcome::ended);
     const auto lines = logs.lines();
     ASSERT_GE(lines.size(), 3u);
     EXPECT_EQ(lines[lines.size() - 3], "");
@@ -450,10 +467,11 @@ TEST_F(BridgeRunTest, PanelRefusingWritesDuringStartUpCountsAsGone) {
     panel = backend.plug(0xBB37);
     panel->set_write_result(0);  // the font upload's first report "writes" 0 bytes
     options.display_sleep = [](double) {};
-    bridge_main(options);
+    run_here();
     EXPECT_TRUE(logs.contains("[HID] CDU disconnected"));
     EXPECT_EQ(logs.lines().back(), "[END] Please restart");
-    EXPECT_TRUE(SHUTDOWN_REQUESTED.is_set());
+    EXPECT_EQ(outcome(), RunOutcome::panel_lost);
+    EXPECT_EQ(panel_lost_calls(), 1);
     EXPECT_TRUE(panel->is_closed());
 }
 

@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "bridge_fixture.hpp"
+#include "eventually.hpp"
 #include "core/window_port.hpp"
 
 namespace torvane::testing {
@@ -12,7 +13,6 @@ namespace {
 class RecordingWindow : public WindowPort {
 public:
     void set_psx_sender(std::shared_ptr<CduLink>) override {}
-    bool is_stopping() const override { return false; }
     void panel_status_changed(const PanelStatus& s) override {
         std::lock_guard lk(m_);
         panels_.push_back(s);
@@ -36,13 +36,6 @@ private:
     std::vector<LinkStatus> links_;
 };
 
-template <class Pred>
-bool within(Pred pred, std::chrono::milliseconds timeout = 10s) {
-    const auto until = std::chrono::steady_clock::now() + timeout;
-    while (!pred() && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(5ms);
-    return pred();
-}
-
 class BridgeStatusRunTest : public BridgeFixture {
 protected:
     void SetUp() override {
@@ -60,14 +53,14 @@ TEST_F(BridgeStatusRunTest, TheOpenedPanelAndTheLinksStatesReachTheWindow) {
     write_settings("PID = BB37\nDID = 33BB\n");
     start_run();
     const std::string address = "127.0.0.1:" + std::to_string(server.port());
-    ASSERT_TRUE(within([&] { return !window.links().empty() && window.links().back().state == LinkState::Connected; }));
+    ASSERT_TRUE(eventually([&] { return !window.links().empty() && window.links().back().state == LinkState::Connected; }));
     EXPECT_EQ(window.panels(), (std::vector<PanelStatus>{{PanelState::Connected, "PFP7 CPT"}}));
     EXPECT_EQ(window.links().front(), (LinkStatus{LinkState::Connecting, address, ""}));
     EXPECT_EQ(window.links().back(), (LinkStatus{LinkState::Connected, address, ""}));
 
     server.drop_client();
     ASSERT_TRUE(server.wait_for_connections(2, 10s));
-    ASSERT_TRUE(within([&] {
+    ASSERT_TRUE(eventually([&] {
         const auto links = window.links();
         return links.size() >= 4 && links[2].state == LinkState::Lost && links.back().state == LinkState::Connected;
     })) << window.links().size() << " link states";

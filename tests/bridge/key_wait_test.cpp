@@ -50,7 +50,7 @@ TEST_F(KeyWaitTest, QuietPanelIsReadAFewTimesASecondNotPolled) {
 TEST_F(KeyWaitTest, StopIsSeenWhileTheReadWaits) {
     start_run();
     ASSERT_TRUE(panel->wait_for_blocked_reader(2s));
-    SHUTDOWN_REQUESTED.set();
+    stop.request_stop();
     // The bound is 50 ms; the margin is for a loaded machine, and the end steps run too.
     ASSERT_TRUE(wait_run_ended(3s));
     const auto reads = panel->timed_reads();
@@ -95,7 +95,7 @@ TEST_F(KeyWaitTest, KeepAliveDeadlineEndsTheWaitEarly) {
     clock.advance(NEAR_DEADLINE);
     ASSERT_TRUE(panel->wait_for([](const auto& w) { return screen_backlight_writes(w) >= 1; }, 5s))
         << "the keep-alive is due while no report arrives";
-    EXPECT_FALSE(SHUTDOWN_REQUESTED.is_set());
+    EXPECT_EQ(panel_lost_calls(), 0);
 }
 
 // The hold-to-repeat's timing on the run's clock: the first repeat at the hold delay, the

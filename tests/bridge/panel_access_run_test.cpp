@@ -22,14 +22,16 @@ TEST_F(PanelAccessRunTest, RepeatedRunsExplainTheMissingPermissionOnce) {
     denied.plug(0xBB37);
     ScopedHidBackend use(denied);
     note_panel_opened();
-    // The first run pauses before asking for a restart; the flag is then up and the next
-    // runs return at once, as they do between the supervisor's scans.
+    // The first run pauses before it ends as a lost panel; the next runs are stopped, so
+    // they return without their pause.
     use_manual_clock();
     start_run_thread();
     ASSERT_TRUE(clock.wait_for_subscriptions(1, 5s)) << "the first run is not pausing";
     clock.advance(3.0);
     ASSERT_TRUE(wait_run_ended(5s));
-    for (int run = 1; run < 3; ++run) bridge_main(options);
+    EXPECT_EQ(outcome(), RunOutcome::panel_lost);
+    stop.request_stop();
+    for (int run = 1; run < 3; ++run) EXPECT_EQ(run_here(), RunOutcome::stopped);
     EXPECT_EQ(logs.count("[HID] no permission to open the CDU ("), 1);
     EXPECT_TRUE(logs.contains(std::string(panel_access_hint())));
     EXPECT_EQ(logs.count("[HID] could not open the CDU"), 0);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/device_identity.hpp"
+#include "core/device_table.hpp"
 #include "core/errors.hpp"
 
 namespace torvane {
@@ -16,6 +17,30 @@ TEST(DeviceLabel, EverySupportedPanelAndUnknownIds) {
         {0xFF, "PID 00FF"},    {0, "PID 0000"},       {0xBB41, "PID BB41"}, {0x1BB37, "PID 1BB37"},
     };
     for (const auto& [pid, label] : cases) EXPECT_EQ(pfp_device_label(pid), label) << std::hex << pid;
+}
+
+// One row per panel carries both labels and the destination bytes: a row whose parts
+// belong to different panels would drive one model with another's display commands.
+TEST(DeviceTable, EachRowNamesOnePanelInBothLabelsAndItsModelsDestination) {
+    const std::vector<std::pair<std::string_view, std::string_view>> model_dest = {
+        {"PFP3N", "31BB"}, {"MCDU", "32BB"}, {"PFP7", "33BB"}, {"PFP4", "34BB"}};
+    for (const DeviceChoice& row : DEVICE_CHOICES) {
+        const std::string_view model = row.label.substr(0, row.label.find(' '));
+        EXPECT_TRUE(row.short_label.starts_with(std::string(model) + " ")) << row.label;
+        const std::string_view seat = row.label.substr(model.size() + 1);
+        const std::string_view short_seat = seat == "Captain" ? "CPT" : seat == "Observer" ? "OBS" : "FO";
+        EXPECT_TRUE(row.short_label.ends_with(short_seat)) << row.label;
+        bool model_known = false;
+        for (const auto& [m, dest] : model_dest)
+            if (m == model) {
+                model_known = true;
+                EXPECT_EQ(row.dest_id, dest) << row.label;
+            }
+        EXPECT_TRUE(model_known) << row.label;
+        EXPECT_EQ(device_choice_by_pid(row.product_id), &row);
+        EXPECT_EQ(pfp_device_label(row.product_id), row.short_label);
+    }
+    EXPECT_EQ(device_choice_by_pid(0xBB41), nullptr);
 }
 
 TEST(DeviceIdentity, SetTogetherAndLabelFollowsTheProductId) {

@@ -204,5 +204,35 @@ TEST(AtcKeyConversion, TextToNumberAndBack) {
     EXPECT_EQ(atc_altn_to_ini_value(-1), "ATC");
 }
 
+// The one reader of the configured panel, shared by the supervisor (which then keeps only
+// supported panels) and the settings panel (which shows any id): it reports the file's id
+// as written, supported or not, and the unsaved choice of this process before the file.
+TEST_F(SettingsFileTest, ConfiguredProductIdIsTheUnsavedChoiceElseTheFilesPid) {
+    struct Case {
+        const char* file;
+        std::optional<std::uint16_t> expected;
+    };
+    const Case cases[] = {
+        {"[FMC]\nPID = bb3d\n", 0xBB3D},
+        {"[FMC]\nPID=0x00FF\n", 0x00FF},
+        {"[FMC]\nPID=BB3A\nPID=BB35\n", 0xBB3A},  // a duplicate key is a problem line, not a hidden PID
+        {"[FMC]\nPID=-1\n", std::nullopt},
+        {"[FMC]\nPID=1BB37\n", std::nullopt},
+        {"[FMC]\nDID=33BB\n", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        write_file(c.file);
+        EXPECT_EQ(read_configured_product_id(), c.expected) << c.file;
+    }
+    write_file("[FMC]\nPID=BB3D\n");
+    UNSAVED_DEVICE_CHOICE.store(UnsavedDeviceChoice{0xBB40, DestId{0x34, 0xBB}});
+    EXPECT_EQ(read_configured_product_id(), 0xBB40);
+    UNSAVED_DEVICE_CHOICE.store(std::nullopt);
+    std::filesystem::remove(file_);
+    std::filesystem::create_directory(file_);  // a file that cannot be read
+    EXPECT_EQ(read_configured_product_id(), std::nullopt);
+}
+
 }  // namespace
 }  // namespace torvane

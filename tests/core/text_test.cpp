@@ -4,6 +4,7 @@
 
 #include "core/device_identity.hpp"
 #include "core/text.hpp"
+#include "core/utf8.hpp"
 
 namespace torvane {
 namespace {
@@ -78,6 +79,12 @@ TEST(TextHex, FormattingPadsAndNeverCuts) {
     EXPECT_EQ(text::hex_lower(0xBB37), "bb37");
     EXPECT_EQ(text::hex_lower(0), "0");
     EXPECT_EQ(text::hex_upper(UINT64_MAX), "FFFFFFFFFFFFFFFF");
+    // Signed values keep their sign, which takes one place of the width.
+    EXPECT_EQ(text::hex_upper(std::int64_t{-1}, 4), "-001");
+    EXPECT_EQ(text::hex_upper(std::int64_t{-0x1234}, 4), "-1234");
+    EXPECT_EQ(text::hex_upper(INT64_MIN), "-8000000000000000");
+    EXPECT_EQ(text::hex_lower(-0xAB, 4), "-0ab");
+    EXPECT_EQ(text::hex_upper(std::uint8_t{0xA}, 2), "0A");
 }
 
 TEST(WholeNumber, Forms) {
@@ -92,7 +99,35 @@ TEST(WholeNumber, Forms) {
     EXPECT_EQ(text::parse_whole_number("+-3"), std::nullopt);
     EXPECT_EQ(text::parse_whole_number("9223372036854775807"), INT64_MAX);
     EXPECT_EQ(text::parse_whole_number("123456789012345678901234567890"), INT64_MAX);
-    EXPECT_EQ(text::parse_whole_number("-123456789012345678901234567890"), -INT64_MAX);
+    EXPECT_EQ(text::parse_whole_number("-123456789012345678901234567890"), INT64_MIN);
+}
+
+// The settings and the simulator's lines read numbers with one parser. Beyond 64 bits they
+// part ways: the settings clamp the bound (BRIGHTNESS=99999999999999999999 is the top
+// step), the simulator refuses the line. The most negative value itself is in range
+// (it once came back one too high).
+TEST(WholeNumber, BoundsAreExactAndNumbersBeyondThemAreMarked) {
+    struct Case {
+        const char* text;
+        std::int64_t value;
+        bool in_range;
+    };
+    const Case cases[] = {
+        {"9223372036854775807", INT64_MAX, true},
+        {"9223372036854775808", INT64_MAX, false},
+        {"-9223372036854775808", INT64_MIN, true},
+        {"-9223372036854775809", INT64_MIN, false},
+        {"-00000000000000000000000000001", -1, true},
+        {"99999999999999999999", INT64_MAX, false},
+        {"-99999999999999999999", INT64_MIN, false},
+    };
+    for (const Case& c : cases) {
+        const auto number = text::read_whole_number(c.text);
+        ASSERT_TRUE(number) << c.text;
+        EXPECT_EQ(number->value, c.value) << c.text;
+        EXPECT_EQ(number->in_range, c.in_range) << c.text;
+    }
+    EXPECT_FALSE(text::read_whole_number("99999999999999999999x")) << "a long run of digits is still checked to its end";
 }
 
 TEST(TextCase, OnlyAsciiLettersChange) {
@@ -122,6 +157,63 @@ TEST(TextShorten, CutsOnCharacterBoundaries) {
     EXPECT_EQ(text::shorten(std::string(4000, '\xFF'), 80), std::string(80, '\xFF') + "...");
     // Stray continuation bytes are characters of their own, so they are cut too.
     EXPECT_EQ(text::shorten(std::string(4000, '\x80'), 80), std::string(80, '\x80') + "...");
+}
+
+// The display (utf8_next) and the simulator link (Utf8Decoder) read UTF-8 by one rule:
+// a sequence one of them takes as a character the other does too, and each refuses
+// overlong forms, surrogates and values above U+10FFFF.
+TEST(Utf8, DisplayAndLinkAgreeOnWhatIsWellFormed) {
+    struct Case {
+        std::string bytes;
+        char32_t code_point;  // REPLACEMENT_CHARACTER: refused
+    };
+    const Case cases[] = {
+        {"A", U'A'},
+        {"\xC3\xA9", U'\u00E9'},
+        {"\xE2\x96\x88", U'\u2588'},
+        {"\xF0\x9F\x98\x80", U'\U0001F600'},
+        {"\xF4\x8F\xBF\xBF", U'\U0010FFFF'},
+        {"\xC0\x80", REPLACEMENT_CHARACTER},          // overlong NUL
+        {"\xC1\xBF", REPLACEMENT_CHARACTER},          // overlong
+        {"\xE0\x9F\xBF", REPLACEMENT_CHARACTER},     // overlong
+        {"\xED\xA0\x80", REPLACEMENT_CHARACTER},     // a surrogate
+        {"\xF0\x8F\xBF\xBF", REPLACEMENT_CHARACTER},  // overlong
+        {"\xF4\x90\x80\x80", REPLACEMENT_CHARACTER},  // above U+10FFFF
+        {"\xF5\x80\x80\x80", REPLACEMENT_CHARACTER},
+        {"\x80", REPLACEMENT_CHARACTER},
+        {"\xC3(", REPLACEMENT_CHARACTER},
+    };
+    for (const Case& c : cases) {
+        std::size_t pos = 0;
+        const char32_t cp = utf8_next(c.bytes, pos);
+        EXPECT_EQ(cp, c.code_point) << ::testing::PrintToString(c.bytes);
+        EXPECT_EQ(pos, cp == REPLACEMENT_CHARACTER ? 1u : c.bytes.size()) << ::testing::PrintToString(c.bytes);
+        Utf8Decoder decoder;
+        const std::string decoded = decoder.decode(c.bytes);
+        EXPECT_EQ(decoder.pending_size(), 0u);
+        if (cp == REPLACEMENT_CHARACTER)
+            EXPECT_TRUE(decoded.starts_with(REPLACEMENT_CHARACTER_UTF8)) << ::testing::PrintToString(c.bytes);
+        else
+            EXPECT_EQ(decoded, c.bytes);
+        std::uint8_t out[4];
+        if (cp != REPLACEMENT_CHARACTER) {
+            EXPECT_EQ(std::string(reinterpret_cast<char*>(out), utf8_encode(cp, out)), c.bytes);
+        }
+    }
+    // A log cut counts what the decoder refuses byte by byte.
+    EXPECT_EQ(text::shorten("\xC0\x80\xC0\x80", 2), "\xC0\x80...");
+}
+
+// Case folding never follows the C locale: only A-Z and a-z change.
+TEST(TextCase, FoldingTouchesOnlyAsciiLetters) {
+    EXPECT_EQ(text::ascii_upper('q'), 'Q');
+    EXPECT_EQ(text::ascii_lower(U'\u00C9'), U'\u00C9');
+    EXPECT_EQ(text::ascii_lower(U'Q'), U'q');
+    EXPECT_EQ(text::ascii_upper('\xE9'), '\xE9');
+    EXPECT_TRUE(text::icontains("hid_open_path: Permission Denied", "permission denied"));
+    EXPECT_FALSE(text::icontains("\xC9T\xC9", "\xE9t\xE9"));
+    EXPECT_TRUE(text::icontains("abc", ""));
+    EXPECT_FALSE(text::icontains("ab", "abc"));
 }
 
 }  // namespace

@@ -1,9 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "bridge_fixture.hpp"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -43,11 +40,9 @@ void BridgeFixture::SetUp() {
     dir_ = tmpl;
     panel_socket_ = (dir_ / "panel.sock").string();
     std::string control_socket = vpanel::control_socket_path(panel_socket_);
-    if (const char* app = std::getenv("TORVANE_E2E_WINDOWS_APP"); app && *app) {
-        windows_app_ = app;
-        const char* hid = std::getenv("TORVANE_E2E_WINDOWS_HID");
-        ASSERT_TRUE(hid && *hid) << "TORVANE_E2E_WINDOWS_HID must name the hidapi stand-in DLL";
-        windows_hid_ = hid;
+    if (const auto app = windows_app_from_environment()) {
+        ASSERT_FALSE(app->hid.empty()) << "TORVANE_E2E_WINDOWS_HID must name the hidapi stand-in DLL";
+        windows_app_ = *app;
         const int port = free_loopback_port();
         ASSERT_GT(port, 0);
         panel_socket_ = "tcp/" + std::to_string(port);
@@ -73,43 +68,19 @@ void BridgeFixture::SetUp() {
                                        << read_file(dir_ / "virtual_panel.out");
 }
 
-int free_loopback_port() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    if (fd < 0) return -1;
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof addr;
-    int port = -1;
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) == 0)
-        port = ntohs(addr.sin_port);
-    ::close(fd);
-    return port;
-}
-
-std::string wine_path(const fs::path& path) {
-    std::string name = "Z:" + fs::absolute(path).string();
-    for (char& c : name)
-        if (c == '/') c = '\\';
-    return name;
-}
-
 void BridgeFixture::start_program(const std::string& extra_ini, ChildProcess::Stdout stdout_to) {
     if (windows_program()) {
         // A copy of the folder under a name of its own: the polite stop asks Wine to close
         // the windows of this image name, and other tests may run their own beside it.
         const fs::path app = program_folder();
-        fs::copy(windows_app_, app, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
-        fs::copy_file(windows_hid_, app / "libhidapi.dll", fs::copy_options::overwrite_existing);
         const std::string image = "torvane-" + dir_.filename().string().substr(dir_.filename().string().size() - 6) + ".exe";
-        fs::rename(app / "torvane.exe", app / image);
+        const fs::path exe = install_windows_copy(*windows_app_, app, image);
         std::ofstream ini(app / "torvane.ini");
         ini << "# written by the end-to-end test\n[PSX]\nhost = " << sim_->host() << "\nport = " << sim_->port() << "\n"
             << extra_ini;
         ini.close();
         program_ = std::make_unique<ChildProcess>(
-            std::vector<std::string>{WINE_EXE, (app / image).string(), "--debug"},
+            std::vector<std::string>{WINE_EXE, exe.string(), "--debug"},
             std::map<std::string, std::string>{
                 // The window on Wine's own display driver, whatever the test was given.
                 {"QT_QPA_PLATFORM", "windows"},
@@ -118,14 +89,11 @@ void BridgeFixture::start_program(const std::string& extra_ini, ChildProcess::St
                 {"TORVANE_LOG_FILE", wine_path(dir_ / "torvane.log")},
             },
             dir_ / "torvane.out", app, stdout_to);
-        program_->set_polite_stop([image] {
-            const std::string command = std::string(WINE_EXE) + " taskkill /im " + image + " >/dev/null 2>&1";
-            [[maybe_unused]] const int ignored = std::system(command.c_str());
-        });
+        program_->set_polite_stop(windows_polite_stop(image));
         return;
     }
-    const fs::path exe = dir_ / "torvane";
-    fs::copy_file(TORVANE_EXE, exe, fs::copy_options::overwrite_existing);
+    const fs::path exe = dir_ / program_exe_.filename();
+    fs::copy_file(program_exe_, exe, fs::copy_options::overwrite_existing);
     std::ofstream ini(dir_ / "torvane.ini");
     ini << "# written by the end-to-end test\n[PSX]\nhost = " << sim_->host() << "\nport = " << sim_->port() << "\n" << extra_ini;
     ini.close();

@@ -23,6 +23,7 @@
 #include "expected_screen.hpp"
 #include "control/panel_control.hpp"
 #include "psx_sim/psx_sim_server.hpp"
+#include "windows_program.hpp"
 
 namespace torvane::e2e {
 
@@ -71,9 +72,11 @@ protected:
     // torvane.exe run under Wine, reaching the panel over loopback TCP: the same cases then
     // check the Windows program. Its folder is a copy of the one given, with the settings
     // beside the program as in a portable install.
-    bool windows_program() const { return !windows_app_.empty(); }
+    bool windows_program() const { return windows_app_.has_value(); }
     std::filesystem::path program_folder() const { return windows_program() ? dir_ / "app" : dir_; }
 
+    // The program started on Linux: torvane, or torvane-headless for its own suite.
+    std::filesystem::path program_exe_ = TORVANE_EXE;
     std::filesystem::path dir_;
     std::string panel_socket_;
     std::shared_ptr<SimLog> sim_log_;
@@ -81,14 +84,9 @@ protected:
     std::unique_ptr<ChildProcess> panel_process_;
     std::unique_ptr<vpanel::VirtualPanelControl> panel_;
     std::unique_ptr<ChildProcess> program_;
-    std::filesystem::path windows_app_;
-    std::filesystem::path windows_hid_;
+    std::optional<WindowsApp> windows_app_;
 };
 
-// A TCP port on 127.0.0.1 that was free a moment ago, for a panel a Windows program reaches.
-int free_loopback_port();
-// The name Wine gives a Linux path (its Z: drive is the root).
-std::string wine_path(const std::filesystem::path& path);
 
 // One call of the display command stream as the virtual panel saw it: the sequence number
 // of its first report and the number of reports (numbers run on modulo 256).

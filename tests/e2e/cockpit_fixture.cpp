@@ -20,7 +20,9 @@ void CockpitFixture::SetUp() {
     char tmpl[] = "/tmp/torvane-cockpit-XXXXXX";
     ASSERT_NE(::mkdtemp(tmpl), nullptr);
     dir_ = tmpl;
-    fs::copy_file(TORVANE_EXE, dir_ / "torvane");
+    windows_app_ = windows_app_from_environment();
+    if (windows_app_) ASSERT_FALSE(windows_app_->hid.empty()) << "TORVANE_E2E_WINDOWS_HID must name the hidapi stand-in DLL";
+    else fs::copy_file(TORVANE_EXE, dir_ / "torvane");
 
     sim_log_ = std::make_shared<SimLog>();
     psx_sim::PsxSimOptions options;
@@ -40,11 +42,14 @@ CockpitFixture::Panel& CockpitFixture::add_panel(const std::string& name, const 
     Panel& panel = panels_.emplace_back();
     panel.name = name;
     panel.socket = (dir_ / (name + ".sock")).string();
+    const std::string control_socket = vpanel::control_socket_path(panel.socket);
+    if (windows_app_) panel.socket = "tcp/" + std::to_string(free_loopback_port());
     panel.process = std::make_unique<ChildProcess>(
-        std::vector<std::string>{VIRTUAL_PANEL_EXE, "--headless", "--no-stdin", "--socket", panel.socket, "--pid", pid_hex,
-                                 "--serial", "VPANEL-" + name, "--hid-path", "virtual-panel-" + name},
+        std::vector<std::string>{VIRTUAL_PANEL_EXE, "--headless", "--no-stdin", "--socket", panel.socket, "--control",
+                                 control_socket, "--pid", pid_hex, "--serial", "VPANEL-" + name, "--hid-path",
+                                 "virtual-panel-" + name},
         std::map<std::string, std::string>{{"QT_QPA_PLATFORM", "offscreen"}}, dir_ / (name + ".panel.out"), dir_);
-    panel.control = std::make_unique<vpanel::VirtualPanelControl>(vpanel::control_socket_path(panel.socket));
+    panel.control = std::make_unique<vpanel::VirtualPanelControl>(control_socket);
     EXPECT_TRUE(panel.control->connect(30.0)) << "the virtual panel " << name << " did not answer\n"
                                               << read_file(dir_ / (name + ".panel.out"));
     return panel;
@@ -62,6 +67,22 @@ CockpitFixture::Program& CockpitFixture::start_program(const std::string& name, 
     ini.close();
     std::string sockets;
     for (const Panel& panel : panels_) sockets += (sockets.empty() ? "" : ":") + panel.socket;
+    if (windows_app_) {
+        const std::string image = "torvane-" + name + "-" + dir_.filename().string().substr(dir_.filename().string().size() - 6) + ".exe";
+        const fs::path exe = install_windows_copy(*windows_app_, dir_ / (name + "-app"), image);
+        std::map<std::string, std::string> variables{
+            // The window on Wine's own display driver, whatever the test was given.
+            {"QT_QPA_PLATFORM", "windows"},
+            {"TORVANE_VIRTUAL_PANEL", sockets},
+            {"TORVANE_LOG_FILE", wine_path(program.log)},
+        };
+        for (const auto& [key, value] : env) variables[key] = value;
+        program.process = std::make_unique<ChildProcess>(
+            std::vector<std::string>{WINE_EXE, exe.string(), "--debug", "--settings", wine_path(program.settings)},
+            variables, program.output, dir_);
+        program.process->set_polite_stop(windows_polite_stop(image));
+        return program;
+    }
     std::map<std::string, std::string> variables{
         {"QT_QPA_PLATFORM", "offscreen"},
         {"LD_LIBRARY_PATH", VIRTUAL_HID_DIR},

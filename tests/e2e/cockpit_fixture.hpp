@@ -5,6 +5,9 @@
 // with its own settings file (--settings) and all with one lock folder, and the simulator
 // emulator in this process. Every wait is bounded; everything started is ended again,
 // also when an assertion fails.
+// With TORVANE_E2E_WINDOWS_APP set (see windows_program.hpp) the programs are copies of
+// torvane.exe under Wine, each in a folder of its own, with the panels' locks where Windows
+// keeps them (%ProgramData%) rather than in a folder of the test's.
 // Used from the test's thread only.
 
 #include <gtest/gtest.h>
@@ -23,6 +26,7 @@
 #include "control/panel_control.hpp"
 #include "expected_screen.hpp"
 #include "psx_sim/psx_sim_server.hpp"
+#include "windows_program.hpp"
 
 namespace torvane::e2e {
 
@@ -87,6 +91,7 @@ private:
         std::deque<std::string> lines;
     };
     std::shared_ptr<SimLog> sim_log_;
+    std::optional<WindowsApp> windows_app_;
 };
 
 }  // namespace torvane::e2e

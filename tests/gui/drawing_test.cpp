@@ -187,7 +187,7 @@ TEST_F(DrawingTest, WiderWindowMovesTheRightHandItemsBy140) {
     EXPECT_EQ(scene().find_text("v1.59")->x, 556);
     EXPECT_EQ(scene().find_text("\u22EF")->x, 584);
     EXPECT_EQ(*state().menu_button_bounds, (Rect{562, 10, 586, 40}));
-    EXPECT_EQ(*state().menu_bounds, (Rect{414, 42, 584, 162}));
+    EXPECT_EQ(*state().menu_bounds, (Rect{414, 42, 584, 222}));
     EXPECT_EQ(*state().log_track_bounds, (Rect{566, 67, 576, 298}));
     EXPECT_EQ(state().log_content_width, 526);
     const auto rects = scene().rects();
@@ -210,7 +210,7 @@ TEST_F(DrawingTest, QuitReadsCloseOnlyOnceTheBridgeThreadHasEnded) {
 
     run_returns_at_once_ = true;
     // A restart ends the run; the next run returns by itself and the supervisor ends.
-    BRIDGE_CONTROL.restart_event.set();
+    session_->bridge_control.request_restart();
     ASSERT_TRUE(pump_until([&] { return !gui().bridge_thread().alive(); }));
     gui().redraw();
     EXPECT_TRUE(scene().find_text("Close"));
@@ -220,9 +220,10 @@ TEST_F(DrawingTest, QuitReadsCloseOnlyOnceTheBridgeThreadHasEnded) {
 TEST_F(DrawingTest, MenuItemsAndDividers) {
     click(436, 25);
     ASSERT_TRUE(state().menu_open);
-    EXPECT_EQ(*state().menu_bounds, (Rect{274, 42, 444, 162}));
-    const std::pair<const char*, double> items[] = {
-        {"Copy log", 57}, {"   Debug logging", 87}, {"Settings", 117}, {"About", 147}};
+    EXPECT_EQ(*state().menu_bounds, (Rect{274, 42, 444, 222}));
+    const std::pair<const char*, double> items[] = {{"Copy log", 57},        {"   Debug logging", 87},
+                                                    {"Settings", 117},       {"Open log folder", 147},
+                                                    {"   Start with the system", 177}, {"About", 207}};
     for (const auto& [text, y] : items) {
         const auto t = scene().find_text(text);
         ASSERT_TRUE(t) << text;
@@ -236,7 +237,7 @@ TEST_F(DrawingTest, MenuItemsAndDividers) {
         EXPECT_EQ(l.x2, 444);
         divider_ys.push_back(l.y1);
     }
-    EXPECT_EQ(divider_ys, (std::vector<double>{72, 102, 132}));
+    EXPECT_EQ(divider_ys, (std::vector<double>{72, 102, 132, 162, 192}));
     DEBUG.store(true);
     gui().redraw();
     EXPECT_TRUE(scene().find_text("\u2713 Debug logging"));

@@ -31,25 +31,22 @@ void GuiFixture::SetUp() {
     std::filesystem::create_directories(dir_);
     CONFIG_FILE.store(dir_ / "torvane.ini");
     set_panel_lock_folder(dir_ / "locks");  // tests running side by side share no panel locks
-    BRIDGE_CONTROL.shutdown_event.clear();
-    BRIDGE_CONTROL.restart_event.clear();
-    SHUTDOWN_REQUESTED.install(&BRIDGE_CONTROL);
     RUNTIME_CONFIG.reset();
     set_device_identity(0xBB37, DestId{0x33, 0xBB});
     DEBUG.store(false);
     hid_guard_ = std::make_unique<ScopedHidBackend>(hid_);
     reset_scan_cache();
-    fake_run_ = [this] {
+    fake_run_ = [this](std::stop_token stop, const std::function<void()>&) {
         ++runs_;
-        if (run_returns_at_once_) return;
-        while (!BRIDGE_CONTROL.wait(0.05)) {
-        }
+        if (run_returns_at_once_) return RunOutcome::ended;
+        block_until_stopped(stop);
         if (hold_run_end_) release_run_.wait(10.0);
+        return RunOutcome::stopped;
     };
 }
 
 void GuiFixture::make_gui(WindowPlatform platform) {
-    gui_ = std::make_unique<BridgeGui>(fake_run_, std::move(platform));
+    gui_ = std::make_unique<BridgeGui>(*session_, fake_run_, std::move(platform));
     GUI_APP.store(gui_.get());
     STATUS.set_sink([this](const std::string& m) {
         if (gui_) gui_->add_log(m);
@@ -59,7 +56,7 @@ void GuiFixture::make_gui(WindowPlatform platform) {
 void GuiFixture::TearDown() {
     release_run_.set();
     if (gui_) {
-        if (gui_->bridge_thread().alive()) BRIDGE_CONTROL.shutdown_event.set();
+        if (gui_->bridge_thread().alive()) session_->bridge_control.request_shutdown();
         gui_->bridge_thread().join();
     }
     STATUS.set_sink(nullptr);
@@ -68,9 +65,6 @@ void GuiFixture::TearDown() {
     hid_guard_.reset();
     _release_panel_claim();
     set_panel_lock_folder(std::nullopt);
-    BRIDGE_CONTROL.shutdown_event.clear();
-    BRIDGE_CONTROL.restart_event.clear();
-    SHUTDOWN_REQUESTED.install(nullptr);
     RUNTIME_CONFIG.reset();
     DEBUG.store(false);
     std::error_code ec;

@@ -28,6 +28,7 @@
 #include "gui/bridge_gui.hpp"
 #include "gui/canvas_widget.hpp"
 #include "memory_panel.hpp"
+#include "run_stop.hpp"
 
 namespace torvane::testing {
 
@@ -43,6 +44,10 @@ public:
     }
     void show_about_overlay() override { calls.push_back("show_about_overlay"); }
     void hide_about_overlay() override { calls.push_back("hide_about_overlay"); }
+    bool set_simulator_address(std::string_view host, int port) override {
+        calls.push_back("set_simulator_address " + std::string(host) + ":" + std::to_string(port));
+        return true;
+    }
     std::vector<std::string> calls;
     bool accept = true;
 };
@@ -52,8 +57,8 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
-    // The stand-in bridge run: counts itself and lasts until a flag of the control object
-    // is raised, or returns at once when run_returns_at_once is set.
+    // The stand-in bridge run: counts itself and lasts until its stop token is raised, or
+    // returns at once when run_returns_at_once is set.
     void make_gui(WindowPlatform platform = this_window_platform());
     BridgeGui& gui() { return *gui_; }
     const CanvasScene& scene() { return gui_->scene(); }
@@ -89,11 +94,13 @@ protected:
     std::shared_ptr<RecordingLink> link_ = std::make_shared<RecordingLink>();
     std::atomic<int> runs_{0};
     std::atomic<bool> run_returns_at_once_{false};
-    // While set, a run that saw its flag keeps going until release_run_ is raised, as a
+    // While set, a run that saw its stop keeps going until release_run_ is raised, as a
     // real run does while it shuts the panel and the simulator link down.
     std::atomic<bool> hold_run_end_{false};
     Event release_run_;
-    std::function<void()> fake_run_;
+    BridgeRun fake_run_;
+    // The window's session; a test that needs a fresh one makes a new window with it.
+    std::unique_ptr<Session> session_ = std::make_unique<Session>();
     std::unique_ptr<BridgeGui> gui_;
     std::vector<std::string> logged_;
 };

@@ -126,7 +126,7 @@ TEST_F(PointerTest, OpenMenuTakesTheNextPressOnly) {
 
 TEST_F(PointerTest, MenuBottomEdgeOpensAboutAndAnyPressClosesIt) {
     click(436, 25);
-    click(300, 162);
+    click(300, 222);
     EXPECT_TRUE(state().about_open);
     EXPECT_FALSE(state().menu_open);
     EXPECT_EQ(link_->calls, (std::vector<std::string>{"show_about_overlay"}));
@@ -148,25 +148,25 @@ TEST_F(PointerTest, AboutBoxOpenWhenARunRestartsShowsTheWelcomeScreenOnTheNewLin
         std::lock_guard lk(links_lock);
         return links.at(i);
     };
-    const auto run = [&] {
+    const auto run = [&](std::stop_token stop, const std::function<void()>&) {
         auto fresh = std::make_shared<RecordingLink>();
         {
             std::lock_guard lk(links_lock);
             links.push_back(fresh);
         }
         if (WindowPort* window = GUI_APP.load()) window->set_psx_sender(fresh);
-        while (!BRIDGE_CONTROL.wait(0.05)) {
-        }
+        block_until_stopped(stop);
+        return RunOutcome::stopped;
     };
     hid_.plug(0xBB37);
     _start_bridge_thread(gui(), run);
     ASSERT_TRUE(pump_until([&] { return link_count() == 1; }));
     click(436, 25);
-    click(300, 147);  // "About"
+    click(300, 207);  // "About"
     ASSERT_TRUE(state().about_open);
     EXPECT_EQ(link(0)->calls, (std::vector<std::string>{"show_about_overlay"}));
 
-    BRIDGE_CONTROL.restart_event.set();
+    session_->bridge_control.request_restart();
     ASSERT_TRUE(pump_until([&] { return link_count() == 2 && !link(1)->calls.empty(); }));
     EXPECT_EQ(link(1)->calls, (std::vector<std::string>{"show_about_overlay"}));
     EXPECT_TRUE(state().about_open);
@@ -175,7 +175,7 @@ TEST_F(PointerTest, AboutBoxOpenWhenARunRestartsShowsTheWelcomeScreenOnTheNewLin
     EXPECT_EQ(link(0)->calls, (std::vector<std::string>{"show_about_overlay"}));
 
     // With the box closed the next run's link is left alone.
-    BRIDGE_CONTROL.restart_event.set();
+    session_->bridge_control.request_restart();
     ASSERT_TRUE(pump_until([&] { return link_count() == 3; }));
     QTest::qWait(100);
     EXPECT_TRUE(link(2)->calls.empty());

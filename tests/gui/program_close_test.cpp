@@ -23,15 +23,20 @@ class ProgramRun {
 public:
     // platform is the Qt platform the child is given; one that does not exist makes any
     // attempt to open a window fail.
-    explicit ProgramRun(const fs::path& dir, std::vector<std::string> args = {}, const char* platform = "offscreen") {
+    // out_name: the file in `dir` that takes standard output and standard error.
+    explicit ProgramRun(const fs::path& dir, std::vector<std::string> args = {}, const char* platform = "offscreen",
+                        const std::string& out_name = "stdout.txt") {
         // A copy in a folder of our own, and the user's settings folder inside it.
         exe_ = dir / "torvane";
-        fs::copy_file(TORVANE_EXE, exe_, fs::copy_options::overwrite_existing);
+        if (!fs::exists(exe_)) fs::copy_file(TORVANE_EXE, exe_, fs::copy_options::overwrite_existing);
         pid_ = ::fork();
         if (pid_ == 0) {
             ::setenv("QT_QPA_PLATFORM", platform, 1);
             ::setenv("XDG_CONFIG_HOME", (dir / "config").c_str(), 1);
-            const std::string out = (dir / "stdout.txt").string();
+            // Each test's programs meet only each other.
+            ::setenv("TORVANE_LOCK_DIR", (dir / "locks").c_str(), 1);
+            ::unsetenv("TORVANE_LOG_FILE");
+            const std::string out = (dir / out_name).string();
             if (std::freopen(out.c_str(), "w", stdout) == nullptr || std::freopen(out.c_str(), "a", stderr) == nullptr)
                 ::_exit(126);
             std::vector<char*> argv{const_cast<char*>(exe_.c_str())};
@@ -133,6 +138,82 @@ TEST(ProgramArguments, VersionAndHelpPrintAndExitWithoutAWindow) {
         std::error_code ec;
         fs::remove_all(dir, ec);
     }
+}
+
+// A mistyped option starts nothing: one line naming it, the usage, and status 2.
+TEST(ProgramArguments, AnUnknownOptionNamesItselfAndEndsWithTwoWithoutAWindow) {
+    std::random_device rd;
+    const fs::path dir = fs::temp_directory_path() / ("torvane_args_" + std::to_string(rd()));
+    fs::create_directories(dir);
+    for (const char* wrong : {"--hepl", "-h"}) {
+        SCOPED_TRACE(wrong);
+        ProgramRun program(dir, {"--debug", wrong}, "no-such-platform");
+        const auto status = program.wait_exit(20s);
+        ASSERT_TRUE(status) << "still running";
+        ASSERT_TRUE(WIFEXITED(*status)) << "ended by signal " << WTERMSIG(*status);
+        EXPECT_EQ(WEXITSTATUS(*status), 2);
+        const std::string out = read_file(dir / "stdout.txt");
+        EXPECT_TRUE(out.starts_with("torvane: unknown option '" + std::string(wrong) +
+                                    "'\nUsage: torvane [--debug] [--settings FILE]\n"))
+            << out;
+        EXPECT_FALSE(fs::exists(dir / "config")) << "no settings folder made";
+    }
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+}
+
+// Wait until `path` holds `text`, up to the time-out.
+bool file_shows(const fs::path& path, const std::string& text, std::chrono::milliseconds timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (read_file(path).find(text) != std::string::npos) return true;
+        std::this_thread::sleep_for(20ms);
+    }
+    return false;
+}
+
+// One program per settings file: a second start with the same file brings the first to the
+// front and ends with 0; a start with another file (a cockpit's other unit) runs beside it.
+TEST(ProgramInstances, ASecondStartWithTheSameSettingsFileEndsAndTheFirstComesToTheFront) {
+    std::random_device rd;
+    const fs::path dir = fs::temp_directory_path() / ("torvane_instances_" + std::to_string(rd()));
+    fs::create_directories(dir);
+    const fs::path captain = dir / "captain.ini", first_officer = dir / "first_officer.ini";
+    {
+        ProgramRun first(dir, {"--settings", captain.string()}, "offscreen", "first.txt");
+        // Its log file, beside its settings file, says it has started.
+        ASSERT_TRUE(file_shows(dir / "captain.log", "[CONFIG] settings file: " + captain.string(), 20s))
+            << read_file(dir / "first.txt");
+
+        ProgramRun second(dir, {"--settings", captain.string()}, "offscreen", "second.txt");
+        const auto status = second.wait_exit(20s);
+        ASSERT_TRUE(status) << "the second start kept running";
+        ASSERT_TRUE(WIFEXITED(*status));
+        EXPECT_EQ(WEXITSTATUS(*status), 0);
+        EXPECT_NE(read_file(dir / "second.txt")
+                      .find("Torvane Bridge already runs with " + captain.string() +
+                            "; its window is brought to the front\n"),
+                  std::string::npos)
+            << read_file(dir / "second.txt");
+        EXPECT_TRUE(file_shows(dir / "captain.log",
+                               "[CONFIG] started again with this settings file: the window comes to the front", 10s));
+
+        ProgramRun other(dir, {"--settings", first_officer.string()}, "offscreen", "other.txt");
+        EXPECT_FALSE(other.wait_exit(1500ms)) << read_file(dir / "other.txt");
+        EXPECT_TRUE(file_shows(dir / "first_officer.log", "[CONFIG] settings file: " + first_officer.string(), 20s));
+
+        for (ProgramRun* program : {&first, &other}) {
+            ASSERT_EQ(::kill(program->pid(), SIGTERM), 0);
+            const auto ended = program->wait_exit(20s);
+            ASSERT_TRUE(ended);
+            EXPECT_TRUE(WIFEXITED(*ended) && WEXITSTATUS(*ended) == 0);
+        }
+        // The first has gone: the file is free for a new start.
+        ProgramRun again(dir, {"--settings", captain.string()}, "offscreen", "again.txt");
+        EXPECT_FALSE(again.wait_exit(1500ms)) << read_file(dir / "again.txt");
+    }
+    std::error_code ec;
+    fs::remove_all(dir, ec);
 }
 
 // The documentation's screenshot walk is a tool of its own; the product has no trace of it.

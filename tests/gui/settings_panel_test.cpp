@@ -149,10 +149,13 @@ TEST_F(SettingsPanelTest, RowsAreTestedBeforeTheFieldAndSharedEdgesBelongToTheUp
         EXPECT_EQ(gui().window().windowTitle().toStdString(), "Torvane Bridge - " + pfp_device_label(0xBB35));
         // No panel is connected: the new bridge thread waits for one.
         ASSERT_TRUE(gui().bridge_thread().alive());
-        BRIDGE_CONTROL.shutdown_event.set();
+        session_->bridge_control.request_shutdown();
         gui().bridge_thread().join();
-        BRIDGE_CONTROL.shutdown_event.clear();
         set_device_identity(0xBB37, DestId{0x33, 0xBB});
+        // The next pick in a program that has not been closed.
+        gui_.reset();
+        session_ = std::make_unique<Session>();
+        make_gui();
     }
 }
 

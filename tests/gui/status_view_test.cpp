@@ -216,15 +216,14 @@ TEST_F(StatusViewTest, TheWindowThreadNeitherScansNorReadsTheSettingsFileToDraw)
     set_hid_backend(&hid_);
 }
 
-TEST_F(StatusViewTest, TheSupervisorReportsAPanelWaitedForAndOneInUseElsewhere) {
+TEST_F(StatusViewTest, TheSupervisorReportsAPanelWaitedFor) {
     _start_bridge_thread(gui(), fake_run_);
     const PanelStatus waiting{PanelState::Waiting, "PFP7 CPT"};
     ASSERT_TRUE(pump_until([&] { return state().panel_status == waiting; }));
     EXPECT_PRED2(shows, strip_text(false)->text, "waiting for PFP7 CPT");
-    BRIDGE_CONTROL.shutdown_event.set();
-    gui().bridge_thread().join();
-    BRIDGE_CONTROL.shutdown_event.clear();
+}
 
+TEST_F(StatusViewTest, TheSupervisorReportsAPanelInUseElsewhere) {
     hid_.plug(0xBB37);
     const auto other_program = PanelLock::try_take("path:" + hid_.enumerate(0x4098, 0xBB37).at(0).path);
     ASSERT_NE(other_program, nullptr);

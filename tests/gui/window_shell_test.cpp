@@ -164,8 +164,8 @@ TEST_F(WindowShellTest, QuitWaitsForTheBridgeThreadThenCloses) {
 
     click(400, 334);  // Quit
     EXPECT_TRUE(state().stopping);
-    EXPECT_TRUE(BRIDGE_CONTROL.shutdown_event.is_set());
-    EXPECT_FALSE(BRIDGE_CONTROL.restart_event.is_set());
+    EXPECT_TRUE(session_->bridge_control.shutdown_requested());
+    EXPECT_FALSE(session_->bridge_control.restart_requested());
     EXPECT_NE(read_ini().find("FULL_X = 123"), std::string::npos);
     EXPECT_NE(read_ini().find("FULL_Y = 45"), std::string::npos);
     click(400, 334);  // a second Quit only confirms
@@ -221,7 +221,7 @@ TEST_F(WindowShellTest, CloseButtonAfterTheBridgeEndedClosesAtOnce) {
     click(400, 334);
     EXPECT_TRUE(gui().destroyed());
     EXPECT_NE(read_ini().find("FULL_X = 77"), std::string::npos);
-    EXPECT_FALSE(BRIDGE_CONTROL.shutdown_event.is_set());
+    EXPECT_FALSE(session_->bridge_control.shutdown_requested());
 }
 
 TEST_F(WindowShellTest, StopWithAnUnwritableSettingsFileStillStops) {
@@ -229,7 +229,7 @@ TEST_F(WindowShellTest, StopWithAnUnwritableSettingsFileStillStops) {
     CONFIG_FILE.store(dir_ / "missing_folder" / "torvane.ini");
     DEBUG.store(true);
     gui().request_stop();
-    EXPECT_TRUE(BRIDGE_CONTROL.shutdown_event.is_set());
+    EXPECT_TRUE(session_->bridge_control.shutdown_requested());
     refresh();  // before destruction the refresh takes the queued debug line
     const auto lines = gui().log_lines();
     ASSERT_FALSE(lines.empty());

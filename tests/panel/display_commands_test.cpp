@@ -41,7 +41,7 @@ TEST_F(DisplayTransport, EmptyCommandListWritesNothingAndKeepsTheCounter) {
 }
 
 TEST_F(DisplayTransport, SingleCommandGivesOneStampedReport) {
-    const Bytes cmd = sender._full_command("1E01");
+    const Bytes cmd = display_command(sender.dest(), "1E01");
     ASSERT_EQ(cmd, hex("33 BB 00 00 1E 01 00 00 00 00 00 00 00 00 00 00 00"));
     sender.send_display_commands({cmd});
     const auto reports = reports_of(*panel);
@@ -132,11 +132,11 @@ TEST_F(DisplayTransport, NewMessageIsAZeroedCommandReport) {
 
 TEST_F(DisplayTransport, FullCommandLaysOutDestHeaderAndPayload) {
     const Bytes payload = hex("00 00 00 00 80 02 E0 01");
-    EXPECT_EQ(sender._full_command("1001", payload),
+    EXPECT_EQ(display_command(sender.dest(), "1001", payload),
               hex("33 BB 00 00 10 01 00 00 00 00 00 00 00 08 00 00 00 00 00 00 00 80 02 E0 01"));
     // The font data head carries no length of its own.
-    EXPECT_EQ(sender._full_command("0701"), hex("33 BB 00 00 07 01 00 00 00 00 00 00 00"));
-    EXPECT_THROW(sender._full_command("9901"), InvalidValueError);
+    EXPECT_EQ(display_command(sender.dest(), "0701"), hex("33 BB 00 00 07 01 00 00 00 00 00 00 00"));
+    EXPECT_THROW(display_command(sender.dest(), "9901"), InvalidValueError);
 }
 
 TEST_F(DisplayTransport, FrameStreamOf1008BytesIs16FullReports) {
@@ -224,7 +224,7 @@ TEST_F(DisplayTransport, DestDefaultsToTheConfiguredPanel) {
     DirectHidDisplaySender defaulted(panel, hid_lock);
     PFP_DEST.store(saved);
     EXPECT_EQ(defaulted.dest(), (DestId{0x34, 0xBB}));
-    EXPECT_EQ(defaulted._full_command("1C01")[0], 0x34);
+    EXPECT_EQ(defaulted.clear_commands().front()[0], 0x34);  // the commands it makes carry it
 }
 
 TEST(TimeStampBytes, QuarterMillisecondsTripleSecondsAndMinutes) {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "psx_test_server.hpp"
+#include "sim/link_status.hpp"
 #include "sim_test_fixture.hpp"
 
 namespace torvane::testing {
@@ -14,9 +15,12 @@ class LinkStatusTest : public SimLinkTest {
 protected:
     std::unique_ptr<SenderProbe> make_link(int port) {
         auto link = make_sender(port, 0.02, 0.05);
-        link->set_status_sink([this](const LinkStatus& s) {
+        // The listener hears changes; a link starts connecting to its address.
+        seen_.push_back(window_link_status(
+            SimulatorLinkStatus{SimulatorLinkStatus::State::connecting, {"127.0.0.1", port}, std::nullopt}));
+        link->set_status_listener([this](const SimulatorLinkStatus& s) {
             std::lock_guard lk(m_);
-            seen_.push_back(s);
+            seen_.push_back(window_link_status(s));
         });
         return link;
     }

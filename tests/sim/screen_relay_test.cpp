@@ -307,11 +307,14 @@ TEST_F(ScreenRelayTest, FrameFailuresDropTheFrameOrReachTheCaller) {
 TEST_F(ScreenRelayTest, NothingIsSentOnceTheBridgeIsStoppingOrTheLinkStopped) {
     {
         SenderProbe sender("127.0.0.1", 1, &screen, &lights);
-        SHUTDOWN_REQUESTED.set();
+        std::stop_source run_end;
+        sender.set_run_stop(run_end.get_token());
         sender.show_brightness_overlay(3);
-        EXPECT_TRUE(logs.contains("[FMC] frame queued"));
-        EXPECT_EQ(screen.frame_count(), 0u);
-        SHUTDOWN_REQUESTED.fallback().clear();
+        EXPECT_EQ(screen.frame_count(), 1u) << "the run is still going";
+        run_end.request_stop();
+        sender.show_brightness_overlay(4);
+        EXPECT_EQ(logs.count("[FMC] frame queued"), 2);
+        EXPECT_EQ(screen.frame_count(), 1u) << "the run has ended";
     }
 
     // Frames flowing from the receive thread, timers and another thread while stop runs.

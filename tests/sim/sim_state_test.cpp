@@ -38,6 +38,18 @@ TEST_F(SimStateTest, LightWordsReachTheLedsOncePerChange) {
     EXPECT_TRUE(logs.contains("[CDU LIGHTS] Qi88=0 / 0x0000"));
 }
 
+// Once the run that owns the link is ending, its panel takes no light word: the run is
+// darkening the LEDs and closing the panel.
+TEST_F(SimStateTest, NoLightWordReachesTheLedsOnceTheRunEnds) {
+    SenderProbe sender("127.0.0.1", 1, &screen, &lights);
+    std::stop_source run_end;
+    sender.set_run_stop(run_end.get_token());
+    sender.feed("Qi86=9\n");
+    run_end.request_stop();
+    sender.feed("Qi86=1\n");
+    EXPECT_EQ(lights.words(), (std::vector<std::int64_t>{9}));
+}
+
 // The simulator sends a light word only when it changes, so at a switch the panel must
 // take the new CDU's lights from what that CDU sent last, however long ago.
 TEST_F(SimStateTest, CduSwitchShowsTheNewCdusLastLightWord) {

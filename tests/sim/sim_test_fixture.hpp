@@ -14,24 +14,14 @@
 #include "core/device_identity.hpp"
 #include "core/runtime_config.hpp"
 #include "core/settings.hpp"
-#include "core/shutdown_flag.hpp"
 #include "log_capture.hpp"
 #include "recording_outputs.hpp"
+#include "eventually.hpp"
 #include "sender_probe.hpp"
 
 namespace torvane::testing {
 
 using namespace std::chrono_literals;
-
-template <class Pred>
-bool eventually(Pred pred, std::chrono::milliseconds timeout = 3000ms) {
-    const auto until = std::chrono::steady_clock::now() + timeout;
-    while (std::chrono::steady_clock::now() < until) {
-        if (pred()) return true;
-        std::this_thread::sleep_for(5ms);
-    }
-    return pred();
-}
 
 inline double seconds_between(std::chrono::steady_clock::time_point a, std::chrono::steady_clock::time_point b) {
     return std::chrono::duration<double>(b - a).count();
@@ -41,8 +31,6 @@ class SimLinkTest : public ::testing::Test {
 protected:
     void SetUp() override {
         RUNTIME_CONFIG.reset();
-        SHUTDOWN_REQUESTED.install(nullptr);
-        SHUTDOWN_REQUESTED.fallback().clear();
         PFP_DEVICE_LABEL.store("PFP7 CPT");
         dir_ = std::filesystem::temp_directory_path() /
                ("torvane_sim_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
@@ -53,7 +41,6 @@ protected:
     }
     void TearDown() override {
         CONFIG_FILE.store(old_config_);
-        SHUTDOWN_REQUESTED.fallback().clear();
         RUNTIME_CONFIG.reset();
         std::error_code ec;
         std::filesystem::permissions(dir_, std::filesystem::perms::owner_all, ec);

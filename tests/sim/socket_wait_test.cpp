@@ -11,6 +11,7 @@
 
 #include "core/errors.hpp"
 #include "loopback_peer.hpp"
+#include "sim/connect_failure.hpp"
 #include "sim/tcp_socket.hpp"
 
 namespace torvane::testing {
@@ -112,6 +113,22 @@ TEST_F(SocketWaitTest, PeerThatStopsReadingTimesOutASend) {
         EXPECT_NE(std::string(e.what()).find("timed out"), std::string::npos) << e.what();
     }
     EXPECT_LT(seconds_since(start), 30.0);
+}
+
+// The system's own error for a port nobody listens on reaches the log as "refused",
+// through the table of the socket API in use.
+TEST(ConnectFailureOnThisSystem, AClosedPortIsRefused) {
+    int port = 0;
+    {
+        LoopbackPeer gone;
+        port = gone.port();
+    }
+    try {
+        TcpSocket::connect("127.0.0.1", port, nullptr);
+        FAIL() << "connected to a closed port";
+    } catch (const ConnectError& e) {
+        EXPECT_EQ(e.failure(), ConnectFailureKind::refused) << e.what();
+    }
 }
 
 }  // namespace

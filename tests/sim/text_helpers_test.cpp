@@ -8,8 +8,9 @@
 
 #include "sim/line_buffer.hpp"
 #include "sim/psx_sender.hpp"
+#include "core/text.hpp"
 #include "sim/psx_text.hpp"
-#include "sim/utf8_decoder.hpp"
+#include "core/utf8.hpp"
 
 namespace torvane {
 namespace {
@@ -124,15 +125,17 @@ TEST(PsxText, ParsesProtocolIntegers) {
     EXPECT_EQ(parse_psx_int("-9223372036854775808"), INT64_MIN);
     for (const char* bad : {"", " ", "-", "1.5", "0x10", "12a", "1 2", "9223372036854775808"})
         EXPECT_FALSE(parse_psx_int(bad)) << bad;
+    EXPECT_FALSE(parse_psx_int("-9223372036854775809"));
+    EXPECT_FALSE(parse_psx_int("99999999999999999999"));
     EXPECT_EQ(parse_line_value("Qi86= 9 "), 9);
     EXPECT_FALSE(parse_line_value("Qi86"));
 }
 
 TEST(PsxText, HexFieldsAndByteLiterals) {
-    EXPECT_EQ(hex_upper(1, 4), "0001");
-    EXPECT_EQ(hex_upper(532480, 8), "00082000");
-    EXPECT_EQ(hex_upper(0xABCDE, 4), "ABCDE");
-    EXPECT_EQ(hex_upper(-1, 4), "-001");
+    EXPECT_EQ(text::hex_upper(std::int64_t{1}, 4), "0001");
+    EXPECT_EQ(text::hex_upper(std::int64_t{532480}, 8), "00082000");
+    EXPECT_EQ(text::hex_upper(std::int64_t{0xABCDE}, 4), "ABCDE");
+    EXPECT_EQ(text::hex_upper(std::int64_t{-1}, 4), "-001");
     EXPECT_EQ(byte_literal("Qh401=42\n"), "b'Qh401=42\\n'");
     EXPECT_EQ(byte_literal("a'\\\x01"), "b'a\\'\\\\\\x01'");
     EXPECT_EQ(ascii_only("Qh401=\xC3\xA9" "5"), "Qh401=5");

@@ -5,6 +5,7 @@
 // itself (scripts/screenshots.sh runs a copy in a folder of its own).
 #include <cstdio>
 
+#include "app/session.hpp"
 #include "bridge/bridge_run.hpp"
 #include "gui/window_program.hpp"
 #include "screenshot_tour.hpp"
@@ -15,6 +16,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     const QString dir = QString::fromLocal8Bit(argv[1]);
-    return torvane::run_window_program(argc, argv, [] { torvane::bridge_main(); },
+    torvane::Session session;
+    return torvane::run_window_program(session, argc, argv, torvane::supervised_bridge_run(),
                                        [dir](torvane::BridgeGui& gui) { torvane::start_screenshot_tour(gui, dir); });
 }

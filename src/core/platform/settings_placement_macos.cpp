@@ -12,4 +12,8 @@ std::string_view settings_placement_help() {
     return "Settings are kept in ~/Library/Application Support/Torvane/torvane.ini.\n";
 }
 
+std::string_view settings_environment_help() {
+    return "  HOME               the user's home folder (its Library holds the settings)\n";
+}
+
 }  // namespace torvane

@@ -13,4 +13,9 @@ std::string_view settings_placement_help() {
            "written (a portable copy), otherwise in %APPDATA%\\Torvane\\torvane.ini.\n";
 }
 
+std::string_view settings_environment_help() {
+    return "  APPDATA            the folder of the per-user settings folder\n"
+           "  ProgramData        the folder of the panels' lock files\n";
+}
+
 }  // namespace torvane

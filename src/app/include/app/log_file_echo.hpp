@@ -1,12 +1,15 @@
 // SPDX-License-Identifier: MIT
 #pragma once
-// The status log also written to a file, when $TORVANE_LOG_FILE names one: a record of
-// each program of a cockpit (several windows are hard to read at once), and what the
-// end-to-end tests read back. Set up once at program start, on the window thread; the sink
-// it makes is called from any thread.
+// The status log also written to a file: "<name>.log" beside the settings file (so each
+// program of a cockpit keeps its own), or the file $TORVANE_LOG_FILE names. It is what a
+// pilot sends with a problem report and what the end-to-end tests read back. Set up once
+// at program start; the sink it makes is called from any thread (under the status log's
+// lock, one message at a time).
 
+#include <filesystem>
 #include <string>
 
+#include "app/log_file.hpp"
 #include "core/status_log.hpp"
 
 namespace torvane {
@@ -15,14 +18,25 @@ struct LogFileEcho {
     StatusLog::Sink sink;
     // The line to log once the sink is in place when the file is not written; else empty.
     std::string problem;
+    // The file written; empty when none is.
+    std::filesystem::path file;
 };
 
-// `sink` unchanged when the variable is unset or empty; otherwise a sink that appends each
-// message, as a line, to the file and then hands it to `sink`. The file must be a regular
-// file or not exist yet (then it is made); anything else (a FIFO, whose open would wait
-// for a reader for ever, a folder, a device) is refused without being opened, and a file
-// that cannot be opened is left out: both with `sink` unchanged and the reason in
-// `problem`.
-LogFileEcho with_log_file_echo(StatusLog::Sink sink);
+// "torvane.log" for "torvane.ini", "captain.log" for "captain.ini", in the same folder;
+// empty for an empty path.
+std::filesystem::path default_log_file(const std::filesystem::path& settings_file);
+// $TORVANE_LOG_FILE when it is set and not empty, else default_log_file(settings_file).
+std::filesystem::path log_file_path(const std::filesystem::path& settings_file);
+
+// `sink` unchanged when there is no file to write (no variable and no settings file);
+// otherwise a sink that appends each message, every line with its local time stamp, to
+// the file and then hands it to `sink`. The file must be a regular file or not exist yet
+// (then it is made); anything else (a FIFO, whose open would wait for a reader for ever, a
+// folder, a device) is refused without being opened, and a file that cannot be opened is
+// left out: both with `sink` unchanged and the reason in `problem`. A write that fails
+// later never stops the program: the first failure of a spell is handed to `sink` as one
+// line, and the next message tries the file again.
+LogFileEcho with_log_file_echo(StatusLog::Sink sink, const std::filesystem::path& settings_file = {},
+                               LogFile::Stamp stamp = local_time_stamp);
 
 }  // namespace torvane

@@ -12,6 +12,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <utility>
 #include <thread>
 
 #include "core/thread_annotations.hpp"
@@ -33,15 +34,21 @@ ConfiguredDevice configured_device_choice();
 // The current runtime device alone: no file read.
 ConfiguredDevice runtime_device_choice();
 
+// [PSX] host and port of the settings file, each default where missing, unusable or
+// unreadable. Reads the settings file: never on the window thread.
+std::pair<std::string, int> configured_simulator_address();
+
 struct PanelListView {
     ConfiguredDevice configured;
+    std::string psx_host;  // configured_simulator_address
+    int psx_port = 0;
     std::set<std::uint16_t> connected;  // supported panels on USB
     std::set<std::uint16_t> in_use;     // of those, the ones another program holds
     bool operator==(const PanelListView&) const = default;
 };
 
 // One gathering: a USB scan (the cached one unless force_scan), the lock states of that
-// scan's panels and the configured device.
+// scan's panels, the configured device and the simulator's address.
 PanelListView gather_panel_list(bool force_scan);
 
 // A thread of its own that gathers on request and hands each result to sink (on that

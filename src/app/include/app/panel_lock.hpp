@@ -28,6 +28,9 @@ public:
     // other than a regular file (a FIFO, a link, a folder) has the file's name. Never
     // blocks, whatever has been put in the folder.
     static std::unique_ptr<PanelLock> try_take(std::string_view panel_name);
+    // The same for a lock file of the given name in the lock folder (other things that
+    // belong to one program at a time, such as a settings file).
+    static std::unique_ptr<PanelLock> try_take_file(const std::string& file_name);
     ~PanelLock();
     PanelLock(const PanelLock&) = delete;
     PanelLock& operator=(const PanelLock&) = delete;
@@ -49,6 +52,9 @@ void set_panel_lock_folder(std::optional<std::filesystem::path> folder);
 // "torvane-panel-<16 hex digits>.lock": a hash of the name, so any path or serial number
 // gives a valid file name of a fixed length.
 std::string panel_lock_file_name(std::string_view panel_name);
+// 16 lower-case hexadecimal digits of a 64-bit FNV-1a hash of the name: a file name part
+// of fixed length for any text.
+std::string name_hash(std::string_view name);
 
 // The operating system's part: one file per system.
 namespace lock_file {

@@ -1,62 +1,40 @@
 // SPDX-License-Identifier: MIT
 #pragma once
-// The program's top level, free of any toolkit: the table of supported panels, the
-// control object that tells a restart from a shutdown, the USB scan, and the supervisor
-// loop that runs the bridge again and again on the bridge thread.
+// The program's top level, free of any toolkit: the USB scan, and the supervisor loop that
+// runs the bridge again and again on the bridge thread and decides from each run's outcome
+// and the session's control whether to run it again. The table of supported panels is
+// core/device_table.hpp.
 
 #include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <set>
+#include <string>
 #include <string_view>
 #include <thread>
 
+#include "app/session.hpp"
+#include "core/clock.hpp"
+#include "core/device_table.hpp"
 #include "core/event.hpp"
-#include "core/shutdown_flag.hpp"
+#include "core/run_outcome.hpp"
 #include "core/window_port.hpp"
 
 namespace torvane {
 
-struct DeviceChoice {
-    std::string_view label;  // "PFP7 Captain"
-    std::uint16_t product_id;
-    std::string_view dest_id;  // "33BB"
-};
-
-// Order of automatic selection and of the settings panel's list.
-inline constexpr std::array<DeviceChoice, 12> DEVICE_CHOICES{{
-    {"PFP3N Captain", 0xBB35, "31BB"}, {"PFP3N Observer", 0xBB39, "31BB"}, {"PFP3N First Officer", 0xBB3D, "31BB"},
-    {"MCDU Captain", 0xBB36, "32BB"},  {"MCDU Observer", 0xBB3A, "32BB"},  {"MCDU First Officer", 0xBB3E, "32BB"},
-    {"PFP7 Captain", 0xBB37, "33BB"},  {"PFP7 Observer", 0xBB3B, "33BB"},  {"PFP7 First Officer", 0xBB3F, "33BB"},
-    {"PFP4 Captain", 0xBB38, "34BB"},  {"PFP4 Observer", 0xBB3C, "34BB"},  {"PFP4 First Officer", 0xBB40, "34BB"},
-}};
-
-// DEVICE_CHOICE_BY_PID: the row of a product id, or nullptr.
-const DeviceChoice* device_choice_by_pid(std::uint32_t product_id);
+// The supervisor's time base: the scan cache ages by it, and the wait between two scans for
+// a panel runs on it. The monotonic clock unless a test installed its own; nullptr puts
+// the monotonic clock back.
+TimerClock& supervisor_clock();
+void set_supervisor_clock(TimerClock* clock);
 
 inline constexpr double USB_RECONNECT_INTERVAL = 3.0;
 inline constexpr double USB_SCAN_CACHE_SECONDS = 3.0;
-
-// BRIDGE_CONTROL: the shutdown flag and the restart flag.
-class BridgeControlEvent : public ShutdownFlag {
-public:
-    // On the bridge thread ("PSX Bridge") while shutdown is down: raises restart;
-    // otherwise raises shutdown.
-    void set() override;
-    bool is_set() const override;
-    // Waits on the shutdown flag in slices of at most 50 ms, testing both flags after each.
-    bool wait(double timeout_s) override;
-
-    bool restart_pending() const;  // restart up, shutdown down
-    Event shutdown_event;
-    Event restart_event;
-};
-
-extern BridgeControlEvent BRIDGE_CONTROL;
 
 // Supported product ids connected now; a cached result up to 3 s old unless forced. The
 // cache ages by supervisor_clock().
@@ -69,11 +47,16 @@ std::optional<std::uint16_t> _configured_device_pid();
 // successful one clears it.
 const DeviceChoice& _set_runtime_device(const DeviceChoice& choice, bool save);
 const DeviceChoice* _resolve_connected_device(bool force_scan = true);
+// The waiting block: a wait for a panel to be plugged in when the settings name none (no
+// file, or no [FMC] PID), the two "[ERROR]" lines when they name one that is not supported,
+// else the configured panel.
 void _log_no_connected_device();
+// "PFP3N, MCDU, PFP7, PFP4": the supported models in table order.
+std::string supported_models_text();
 void _log_reconnect_retry();
 
 // The body of the bridge thread. run is one bridge run (bridge_main outside tests).
-void _bridge_thread_main(const std::function<void()>& run);
+void _bridge_thread_main(Session& session, const BridgeRun& run);
 
 // The bridge thread as the window holds it.
 class BridgeThread {
@@ -93,6 +76,7 @@ private:
 // The window as the supervisor sees it (implemented by the status window).
 class SupervisedWindow : public WindowPort {
 public:
+    virtual Session& session() = 0;
     virtual BridgeThread& bridge_thread() = 0;
     virtual void update_title() = 0;
     virtual void close_settings() = 0;  // settings panel and its device list
@@ -100,11 +84,14 @@ public:
 };
 
 // Window-thread operations.
-void _start_bridge_thread(SupervisedWindow& window, const std::function<void()>& run);
-void _select_device(SupervisedWindow& window, const DeviceChoice& choice, const std::function<void()>& run);
+void _start_bridge_thread(SupervisedWindow& window, const BridgeRun& run);
+void _select_device(SupervisedWindow& window, const DeviceChoice& choice, const BridgeRun& run);
 
 // Program start before the window: "--debug" in any case, runtime defaults, console
-// clear, settings path, the control object as shutdown flag, the "[END]" filter.
-void prepare_program(int argc, char** argv);
+// clear, settings path, the "[END]" filter.
+void prepare_program(Session& session, int argc, char** argv);
+// The start's lines that say where things are: "[CONFIG] settings file: {path}", and the
+// log file when one is written. Once the status log has its sink.
+void log_program_files(const std::filesystem::path& log_file);
 
 }  // namespace torvane

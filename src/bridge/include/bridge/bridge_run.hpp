@@ -1,14 +1,17 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 // One bridge run: open the panel, start its LEDs, display and the simulator link, relay
-// keys until the shutdown flag is raised, then shut everything down in order.
+// keys until its stop token is raised or the panel is lost, then shut everything down in
+// order and say how it ended.
 
 #include <functional>
 #include <optional>
+#include <stop_token>
 #include <string>
 
 #include "bridge/key_map.hpp"
-#include "sim/timer_clock.hpp"
+#include "core/clock.hpp"
+#include "core/run_outcome.hpp"
 
 namespace torvane {
 
@@ -17,7 +20,7 @@ struct BridgeRunOptions {
     // Pauses of the display start-up (default: real sleeps).
     std::function<void(double seconds)> display_sleep;
     // How long the welcome screen stands before the simulator link starts, on `clock`; a
-    // raised shutdown flag ends it early.
+    // raised stop ends it early.
     double welcome_seconds = 3.0;
     // Wait between two attempts to reach the simulator.
     double psx_connect_retry_delay = 5.0;
@@ -29,10 +32,15 @@ struct BridgeRunOptions {
     // keep-alive, the backlight key's hold-to-repeat) and of the link's timers. Tests move
     // a clock of their own by hand. It must outlive the link, which the window may keep.
     TimerClock* clock = &steady_timer_clock();
+    // Called on the run's thread the moment it finds its panel gone, before its end steps
+    // log their "[END]" line: the supervisor marks the restart pending, which hides that line.
+    std::function<void()> on_panel_lost;
 };
 
-// Performs one run on the calling thread (the bridge thread) and returns when it ended.
-void bridge_main();
-void bridge_main(const BridgeRunOptions& options);
+// Performs one run on the calling thread (the bridge thread) and returns how it ended.
+RunOutcome bridge_main(const std::stop_token& stop, const BridgeRunOptions& options = {});
+
+// bridge_main with these options as the supervisor runs it.
+BridgeRun supervised_bridge_run(BridgeRunOptions options = {});
 
 }  // namespace torvane

@@ -44,6 +44,14 @@ public:
         cv_.wait(lk, [&] { return flag_ || done(); });
         return flag_;
     }
+    // As wait_or, but for at most timeout_s: false also when the time runs out.
+    template <class Done>
+    bool wait_or_for(double timeout_s, Done done) {
+        std::unique_lock lk(m_);
+        if (timeout_s <= 0) return flag_;
+        cv_.wait_for(lk, std::chrono::duration<double>(timeout_s), [&] { return flag_ || done(); });
+        return flag_;
+    }
     // Wakes the waiters of wait_or to test their condition again; the flag stays as it is.
     void notify() {
         {

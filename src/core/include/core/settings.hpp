@@ -24,6 +24,8 @@ std::filesystem::path get_app_dir();
 // the per-user settings folder, copied there once from the program folder; on macOS always
 // in ~/Library/Application Support/Torvane.
 void configure_config_path();
+// The file configure_config_path would choose, found without creating or copying anything.
+std::filesystem::path expected_config_path();
 
 // One parsed INI document. Section names match exactly; key names regardless of case.
 class IniDocument {
@@ -63,6 +65,13 @@ struct SimulatorConfig {
 // ids, sets the current device identity and the ATC key choice, the active CDU and the
 // backlight step of RUNTIME_CONFIG. Bad values get a "[CONFIG]" line and the default.
 SimulatorConfig load_config();
+
+// The panel this process is configured for: its unsaved choice (UNSAVED_DEVICE_CHOICE) if
+// there is one, else [FMC] PID of CONFIG_FILE as it is now. nullopt when neither names a
+// product id (no key, a value parse_product_id refuses, a file that cannot be read). Lines
+// a strict reader would reject elsewhere in the file do not hide the key. Logs nothing;
+// any thread. The start of a run reads the key itself (load_config), with its log lines.
+std::optional<std::uint16_t> read_configured_product_id();
 
 // Sets one key in one section of CONFIG_FILE, keeping every other line as it was.
 // Updates from several threads are serialised. Raises IoError when the file cannot be

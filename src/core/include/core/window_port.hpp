@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 // The core's view of the status window (GUI_APP), free of any toolkit. The bridge run
-// hands the window its link; the supervisor reads the window's stopping mark; both hand it
+// hands the window its link, and the supervisor withdraws it after the run; both hand it
 // the panel's and the simulator's states as they change.
 
 #include <atomic>
@@ -16,8 +16,6 @@ class WindowPort : public StatusObserver {
 public:
     // Any thread; the window stores it atomically and reads it once per command.
     virtual void set_psx_sender(std::shared_ptr<CduLink> link) = 0;
-    // True once the user has asked to close.
-    virtual bool is_stopping() const = 0;
 };
 
 // The window once it exists; code outside the window tests for it before calling it.

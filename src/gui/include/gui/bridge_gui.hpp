@@ -18,6 +18,7 @@
 #include <chrono>
 #include <cstdint>
 #include <deque>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -27,10 +28,12 @@
 #include <utility>
 #include <vector>
 
+#include "app/autostart.hpp"
 #include "app/panel_list_watch.hpp"
 #include "app/supervisor.hpp"
 #include "core/bridge_status.hpp"
 #include "core/cdu_link.hpp"
+#include "gui/address_editor.hpp"
 #include "gui/canvas_items.hpp"
 #include "gui/log_wrap.hpp"
 #include "gui/window_platform.hpp"
@@ -64,6 +67,8 @@ struct GuiState {
     std::optional<std::string> mini_geometry;
     std::optional<QPointF> mini_drag_anchor;
     std::optional<QPointF> full_drag_anchor;
+    // This drag moves the window itself: the window system would not take it.
+    bool drag_moves_window_itself = false;
     int log_scroll_offset = 0;
     int log_content_width = 0;
     bool log_dragging = false;
@@ -83,6 +88,11 @@ struct GuiState {
     int refreshes_since_list_request = 0;
     // Where a pointer at rest shows a state's full text (the status strip, the mini marks).
     std::vector<std::pair<Rect, std::string>> status_tip_bounds;
+    // The simulator's address in the settings panel: where its fields and Save button were
+    // drawn, and the answer to the last save (an error says why nothing was saved).
+    std::optional<Rect> host_field_bounds, port_field_bounds, address_save_bounds;
+    std::string address_message;
+    bool address_message_is_error = false;
 };
 
 class BridgeGui : public SupervisedWindow {
@@ -112,7 +122,8 @@ public:
     // bridge_run is one bridge run, handed to the supervisor whenever the window starts the
     // bridge thread (bridge_main in the program, a stand-in in tests). platform is what the
     // window does differently on its system (another system's in tests). Needs a QApplication.
-    explicit BridgeGui(std::function<void()> bridge_run, WindowPlatform platform = this_window_platform());
+    // session outlives the window.
+    BridgeGui(Session& session, BridgeRun bridge_run, WindowPlatform platform = this_window_platform());
     ~BridgeGui() override;
     BridgeGui(const BridgeGui&) = delete;
     BridgeGui& operator=(const BridgeGui&) = delete;
@@ -121,11 +132,11 @@ public:
     int run();
     // Called once the window has been destroyed (the entry quits its event loop).
     void set_on_destroyed(std::function<void()> callback) { on_destroyed_ = std::move(callback); }
-    const std::function<void()>& bridge_run() const { return bridge_run_; }
+    const BridgeRun& bridge_run() const { return bridge_run_; }
 
     // SupervisedWindow
+    Session& session() override { return session_; }
     void set_psx_sender(std::shared_ptr<CduLink> link) override;
-    bool is_stopping() const override { return state_.stopping; }
     BridgeThread& bridge_thread() override { return bridge_thread_; }
     void update_title() override;
     void close_settings() override { _close_settings(); }
@@ -170,12 +181,29 @@ public:
     void _close_about();
     void _show_settings();
     void _close_settings();
-    // Reads the settings file: what the panel-list gathering runs, never a drawing.
-    ConfiguredDevice _configured_device_choice() const { return configured_device_choice(); }
     // The full text of the state under the point, or empty (the canvas shows it as a tooltip).
     std::string status_tip_at(double x, double y) const;
     // Tests: waits until the panel list asked for has been gathered and taken over.
     bool settle_panel_list(std::chrono::milliseconds timeout = std::chrono::seconds(5));
+    void _open_log_folder();
+    void _toggle_autostart();
+    // Esc: closes the device list, else the settings panel, the about box or the menu.
+    void _on_escape();
+
+    // The log file the program writes (empty: none); "Open log folder" shows its folder.
+    void set_log_file(std::filesystem::path file) { log_file_ = std::move(file); }
+    // What "Start with the system" switches; without one the item says it is not available.
+    void set_autostart(std::unique_ptr<AutoStart> autostart);
+    // Brings the window to the front, out of a minimised state (a second start asks).
+    void raise_to_front();
+    // Reads the settings file: what the panel-list gathering runs, never a drawing.
+    ConfiguredDevice _configured_device_choice() const;
+    // As last read from the system (when set, and at each switch): a redraw reads nothing.
+    bool autostart_enabled() const { return autostart_on_; }
+    // Checks the address typed into the settings panel; a good one is saved to [PSX] host
+    // and port and handed to the link, which reconnects at once.
+    void _save_simulator_address();
+    AddressEditor& address_editor() { return *address_editor_; }
 
     // What the window shows and holds, for tests and the screenshot tour.
     const CanvasScene& scene() const { return scene_; }
@@ -207,8 +235,10 @@ private:
     void _draw_mini_status_marks();
     void _take_panel_list(const PanelListView& view);
     void _settings_click(double x, double y);
+    void _draw_address_fields(double width);
 
-    std::function<void()> bridge_run_;
+    Session& session_;
+    BridgeRun bridge_run_;
     std::function<void()> on_destroyed_;
     std::unique_ptr<ShellWindow> root_;
     CanvasWidget* canvas_ = nullptr;  // owned by root_
@@ -221,6 +251,16 @@ private:
     WindowPlatform platform_;
     // The link last told to show the about overlay while the box is open.
     std::weak_ptr<CduLink> about_overlay_link_;
+    std::filesystem::path log_file_;
+    std::unique_ptr<AutoStart> autostart_;
+    bool autostart_on_ = false;
+    std::unique_ptr<AddressEditor> address_editor_;
+    // The address last saved in the settings panel: a link handed over later gets it too,
+    // in case its run read the settings before the save.
+    std::optional<std::pair<std::string, int>> saved_address_;
+    // Window thread: the settings panel was opened and its address fields wait for the
+    // file's values from the next panel-list gathering.
+    bool address_load_pending_ = false;
 
     mutable std::mutex queue_lock_;
     std::deque<std::string> log_queue_;  // guarded by queue_lock_

@@ -41,7 +41,8 @@ private:
 
 class ShellWindow : public QWidget {
 public:
-    explicit ShellWindow(std::function<void()> on_close_request);
+    // on_escape: the Esc key anywhere in the window.
+    ShellWindow(std::function<void()> on_close_request, std::function<void()> on_escape = {});
     CanvasWidget* canvas = nullptr;
     // Set just before the window is destroyed for good.
     bool closing_for_good = false;
@@ -49,9 +50,11 @@ public:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     std::function<void()> on_close_request_;
+    std::function<void()> on_escape_;
 };
 
 }  // namespace torvane

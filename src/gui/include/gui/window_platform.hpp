@@ -6,6 +6,7 @@
 // Window thread only.
 
 #include <QtCore/qnamespace.h>
+#include <filesystem>
 #include <functional>
 #include <optional>
 
@@ -25,6 +26,11 @@ struct WindowPlatform {
     std::optional<Qt::KeyboardModifier> secondary_click_modifier;
     // Puts the window above all others, or back among them.
     std::function<void(QWidget&, bool)> set_always_on_top;
+    // Hands a drag of the window to the window system (the only move Wayland honours);
+    // false where it cannot, and the window then moves itself.
+    std::function<bool(QWidget&)> start_system_move;
+    // Shows a folder in the system's file manager; false when nothing could open it.
+    std::function<bool(const std::filesystem::path&)> open_folder;
 };
 
 WindowPlatform linux_window_platform();
@@ -39,5 +45,9 @@ WindowPlatform this_window_platform();
 // Sets or clears always-on-top. A shown window stays shown and keeps its place; setting it
 // again on a window that has it reaches the window system again.
 void set_always_on_top(QWidget& window, bool on);
+// QWindow::startSystemMove on the window's native window.
+bool start_system_move(QWidget& window);
+// QDesktopServices on the folder's local URL.
+bool open_folder_in_file_manager(const std::filesystem::path& folder);
 
 }  // namespace torvane

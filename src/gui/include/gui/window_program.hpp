@@ -7,13 +7,16 @@
 
 #include <functional>
 
+#include "core/run_outcome.hpp"
+
 namespace torvane {
 
 class BridgeGui;
+struct Session;
 
-// bridge_run is one bridge run (bridge_main). before_run, when given, sees the window once
+// session is the program's, built by main. bridge_run is one bridge run (bridge_main). before_run, when given, sees the window once
 // it exists and before the event loop runs. Returns the program's exit status.
-int run_window_program(int argc, char** argv, std::function<void()> bridge_run,
+int run_window_program(Session& session, int argc, char** argv, BridgeRun bridge_run,
                        const std::function<void(BridgeGui&)>& before_run = {});
 
 }  // namespace torvane

@@ -6,8 +6,11 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string_view>
 
+#include "core/device_identity.hpp"
+#include "panel/bytes.hpp"
 #include "panel/local_time.hpp"
 
 namespace torvane {
@@ -53,6 +56,10 @@ inline constexpr std::array<DisplayCommandHeader, 12> DISPLAY_CMD_HEADERS{{
 
 // The row under key, or nullptr.
 const DisplayCommandHeader* find_display_cmd_header(std::string_view key);
+
+// One display command: dest, 00 00, the DISPLAY_CMD_HEADERS row, payload. Throws
+// InvalidValueError for an unknown header name.
+Bytes display_command(const DestId& dest, std::string_view header_name, std::span<const std::uint8_t> payload = {});
 
 // The 3-byte stamp of a local time: milliseconds / 4, seconds * 3 (low 8 bits), minutes.
 TimeStamp time_bytes_from(const LocalTimeOfDay& t);

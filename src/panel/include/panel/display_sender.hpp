@@ -69,9 +69,6 @@ public:
     void use_font_payload(std::string payload_base64);
 
     // --- Command stream ---
-    // dest, 00 00, the DISPLAY_CMD_HEADERS row, payload. Throws InvalidValueError for an
-    // unknown header name.
-    Bytes _full_command(std::string_view header_name, std::span<const std::uint8_t> payload = {}) const;
     static TimeStamp _time_bytes();
     // A zeroed command report with F0 and the next sequence number.
     Report _new_message();

@@ -19,12 +19,16 @@
 // while the relay or the transport is called; no part holds a lock while a routing target
 // runs or while another part sends; fmc_lock is never held while sending. The timer
 // service's lock is a leaf below every part's lock.
-// Owner's thread only: stopped_.
+// away_lock_ guards the connection's state for the waiting screen and the status (a leaf,
+// held only to read or change them and to schedule or cancel the waiting timer).
+// Owner's thread only: stopped_. Set before start, read-only afterwards: status_listener_.
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
+#include <stop_token>
 #include <string>
 #include <string_view>
 
@@ -35,12 +39,13 @@
 #include "sim/psx_transport.hpp"
 #include "sim/screen_relay.hpp"
 #include "sim/sim_state.hpp"
+#include "sim/link_status.hpp"
 #include "sim/step_hook.hpp"
 #include "sim/timer_service.hpp"
 
 namespace torvane {
 
-class PsxSender : public CduLink, private LineTargets, private ScreenStateSource {
+class PsxSender : public CduLink, private LineTargets, private ScreenStateSource, private ConnectionEvents {
 public:
     // clock: the time base of the debounce, the brightness bar, the scratchpad-clearing
     // hold, the pacing of key lines and the pauses before reconnecting after short
@@ -51,7 +56,7 @@ public:
     PsxSender(const PsxSender&) = delete;
     PsxSender& operator=(const PsxSender&) = delete;
 
-    void start() { transport_.start(); }
+    void start();
     void stop();
 
     void send_code(int code) { transport_.send_code(code); }
@@ -63,13 +68,29 @@ public:
     void show_about_overlay() override { relay_.show_about_overlay(); }
     void hide_about_overlay() override { relay_.hide_about_overlay(); }
     bool set_atc_key_mode(std::string_view mode) { return state_.set_atc_key_mode(mode); }
+    // Connects to this address from now on (see PsxTransport::set_address); any thread.
+    bool set_simulator_address(std::string_view host, int port) override {
+        return transport_.set_address(SimulatorAddress{std::string(host), port});
+    }
+
+    // The connection as a status display shows it, and a listener told of every change
+    // (called on the link's threads, with none of its locks held; set before start).
+    SimulatorLinkStatus status() const EXCLUDES(away_lock_);
+    void set_status_listener(std::function<void(const SimulatorLinkStatus&)> listener) {
+        status_listener_ = std::move(listener);
+    }
+    bool waiting_screen_shown() const { return relay_.waiting_screen_shown(); }
 
     // Seconds between failed connection attempts (5.0); set before start.
     void set_connect_retry_delay(double seconds) { transport_.set_connect_retry_delay(seconds); }
     // Resolves the simulator's host name (the system's resolver unless set); set before start.
     void set_host_lookup(HostLookup lookup) { transport_.set_host_lookup(std::move(lookup)); }
-    // The link's state as it changes; set before start.
-    void set_status_sink(std::function<void(const LinkStatus&)> sink) { transport_.set_status_sink(std::move(sink)); }
+
+    // The stop of the run that owns the link; set before start.
+    void set_run_stop(const std::stop_token& stop) {
+        relay_.set_run_stop(stop);
+        state_.set_run_stop(stop);
+    }
 
     using StepHook = torvane::StepHook;
     void set_step_hook(const StepHook& hook) {
@@ -84,7 +105,6 @@ public:
     std::int64_t cdu_blank_value(char cdu) const override { return state_.cdu_blank_value(cdu); }
     std::optional<std::int64_t> qi248_state() const { return state_.qi248_state(); }
     bool brightness_overlay_on() const { return relay_.brightness_overlay_on(); }
-    bool about_overlay_active() const { return relay_.about_overlay_active(); }
 
 protected:
     // Waits until no timer of the link is due on its clock and none runs (tests that move
@@ -94,43 +114,35 @@ protected:
     // Transport.
     bool _connect() { return transport_._connect(); }
     void _close() { transport_._close(); }
-    void _rx_drain() { transport_._rx_drain(); }
     void _tx_loop() { transport_._tx_loop(); }
     std::size_t _codes_owed() const { return transport_.codes_owed(); }
     void _handle_psx_text(std::string_view text) { transport_._handle_psx_text(text); }
 
     // Screen relay.
-    void _handle_fmc_line(std::string_view line) { relay_.handle_fmc_line(line); }
     void _send_fmc_frame() { relay_.send_fmc_frame(); }
     static std::string _brightness_overlay_line(int step) { return brightness_overlay_line(step); }
-    Mutex& fmc_lock() { return relay_.fmc_lock(); }
-    const CduConfig& _active_config() const;
-    std::string_view _active_qh_name() const { return _active_config().key_qh; }
-    int _active_lights_qi() const { return _active_config().lights_qi; }
     std::array<int, 14> _active_qs_lines() const;
     std::array<int, 14> _active_color_qs_lines() const;
 
-    // Simulator state and scratchpad commands.
-    void _handle_cdu_lights(std::string_view line) { state_.handle_cdu_lights(line); }
-    void _handle_cdu_blank(std::string_view line, int qi_num) { state_.handle_cdu_blank(line, qi_num); }
-    void _handle_qi248(std::string_view line) { state_.handle_qi248(line); }
-    void _apply_qi248_state(std::int64_t state);
-    Mutex& cdu_state_lock() { return state_.cdu_state_lock(); }
-    void clear_scratchpad_command(const std::string& source_qh_name) {
-        state_.clear_scratchpad_command(source_qh_name);
-    }
-    void clear_scratchpad_command_async(const std::string& source_qh_name) {
-        state_.clear_scratchpad_command_async(source_qh_name);
-    }
-
 private:
     // LineTargets: where the receive path delivers its lines.
-    void route_cdu_lights(std::string_view line) override { _handle_cdu_lights(line); }
-    void route_cdu_blank(std::string_view line, int qi_num) override { _handle_cdu_blank(line, qi_num); }
-    void route_qi248(std::string_view line) override { _handle_qi248(line); }
-    void route_fmc_line(std::string_view line) override { _handle_fmc_line(line); }
+    void route_cdu_lights(std::string_view line) override { state_.handle_cdu_lights(line); }
+    void route_cdu_blank(std::string_view line, int qi_num) override { state_.handle_cdu_blank(line, qi_num); }
+    void route_qi248(std::string_view line) override { state_.handle_qi248(line); }
+    void route_fmc_line(std::string_view line) override { relay_.handle_fmc_line(line); }
     // ScreenStateSource: what the relay asks of the state.
     bool try_scratchpad_command(std::string_view value) override { return state_.try_scratchpad_command(value); }
+
+    // ConnectionEvents: the waiting screen and the status.
+    void connecting(const SimulatorAddress& address) override EXCLUDES(away_lock_);
+    void connection_up(const SimulatorAddress& address) override EXCLUDES(away_lock_);
+    void connection_down(const SimulatorAddress& address) override EXCLUDES(away_lock_);
+    void connect_failed(const ConnectFailure& failure) override EXCLUDES(away_lock_);
+    void first_data() override;
+    // Starts the wait after which the panel shows the waiting screen, unless one runs.
+    void _arm_away_timer() REQUIRES(away_lock_);
+    void _away_timer_fired(std::uint64_t generation) EXCLUDES(away_lock_);
+    void _set_status(SimulatorLinkStatus status) EXCLUDES(away_lock_);
 
     // The one thread of the link's timers, on clock_; stopped by stop(). Declared first so
     // that it is built before the parts that schedule on it.
@@ -140,6 +152,15 @@ private:
     ScreenRelay relay_;
     SimState state_;
     bool stopped_ = false;
+    std::function<void(const SimulatorLinkStatus&)> status_listener_;
+
+    // Whether a connection is up, the pending wait for the waiting screen (0: none; the
+    // generation makes a late timer harmless) and the status. A leaf lock.
+    mutable Mutex away_lock_;
+    bool connected_ GUARDED_BY(away_lock_) = false;
+    TimerService::TimerId away_timer_ GUARDED_BY(away_lock_) = 0;
+    std::uint64_t away_generation_ GUARDED_BY(away_lock_) = 0;
+    SimulatorLinkStatus status_ GUARDED_BY(away_lock_);
 };
 
 }  // namespace torvane

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
-// Text helpers of the simulator link: reading the protocol's integers, signed hexadecimal
-// log formatting and the byte-literal form of a sent line (the general ones are core/text.hpp).
+// Text helpers of the simulator link: reading the protocol's integers and the byte-literal
+// form of a sent line (the general ones are core/text.hpp).
 
 #include <cstdint>
 #include <optional>
@@ -11,14 +11,11 @@
 namespace torvane {
 
 // A decimal integer with blanks around it and an optional sign ("  -12 "); nullopt for
-// anything else, and for values beyond 64 bits.
+// anything else, and for values beyond 64 bits (text::read_whole_number's reading).
 std::optional<std::int64_t> parse_psx_int(std::string_view text);
 
 // The value after the first "=" of a line, read as an integer.
 std::optional<std::int64_t> parse_line_value(std::string_view line);
-
-// Upper-case hexadecimal with at least min_digits digits; a negative value keeps its sign.
-std::string hex_upper(std::int64_t value, int min_digits);
 
 // The bytes as a Python-style byte literal: b'Qh401=42\n'.
 std::string byte_literal(std::string_view bytes);

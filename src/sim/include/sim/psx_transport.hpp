@@ -19,36 +19,38 @@
 //                  across the decision and the direct write, so no key line of the queue
 //                  can come between. Taken before sock_lock_ and the queue's lock.
 //   connect_lock_: held by the one thread that is connecting; taken before sock_lock_.
-//   sock_lock_   : sock_ (the reference only; never held while connecting or doing I/O)
-//                  and backoff_, the lifetimes of the connections made. A leaf lock.
+//   sock_lock_   : sock_ (the reference only; never held while connecting or doing I/O),
+//                  address_, and backoff_, the lifetimes of the connections made. A leaf
+//                  lock. address_generation_ (atomic) counts the changes of address_, so a
+//                  connect attempt or retry wait can see one without the lock.
 // None is held while a routing target runs, so the targets may take their own locks and
 // write raw lines.
-// Receive-thread only: rx_buffer_, decoder_, rx_connection_id_, rx_overflow_logged_.
+// Receive-thread only: rx_buffer_, decoder_, rx_connection_id_, rx_overflow_logged_,
+// rx_awaiting_data_.
+// Thread that connects (under connect_lock_): the episode state inside _connect_with_retry.
 // Owner's thread only (start, stop, destructor): started_, stopped_ and the thread handles.
-// Set before start, read-only afterwards: retry_delay_, host_lookup_, status_sink_.
-// Connecting thread only (under connect_lock_): has_connected_.
+// Set before start, read-only afterwards: retry_delay_, host_lookup_.
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <exception>
-#include <functional>
 #include <memory>
 #include <span>
 #include <string>
 #include <string_view>
 #include <thread>
 
-#include "core/bridge_status.hpp"
-#include "core/errors.hpp"
 #include "core/event.hpp"
 #include "core/thread_annotations.hpp"
 #include "sim/code_queue.hpp"
 #include "sim/host_lookup.hpp"
 #include "sim/line_buffer.hpp"
+#include "sim/link_status.hpp"
 #include "sim/reconnect_backoff.hpp"
 #include "sim/tcp_socket.hpp"
-#include "sim/timer_clock.hpp"
-#include "sim/utf8_decoder.hpp"
+#include "core/clock.hpp"
+#include "core/utf8.hpp"
 
 namespace torvane {
 
@@ -57,13 +59,25 @@ inline constexpr int PSX_RECEIVE_CHUNK = 4096;
 
 using SocketPtr = std::shared_ptr<TcpSocket>;
 
-// Connects to host:port, retrying every retry_delay seconds after a failure, until
-// connected (the socket) or stop_evt is set (nullptr). name tags the log lines. lookup
-// resolves host (the system's resolver when empty); quiet logs even the first attempt at
-// debug level only. on_failed hears every failed attempt, before the wait that follows it.
-SocketPtr connect_with_retry(const std::string& host, int port, std::string_view name, Event& stop_evt,
-                             double retry_delay = 5.0, const HostLookup& lookup = {}, bool quiet = false,
-                             const std::function<void(const IoError&)>& on_failed = {});
+// What the transport tells its link about the connection. Called on the thread that saw it
+// (the receive or send thread, or the caller of set_address); connecting and
+// connect_failed come from the connecting thread, which holds connect_lock_ (so they must
+// never connect or wait for a connection), the others with none of the transport's locks
+// held. Not called once the transport stops.
+class ConnectionEvents {
+public:
+    virtual ~ConnectionEvents() = default;
+    // A connect attempt of a new episode begins (at start, after a loss, for a new address).
+    virtual void connecting(const SimulatorAddress& address) = 0;
+    virtual void connection_up(const SimulatorAddress& address) = 0;
+    // The connection to address ended (lost, closed by the far end, or left for a new
+    // address; then it may come after the new address's first events).
+    virtual void connection_down(const SimulatorAddress& address) = 0;
+    // A connect failed, the first time in an episode and whenever the reason changes.
+    virtual void connect_failed(const ConnectFailure& failure) = 0;
+    // The first bytes arrived on a new connection (receive thread, before they are routed).
+    virtual void first_data() = 0;
+};
 
 // Where the receive path delivers the lines it knows; called on the receive thread, one
 // line at a time, in the order of arrival.
@@ -78,10 +92,10 @@ public:
 
 class PsxTransport {
 public:
-    // targets must outlive the transport's threads. clock: the time base of the pacing of
-    // key lines and of the pauses before reconnecting after short connections (tests move
-    // one by hand); it must outlive the transport.
-    PsxTransport(std::string host, int port, double min_interval_s, LineTargets& targets,
+    // targets and events must outlive the transport's threads. clock: the time base of the
+    // pacing of key lines and of the pauses before reconnecting after short connections
+    // (tests move one by hand); it must outlive the transport.
+    PsxTransport(std::string host, int port, double min_interval_s, LineTargets& targets, ConnectionEvents& events,
                  TimerClock& clock = steady_timer_clock());
     ~PsxTransport();  // stops if running, joins both threads
     PsxTransport(const PsxTransport&) = delete;
@@ -107,14 +121,18 @@ public:
     void send_codes(std::span<const int> codes) EXCLUDES(key_line_lock_, sock_lock_);
     bool send_raw_psx_line(std::string_view line) EXCLUDES(sock_lock_);
 
+    // Any thread: from now on connect to address. A different address ends the connection
+    // (or the attempts) to the old one at once and starts a new episode; the same address
+    // changes nothing. Returns whether it changed.
+    bool set_address(const SimulatorAddress& address) EXCLUDES(sock_lock_);
+    SimulatorAddress address() const EXCLUDES(sock_lock_);
+    double connect_retry_delay() const { return retry_delay_; }
+
     // Seconds between failed connection attempts (5.0), also the longest pause before
     // reconnecting after short connections; set before start.
     void set_connect_retry_delay(double seconds) EXCLUDES(sock_lock_);
     // Resolves the host name (the system's resolver unless set); set before start.
     void set_host_lookup(HostLookup lookup) { host_lookup_ = std::move(lookup); }
-    // Hears the link's state as it changes (connecting, connected, not answering, lost), on
-    // the thread that changed it; set before start.
-    void set_status_sink(std::function<void(const LinkStatus&)> sink) { status_sink_ = std::move(sink); }
     bool is_connected() const EXCLUDES(sock_lock_) { return _current_socket() != nullptr; }
     // Codes queued or held by the send thread (tests wait for 0 before moving their clock).
     std::size_t codes_owed() const EXCLUDES(key_line_lock_) {
@@ -132,6 +150,11 @@ public:
     // True while a cycle of connections closed at once is summarised instead of logged.
     bool _quiet_reconnects() const EXCLUDES(sock_lock_);
     SocketPtr _current_socket() const EXCLUDES(sock_lock_);
+    // One episode of attempts: connects to the current address, retrying every retry delay
+    // after a failure (the first failure, and each new reason, logged as a normal line),
+    // until connected (the socket and the address it reached) or stopping (nullptr). A new
+    // address starts the episode afresh.
+    std::pair<SocketPtr, SimulatorAddress> _connect_with_retry(bool quiet) EXCLUDES(sock_lock_);
     void _rx_drain();
     void _tx_loop();
     void _handle_psx_text(std::string_view text);
@@ -140,8 +163,6 @@ public:
 private:
     void _start_new_rx_connection(std::uint64_t id);
     void _note_ended(double opened_at, double now) EXCLUDES(sock_lock_);
-    // Tells the status sink, if any; no lock of the transport is held.
-    void _publish(LinkState state, std::string reason = {}) const;
     // Writes the key line now when the connection is up, nothing is owed to the send thread
     // and the pacing allows; false when the code must be queued instead.
     bool _try_send_at_once(int code) REQUIRES(key_line_lock_) EXCLUDES(sock_lock_);
@@ -156,22 +177,20 @@ private:
     // Waits until the pacing allows the next key line; false when the link stops first.
     bool _wait_for_pacing() EXCLUDES(key_line_lock_);
 
-    std::string host_;
-    int port_;
     double min_interval_;
     double retry_delay_ = 5.0;
     LineTargets& targets_;
+    ConnectionEvents& events_;
     TimerClock& clock_;
     HostLookup host_lookup_;
-    std::function<void(const LinkStatus&)> status_sink_;
     CodeQueue q_;
     Event stop_evt_;
     mutable Mutex key_line_lock_ ACQUIRED_BEFORE(sock_lock_);
     Mutex connect_lock_ ACQUIRED_BEFORE(sock_lock_);
-    // A connection of this link has worked: a later attempt reconnects after a loss.
-    bool has_connected_ GUARDED_BY(connect_lock_) = false;
     mutable Mutex sock_lock_;
     SocketPtr sock_ GUARDED_BY(sock_lock_);
+    SimulatorAddress address_ GUARDED_BY(sock_lock_);
+    std::atomic<std::uint64_t> address_generation_{0};
     ReconnectBackoff backoff_ GUARDED_BY(sock_lock_){retry_delay_};
     std::thread rx_thread_;
     std::thread tx_thread_;
@@ -191,6 +210,7 @@ private:
     Utf8Decoder decoder_;
     std::uint64_t rx_connection_id_ = 0;
     bool rx_overflow_logged_ = false;
+    bool rx_awaiting_data_ = false;  // no bytes yet on the connection rx_connection_id_
 };
 
 }  // namespace torvane

@@ -13,17 +13,20 @@
 //                cache_lock_, and before the simulator state's lock that the blank value
 //                is read under. Never taken while another lock of the link is held.
 //   fmc_lock_  : fmc_dirty_, the debounce and bar timers, brightness_overlay_*,
-//                about_overlay_active_. Never held while a frame is composed or sent, nor
+//                about_overlay_active_, waiting_rows_. Never held while a frame is composed or sent, nor
 //                while calling out; the timer service's lock may be taken under it.
 //   cache_lock_: all_fmc_lines_, all_fmc_color_lines_. A leaf lock.
-// Set before use, read-only afterwards: display_, state_, step_hook_.
+// Set before use, read-only afterwards: display_, state_, step_hook_, run_stop_.
 
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "core/cdu_config.hpp"
 #include "core/event.hpp"
 #include "core/thread_annotations.hpp"
 #include "panel/panel_outputs.hpp"
@@ -31,12 +34,6 @@
 #include "sim/timer_service.hpp"
 
 namespace torvane {
-
-// Screen variables of the three CDUs.
-inline constexpr int FMC_TEXT_QS_FIRST = 62;
-inline constexpr int FMC_TEXT_QS_LAST = 103;
-inline constexpr int FMC_COLOR_QS_FIRST = 500;  // CDU_COLOR_QS_RANGE
-inline constexpr int FMC_COLOR_QS_LAST = 541;
 
 inline constexpr double FMC_DEBOUNCE_SECONDS = 0.05;
 // A frame that is due goes out at the latest this long after the row that made it due,
@@ -70,6 +67,8 @@ public:
     ScreenRelay& operator=(const ScreenRelay&) = delete;
 
     void set_step_hook(StepHook hook) { step_hook_ = std::move(hook); }
+    // Raised when the run that owns the link ends: no frame reaches the panel after it.
+    void set_run_stop(std::stop_token stop) { run_stop_ = std::move(stop); }
 
     // A received "Qs" line: stored, and a frame scheduled when it is the active CDU's.
     void handle_fmc_line(std::string_view line) EXCLUDES(frame_lock_, fmc_lock_, cache_lock_);
@@ -81,6 +80,12 @@ public:
     void store_text_row(int qs, std::string value) EXCLUDES(cache_lock_);
 
     void show_brightness_overlay(int step) EXCLUDES(frame_lock_, fmc_lock_, cache_lock_);
+    // The screen shown instead of the simulator's while the simulator is away (14 rows);
+    // sent at once. Leaving it shows the simulator's screen with the next frame that is due
+    // (the rows that come with the reconnect restart the debounce).
+    void show_waiting_screen(std::vector<std::string> rows) EXCLUDES(frame_lock_, fmc_lock_, cache_lock_);
+    void leave_waiting_screen() EXCLUDES(fmc_lock_);
+    bool waiting_screen_shown() const EXCLUDES(fmc_lock_);
     void show_about_overlay() EXCLUDES(frame_lock_, fmc_lock_);
     void hide_about_overlay() EXCLUDES(frame_lock_, fmc_lock_, cache_lock_);
 
@@ -114,6 +119,7 @@ private:
     const Event& stop_evt_;
     ScreenStateSource& state_;
     StepHook step_hook_;
+    std::stop_token run_stop_;
 
     Mutex frame_lock_ ACQUIRED_BEFORE(fmc_lock_, cache_lock_);
     mutable Mutex fmc_lock_;
@@ -126,10 +132,11 @@ private:
     TimerService::TimerId brightness_overlay_timer_ GUARDED_BY(fmc_lock_) = 0;
     std::uint64_t brightness_timer_generation_ GUARDED_BY(fmc_lock_) = 0;
     bool about_overlay_active_ GUARDED_BY(fmc_lock_) = false;
+    std::optional<std::vector<std::string>> waiting_rows_ GUARDED_BY(fmc_lock_);
 
     mutable Mutex cache_lock_;
-    std::array<std::string, FMC_TEXT_QS_LAST - FMC_TEXT_QS_FIRST + 1> all_fmc_lines_ GUARDED_BY(cache_lock_);
-    std::array<std::string, FMC_COLOR_QS_LAST - FMC_COLOR_QS_FIRST + 1> all_fmc_color_lines_
+    std::array<std::string, CDU_TEXT_QS_LAST - CDU_TEXT_QS_FIRST + 1> all_fmc_lines_ GUARDED_BY(cache_lock_);
+    std::array<std::string, CDU_COLOR_QS_LAST - CDU_COLOR_QS_FIRST + 1> all_fmc_color_lines_
         GUARDED_BY(cache_lock_);
 };
 

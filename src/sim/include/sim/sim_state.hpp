@@ -14,18 +14,19 @@
 //                    word one step each: the word and the active CDU are read and applied
 //                    (to RUNTIME_CONFIG, to the LEDs) without another path in between, so
 //                    the LEDs never end on a word of a CDU that is no longer active. Guards
-//                    cdu_light_words_ and applied_light_word_. Taken before state_lock_,
+//                    cdu_light_words_, applied_light_word_ and lights_dark_. Taken before state_lock_,
 //                    RUNTIME_CONFIG's lock and the LED controller's locks; never held while
 //                    a frame is sent.
 //   state_lock_    : cdu_blank_state_, qi248_state_. A leaf lock (also taken under the
 //                    screen relay's frame lock), never held while calling out.
 //   clear_lock_    : the clearing pairs in progress and whether new ones may still be timed.
 //                    Taken before the timer service's lock; never held while a line is written.
-// Set before use, read-only afterwards: leds_, step_hook_.
+// Set before use, read-only afterwards: leds_, step_hook_, run_stop_.
 
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <string_view>
 
@@ -50,6 +51,8 @@ public:
     SimState& operator=(const SimState&) = delete;
 
     void set_step_hook(StepHook hook) { step_hook_ = std::move(hook); }
+    // Raised when the run that owns the link ends: no light word reaches the panel after it.
+    void set_run_stop(std::stop_token stop) { run_stop_ = std::move(stop); }
 
     bool set_active_cdu(std::string_view cdu) EXCLUDES(cdu_state_lock_, state_lock_);
     bool set_atc_key_mode(std::string_view mode);
@@ -58,6 +61,10 @@ public:
     // Light words of every CDU: each CDU's last word is kept, the active CDU's reaches the
     // LEDs.
     void handle_cdu_lights(std::string_view line) EXCLUDES(cdu_state_lock_);
+    // While the simulator is away the LEDs are off; light words (and CDU switches) are
+    // remembered meanwhile. release_lights shows the active CDU's last word again.
+    void hold_lights_dark() EXCLUDES(cdu_state_lock_);
+    void release_lights() EXCLUDES(cdu_state_lock_);
     void handle_cdu_blank(std::string_view line, int qi_num) EXCLUDES(state_lock_);
     void handle_qi248(std::string_view line) EXCLUDES(cdu_state_lock_, state_lock_);
     void apply_qi248_state(std::int64_t state) REQUIRES(cdu_state_lock_);
@@ -102,6 +109,7 @@ private:
     PsxTransport& transport_;
     TimerService& timers_;
     StepHook step_hook_;
+    std::stop_token run_stop_;
 
     Mutex cdu_state_lock_ ACQUIRED_BEFORE(state_lock_);
     mutable Mutex state_lock_;
@@ -110,6 +118,7 @@ private:
     // the word the LEDs were last given (none before the first).
     std::map<char, std::int64_t> cdu_light_words_ GUARDED_BY(cdu_state_lock_);
     std::optional<std::int64_t> applied_light_word_ GUARDED_BY(cdu_state_lock_);
+    bool lights_dark_ GUARDED_BY(cdu_state_lock_) = false;
     std::optional<std::int64_t> qi248_state_ GUARDED_BY(state_lock_);
 
     Mutex clear_lock_;

@@ -18,7 +18,7 @@
 #include <utility>
 
 #include "core/thread_annotations.hpp"
-#include "sim/timer_clock.hpp"
+#include "core/clock.hpp"
 
 namespace torvane {
 

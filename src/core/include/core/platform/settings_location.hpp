@@ -51,6 +51,9 @@ enum class SettingsPlacement {
 SettingsPlacement settings_placement();
 // Where the settings file lives, in a few lines for --help (each ends with a line feed).
 std::string_view settings_placement_help();
+// The environment variables this system's settings and lock folders depend on, one per
+// line for --help ("  NAME  what it does\n").
+std::string_view settings_environment_help();
 
 // The settings file to use.
 // UserFolderUnlessPortable: "torvane.ini" in app_dir when it exists there and app_dir can be
@@ -65,6 +68,14 @@ std::string_view settings_placement_help();
 // program folder is copied there once with its timestamps (a failed copy is ignored). A
 // user folder that cannot be created is logged and the program folder's file is used.
 std::filesystem::path choose_config_file(
+    const std::filesystem::path& app_dir, const std::optional<std::filesystem::path>& user_folder,
+    SettingsPlacement placement,
+    const std::function<bool(const std::filesystem::path&)>& can_write = folder_is_writable);
+
+// The file choose_config_file would choose, found without creating or copying anything
+// (--help names it): the same rules, with a folder that does not exist yet taken as one
+// that will be made.
+std::filesystem::path expected_config_file(
     const std::filesystem::path& app_dir, const std::optional<std::filesystem::path>& user_folder,
     SettingsPlacement placement,
     const std::function<bool(const std::filesystem::path&)>& can_write = folder_is_writable);

@@ -1,0 +1,47 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+// The supervisor's stop source, and why it was raised (the session's BRIDGE_CONTROL). The window asks for
+// the program's end with request_shutdown(), the settings panel for a run with another panel
+// with request_restart(), and a run says that its panel is gone with note_panel_lost(); the
+// caller's thread plays no part. The supervisor hands each run a fresh stop token.
+// Threads: any thread calls any member. m_ guards run_stop_ and restart_; shutdown_ is an
+// event with its own lock, taken while m_ is held and never the other way round.
+
+#include <mutex>
+#include <stop_token>
+
+#include "core/event.hpp"
+
+namespace torvane {
+
+class BridgeControl {
+public:
+    // The program ends: the running run stops, and no run starts again.
+    void request_shutdown();
+    // The running run stops, and the supervisor chooses a panel again.
+    void request_restart();
+    // The running run's panel is gone: its end is a restart, and its "[END]" line stays
+    // hidden unless the program is ending too.
+    void note_panel_lost();
+
+    bool shutdown_requested() const { return shutdown_.is_set(); }
+    // A restart asked for, or a panel lost, since the current run began.
+    bool restart_requested() const;
+    // A restart on its way that is not also the program's end.
+    bool restart_pending() const;
+
+    // The supervisor, before each run: forgets the previous run's restart and hands out the
+    // new run's token, already raised once the program is ending.
+    std::stop_token begin_run();
+
+    // Raised once by request_shutdown: the supervisor's waits between runs end on it at once.
+    Event& shutdown_event() { return shutdown_; }
+
+private:
+    mutable std::mutex m_;
+    std::stop_source run_stop_;  // guarded by m_
+    bool restart_ = false;       // guarded by m_
+    Event shutdown_;
+};
+
+}  // namespace torvane

@@ -1,0 +1,65 @@
+// SPDX-License-Identifier: MIT
+#include "app/single_instance.hpp"
+
+#include "app/autostart.hpp"
+#include "core/errors.hpp"
+#include "core/settings.hpp"
+#include "core/status_log.hpp"
+
+namespace torvane {
+
+namespace {
+constexpr int ANSWER_TIMEOUT_MS = 3000;
+}
+
+std::string instance_name(const std::filesystem::path& settings_file) {
+    return "torvane-instance-" + settings_file_key(settings_file);
+}
+
+std::unique_ptr<SingleInstance> SingleInstance::claim(const std::filesystem::path& settings_file) {
+    auto instance = std::unique_ptr<SingleInstance>(new SingleInstance());
+    instance->name_ = instance_name(settings_file);
+    try {
+        instance->lock_ = PanelLock::try_take_file(instance->name_ + ".lock");
+    } catch (const std::exception& e) {
+        instance->problem_ = describe(e);
+        return instance;
+    }
+    if (instance->lock_) return instance;
+    instance->outcome_ =
+        ask_running_instance(instance->name_, ANSWER_TIMEOUT_MS) ? Outcome::AlreadyRunning : Outcome::NoAnswer;
+    return instance;
+}
+
+void SingleInstance::listen(std::function<void()> on_request) {
+    if (!lock_) return;
+    try {
+        channel_ = listen_for_instances(name_, std::move(on_request));
+    } catch (const std::exception& e) {
+        problem_ = describe(e);
+    }
+}
+
+std::unique_ptr<SingleInstance> claim_settings_file() {
+    const std::filesystem::path settings = CONFIG_FILE.load();
+    if (settings.empty()) return std::unique_ptr<SingleInstance>(new SingleInstance());
+    auto instance = SingleInstance::claim(settings);
+    switch (instance->outcome()) {
+        case SingleInstance::Outcome::First: return instance;
+        case SingleInstance::Outcome::AlreadyRunning:
+            log("Torvane Bridge already runs with " + settings.string() + "; its window is brought to the front");
+            return nullptr;
+        case SingleInstance::Outcome::NoAnswer:
+            log("Torvane Bridge already runs with " + settings.string() +
+                " (it did not answer; it may still be starting)");
+            return nullptr;
+    }
+    return nullptr;
+}
+
+void log_single_instance_problem(const SingleInstance& instance) {
+    if (!instance.problem().empty())
+        log("[CONFIG] a second start with this settings file is not noticed: " + instance.problem());
+}
+
+}  // namespace torvane

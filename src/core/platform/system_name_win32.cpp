@@ -1,0 +1,8 @@
+// SPDX-License-Identifier: MIT
+#include "core/platform/system_name.hpp"
+
+namespace torvane {
+
+std::string_view system_name() { return "Windows"; }
+
+}  // namespace torvane
