@@ -80,5 +80,30 @@ TEST_F(LinkStatusTest, StoppingIsNotALoss) {
     EXPECT_EQ(seen().back().state, LinkState::Connected);
 }
 
+// What the window shows for each of the link's states: the address, and for a failed
+// connect the log line's words (the system's error when the kind is not known).
+TEST(WindowLinkStatus, EachStateWithItsAddressAndReason) {
+    using State = SimulatorLinkStatus::State;
+    const SimulatorAddress at{"sim.local", 10747};
+    const auto failure = [&](ConnectFailureKind kind) {
+        return ConnectFailure{at, kind, "IOError: connect: Permission denied (13)", 5.0};
+    };
+    const struct {
+        SimulatorLinkStatus in;
+        LinkStatus out;
+    } cases[] = {
+        {{State::connecting, at, std::nullopt}, {LinkState::Connecting, "sim.local:10747", ""}},
+        {{State::connected, at, std::nullopt}, {LinkState::Connected, "sim.local:10747", ""}},
+        {{State::lost, at, std::nullopt}, {LinkState::Lost, "sim.local:10747", ""}},
+        {{State::not_answering, at, failure(ConnectFailureKind::refused)},
+         {LinkState::NotAnswering, "sim.local:10747", "connection refused"}},
+        {{State::not_answering, at, failure(ConnectFailureKind::name_not_found)},
+         {LinkState::NotAnswering, "sim.local:10747", "name not found"}},
+        {{State::not_answering, at, failure(ConnectFailureKind::other)},
+         {LinkState::NotAnswering, "sim.local:10747", "failed (IOError: connect: Permission denied (13))"}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(window_link_status(c.in), c.out) << link_status_text(c.out);
+}
+
 }  // namespace
 }  // namespace torvane::testing
