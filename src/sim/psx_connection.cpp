@@ -78,8 +78,11 @@ bool PsxTransport::_connect() {
         quiet = backoff_.quiet();
     }
     if (pause > 0) {
+        // The pause runs from the moment it was decided: time that passes while the line is
+        // logged counts towards it.
+        const double due = clock_.now() + pause;
         log_debug("[PSX] reconnecting in " + std::to_string(std::llround(pause * 1000)) + " ms");
-        if (wait_on_clock(clock_, stop_evt_, pause)) return false;
+        if (wait_on_clock(clock_, stop_evt_, due - clock_.now())) return false;
     }
     auto [fresh, reached] = _connect_with_retry(quiet);
     if (!fresh) return false;
