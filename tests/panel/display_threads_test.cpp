@@ -41,7 +41,9 @@ TEST(DisplayFrames, FramesFromSeveralThreadsNeverInterleave) {
         });
     }
     std::thread lights([&] {
-        for (std::int64_t word = 0; !done.load() && word < 2000; ++word) {
+        // One pass over every light word even when the senders are done before this thread
+        // gets going (threads start late under Wine), then on for as long as they send.
+        for (std::int64_t word = 1; word < 2000 && (word <= 31 || !done.load()); ++word) {
             leds.apply_psx_cdu_lights_bitmask(word & 31);
             std::this_thread::yield();
         }
