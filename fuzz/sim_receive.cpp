@@ -24,7 +24,7 @@
 #include "scratch_folder.hpp"
 #include "sim/line_buffer.hpp"
 #include "sim/psx_sender.hpp"
-#include "sim/utf8_decoder.hpp"
+#include "core/utf8.hpp"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "fuzz_check.hpp"
-#include "sim/utf8_decoder.hpp"
+#include "core/utf8.hpp"
 
 namespace {
 
