@@ -123,9 +123,9 @@ RoutedState route(std::string_view stream, const std::vector<std::size_t>& piece
             link.receive(stream.substr(pos, n));
             pos += n;
         }
-        for (int qs = torvane::FMC_TEXT_QS_FIRST; qs <= torvane::FMC_TEXT_QS_LAST; ++qs)
+        for (int qs = torvane::CDU_TEXT_QS_FIRST; qs <= torvane::CDU_TEXT_QS_LAST; ++qs)
             state.rows.push_back(link.fmc_line(qs));
-        for (int qs = torvane::FMC_COLOR_QS_FIRST; qs <= torvane::FMC_COLOR_QS_LAST; ++qs)
+        for (int qs = torvane::CDU_COLOR_QS_FIRST; qs <= torvane::CDU_COLOR_QS_LAST; ++qs)
             state.rows.push_back(link.fmc_color_line(qs));
         for (char cdu : {'L', 'C', 'R'}) state.blanks.push_back(link.cdu_blank_value(cdu));
         state.qi248 = link.qi248_state();
