@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-// The settings file: save_ini_value (or its update of the text) on any file, then the reader
-// on the result.
+// The settings file: the settings store's save (or its update of the text) on any file,
+// then the reader on the result.
 //
 // Properties: the save changes the key's line or adds one line (with a header and an empty
 // line before it when the section is missing) and leaves every other line byte for byte;
@@ -110,12 +110,18 @@ std::string read_file(const std::filesystem::path& path) {
 
 std::filesystem::path settings_path;
 
+// The settings file as the program's session keeps it.
+torvane::SettingsStore& settings() {
+    static torvane::SettingsStore store;
+    return store;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     const auto dir = torvane::fuzz::scratch_folder("ini");
     settings_path = dir / "torvane.ini";
-    torvane::CONFIG_FILE.store(settings_path);
+    settings().set_file(settings_path);
     return 0;
 }
 
@@ -131,7 +137,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     value = std::string(trimmed(value));
     const bool no_file = in.ConsumeIntegralInRange(0, 15) == 0;
     // Most inputs take the update of the text alone, which is many times faster; some go
-    // through the file, with save_ini_value and the reader as the program calls them.
+    // through the file, with the settings store's save and the reader as the program calls them.
     const bool through_file = no_file || in.ConsumeIntegralInRange(0, 7) == 0;
     const std::string old_text = in.ConsumeRemainingBytesAsString();
 
@@ -141,7 +147,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::ofstream(settings_path, std::ios::binary) << old_text;
         bool refused = false;
         try {
-            torvane::save_ini_value(section, key, value);
+            settings().save(section, key, value);
         } catch (const torvane::IoError&) {
             refused = true;
         }
@@ -154,7 +160,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (through_file) {
         std::filesystem::remove(settings_path);
         if (!no_file) std::ofstream(settings_path, std::ios::binary) << old_text;
-        torvane::save_ini_value(section, key, value);
+        settings().save(section, key, value);
         new_text = read_file(settings_path);
     } else {
         new_text = torvane::updated_ini_text(old_text, section, key, value, "\n");

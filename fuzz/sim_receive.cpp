@@ -94,7 +94,9 @@ public:
 // debounce timer runs: the fuzzer's thread stands in for the receive thread.
 class Receiver : public torvane::PsxSender {
 public:
-    explicit Receiver(Lights* lights) : PsxSender("127.0.0.1", 1, nullptr, lights) { stop(); }
+    Receiver(torvane::SessionState& session, Lights* lights) : PsxSender(session, "127.0.0.1", 1, nullptr, lights) {
+        stop();
+    }
     // What the receive thread does with each chunk it reads.
     void receive(std::string_view bytes) { _handle_psx_text(decoder_.decode(bytes)); }
 
@@ -112,12 +114,16 @@ struct RoutedState {
     bool operator==(const RoutedState&) const = default;
 };
 
+// Scratchpad commands save a setting: the file is kept out of the working folder.
+std::filesystem::path settings_file;
+
 RoutedState route(std::string_view stream, const std::vector<std::size_t>& pieces) {
-    torvane::RUNTIME_CONFIG.reset();
+    torvane::SessionState session;
+    session.settings.set_file(settings_file);
     Lights lights;
     RoutedState state;
     {
-        Receiver link(&lights);
+        Receiver link(session, &lights);
         std::size_t pos = 0;
         for (std::size_t n : pieces) {
             link.receive(stream.substr(pos, n));
@@ -131,17 +137,15 @@ RoutedState route(std::string_view stream, const std::vector<std::size_t>& piece
         state.qi248 = link.qi248_state();
     }
     state.light_words = lights.words;
-    state.active_cdu = torvane::RUNTIME_CONFIG.get_active_cdu();
-    state.cdu_color = torvane::RUNTIME_CONFIG.get_cdu_color();
+    state.active_cdu = session.runtime_config.get_active_cdu();
+    state.cdu_color = session.runtime_config.get_cdu_color();
     return state;
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    // Scratchpad commands save a setting: keep that file out of the working folder.
-    const auto dir = torvane::fuzz::scratch_folder("receive");
-    torvane::CONFIG_FILE.store(dir / "torvane.ini");
+    settings_file = torvane::fuzz::scratch_folder("receive") / "torvane.ini";
     torvane::STATUS.set_sink([](const std::string&) {});
     return 0;
 }

@@ -156,20 +156,21 @@ int main(int argc, char** argv) {
     PsxTestServer server;
     const auto dir = std::filesystem::temp_directory_path() / ("torvane-bench-" + std::to_string(getpid()));
     std::filesystem::create_directories(dir);
-    torvane::CONFIG_FILE.store(dir / "torvane.ini");
+    torvane::SessionState session;
+    session.settings.set_file(dir / "torvane.ini");
     std::ofstream(dir / "torvane.ini") << "[PSX]\nport = " << server.port() << "\n";
 
     MemoryHidBackend backend;
-    torvane::set_hid_backend(&backend);
     auto panel = backend.plug(0xBB37);
     torvane::BridgeRunOptions options;
+    options.hid_backend = &backend;
     options.display_sleep = [](double) {};
     options.welcome_seconds = 0.0;
     const auto benchmark_threads = bench::thread_ids();  // main thread and the peer's
     std::stop_source stop;
     std::thread bridge([&] {
         torvane::set_current_thread_name(torvane::BRIDGE_THREAD_NAME);  // as the program names it
-        torvane::bridge_main(stop.get_token(), options);
+        torvane::bridge_main(session, stop.get_token(), options);
     });
     if (!server.wait_for_lines(1, 20s)) {
         std::fprintf(stderr, "the bridge did not connect\n");
@@ -328,7 +329,6 @@ int main(int argc, char** argv) {
 
     stop.request_stop();
     bridge.join();
-    torvane::set_hid_backend(nullptr);
     std::filesystem::remove_all(dir);
 
     std::printf("key latency     (%4d presses): p50 %.3f ms  p99 %.3f ms  (target p99 <= 0.3 ms)\n", presses,

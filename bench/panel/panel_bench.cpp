@@ -67,9 +67,10 @@ void BM_EncodeFullScreen(benchmark::State& state) {
     Bytes out;
     out.reserve(FMC_CELLS * 6);
     long allocations = 0;
+    const RuntimeConfig runtime;  // a session's, at its defaults
     for (auto _ : state) {
         const long before = g_allocations.load(std::memory_order_relaxed);
-        const Display display = lines_to_display_cells(lines, &colors, RUNTIME_CONFIG.get_cdu_color());
+        const Display display = lines_to_display_cells(lines, &colors, runtime.get_cdu_color());
         display_to_bytes(display, out);
         allocations += g_allocations.load(std::memory_order_relaxed) - before;
         benchmark::DoNotOptimize(out.data());
@@ -96,9 +97,10 @@ void BM_EncodeFullScreenFreshBuffer(benchmark::State& state) {
 BENCHMARK(BM_EncodeFullScreenFreshBuffer);
 
 void BM_SendFrame(benchmark::State& state) {
+    SessionState session;
     auto panel = std::make_shared<NullPanel>();
     std::mutex hid_lock;
-    DirectHidDisplaySender sender(panel, hid_lock, DestId{0x33, 0xBB});
+    DirectHidDisplaySender sender(session, panel, hid_lock, DestId{0x33, 0xBB});
     const Bytes frame = display_to_bytes(lines_to_display_cells(full_screen_lines(), nullptr, 'w'));
     for (auto _ : state) sender.send_cdu_display_bytes(frame);
     state.counters["reports_per_frame"] =
@@ -107,11 +109,12 @@ void BM_SendFrame(benchmark::State& state) {
 BENCHMARK(BM_SendFrame);
 
 void BM_StartupPacking(benchmark::State& state) {
+    SessionState session;
     auto panel = std::make_shared<NullPanel>();
     std::mutex hid_lock;
     STATUS.set_sink([](const std::string&) {});  // the start-up's log lines
     for (auto _ : state) {
-        DirectHidDisplaySender sender(panel, hid_lock, DestId{0x33, 0xBB});
+        DirectHidDisplaySender sender(session, panel, hid_lock, DestId{0x33, 0xBB});
         sender.set_sleep([](double) {});
         sender.start();
     }

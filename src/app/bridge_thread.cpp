@@ -36,12 +36,12 @@ void BridgeThread::join() {
     if (thread_.joinable()) thread_.join();
 }
 
-void _start_bridge_thread(SupervisedWindow& window, const BridgeRun& run) {
+void start_bridge_thread(SupervisedWindow& window, const BridgeRun& run) {
     Session& session = window.session();
     if (session.bridge_control.shutdown_requested()) return;
     BridgeThread& thread = window.bridge_thread();
     if (thread.alive()) return;
-    thread.start([&session, run] { _bridge_thread_main(session, run); });
+    thread.start([&session, run] { run_supervisor(session, run); });
 }
 
 }  // namespace torvane

@@ -8,8 +8,8 @@
 
 namespace torvane {
 
-void _select_device(SupervisedWindow& window, const DeviceChoice& choice, const BridgeRun& run) {
-    _set_runtime_device(choice, true);
+void select_device(SupervisedWindow& window, const DeviceChoice& choice, const BridgeRun& run) {
+    set_runtime_device(window.session(), choice, true);
     window.update_title();
     log("[CONFIG] Device set to " + device_text(choice));
     window.close_settings();
@@ -17,7 +17,7 @@ void _select_device(SupervisedWindow& window, const DeviceChoice& choice, const 
         log("[HID] switching device...");
         window.session().bridge_control.request_restart();
     } else {
-        _start_bridge_thread(window, run);
+        start_bridge_thread(window, run);
     }
     window.redraw();
 }

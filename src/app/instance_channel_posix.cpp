@@ -51,7 +51,7 @@ sockaddr_un socket_address(const fs::path& path) {
     return address;
 }
 
-fs::path socket_path(const std::string& name) { return panel_lock_folder() / (name + ".sock"); }
+fs::path socket_path(const fs::path& folder, const std::string& name) { return folder / (name + ".sock"); }
 
 // Waits for fd to be readable up to timeout_ms; false on time-out or error.
 bool readable(int fd, int timeout_ms) {
@@ -115,8 +115,9 @@ private:
 
 }  // namespace
 
-std::unique_ptr<InstanceChannel> listen_for_instances(const std::string& name, std::function<void()> on_request) {
-    const fs::path path = socket_path(name);
+std::unique_ptr<InstanceChannel> listen_for_instances(const fs::path& folder, const std::string& name,
+                                                      std::function<void()> on_request) {
+    const fs::path path = socket_path(folder, name);
     const sockaddr_un address = socket_address(path);
     const int fd = local_socket();
     if (fd < 0) throw IoError("cannot make the instance socket: " + errno_text());
@@ -130,11 +131,11 @@ std::unique_ptr<InstanceChannel> listen_for_instances(const std::string& name, s
     return std::make_unique<SocketChannel>(path, fd, std::move(on_request));
 }
 
-bool ask_running_instance(const std::string& name, int timeout_ms) {
+bool ask_running_instance(const fs::path& folder, const std::string& name, int timeout_ms) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
     sockaddr_un address{};
     try {
-        address = socket_address(socket_path(name));
+        address = socket_address(socket_path(folder, name));
     } catch (const IoError&) {
         return false;
     }

@@ -97,7 +97,9 @@ private:
 
 }  // namespace
 
-std::unique_ptr<InstanceChannel> listen_for_instances(const std::string& name, std::function<void()> on_request) {
+// A named pipe lives in the system's own namespace, not in the lock folder.
+std::unique_ptr<InstanceChannel> listen_for_instances(const std::filesystem::path& /*folder*/, const std::string& name,
+                                                      std::function<void()> on_request) {
     const std::wstring full = pipe_name(name);
     HANDLE pipe = make_pipe(full, true);
     if (pipe == INVALID_HANDLE_VALUE)
@@ -105,7 +107,7 @@ std::unique_ptr<InstanceChannel> listen_for_instances(const std::string& name, s
     return std::make_unique<PipeChannel>(full, pipe, std::move(on_request));
 }
 
-bool ask_running_instance(const std::string& name, int timeout_ms) {
+bool ask_running_instance(const std::filesystem::path& /*folder*/, const std::string& name, int timeout_ms) {
     AllowSetForegroundWindow(ASFW_ANY);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
     // The holder may be starting and not listen yet: try again until the time is up.

@@ -20,5 +20,7 @@ int main(int argc, char** argv) {
         return std::fflush(stdout) == 0 ? 0 : 1;
     }
     Session session;
-    return run_window_program(session, argc, argv, supervised_bridge_run());
+    BridgeRunOptions options;
+    options.hid_backend = &session.hid_backend;
+    return run_window_program(session, argc, argv, supervised_bridge_run(session, options));
 }

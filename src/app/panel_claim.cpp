@@ -1,37 +1,18 @@
 // SPDX-License-Identifier: MIT
 // The supervisor's claim on its panel, and the settings panel's view of the panels other
-// programs hold. The claim is taken and dropped on the bridge thread; the window thread
-// reads it to tell its own panel from another program's.
+// programs hold.
 
 #include "app/panel_claim.hpp"
 
-#include <cstdio>
-#include <map>
-#include <memory>
-#include <mutex>
-
-#include "app/panel_lock.hpp"
-#include "app/supervisor.hpp"
 #include "core/bridge_status.hpp"
 #include "core/device_identity.hpp"
+#include "core/device_table.hpp"
 #include "core/errors.hpp"
 #include "core/status_log.hpp"
 
 namespace torvane {
 
 namespace {
-
-// claim_lock guards every field below. Never held during an enumeration.
-std::mutex claim_lock;
-std::unique_ptr<PanelLock> claim;
-std::string claim_name;  // the lock name of the claimed panel; empty: no claim
-// Per product id, the refusal last logged since the last successful claim: said once, and
-// again only when the reason changes.
-std::map<std::uint16_t, std::string> refusals_logged;
-// The settings panel's answer, why each of its models is not free, and the scan it was
-// found on.
-std::map<std::uint16_t, std::string> in_use_found;
-std::uint64_t in_use_scan = 0;
 
 std::set<std::uint16_t> keys_of(const std::map<std::uint16_t, std::string>& reasons) {
     std::set<std::uint16_t> keys;
@@ -46,13 +27,6 @@ std::string label_of(std::uint16_t product_id) {
 
 }  // namespace
 
-std::string panel_lock_name(const HidDeviceInfo& info) {
-    char ids[16];
-    std::snprintf(ids, sizeof ids, "%04X:%04X", info.vendor_id, info.product_id);
-    if (!info.serial_number.empty()) return std::string("serial:") + ids + ":" + info.serial_number;
-    return "path:" + info.path;
-}
-
 std::string panel_in_use_text(std::uint16_t product_id) {
     return "[HID] " + label_of(product_id) + " is in use by another program";
 }
@@ -61,9 +35,9 @@ std::string panel_unlockable_text(std::uint16_t product_id, const std::string& r
     return "[HID] " + label_of(product_id) + " counts as in use: its lock cannot be taken: " + reason;
 }
 
-bool _claim_panel(std::uint16_t product_id) {
-    _release_panel_claim();
-    const PanelScan scan = _scan_connected_panels(false);
+bool PanelClaim::claim(std::uint16_t product_id) {
+    release();
+    const PanelScan scan = scan_.panels(false);
     bool seen = false;
     std::string lock_failure;  // why the first lock that could not be taken failed
     for (const ConnectedPanel& panel : scan.panels) {
@@ -71,7 +45,7 @@ bool _claim_panel(std::uint16_t product_id) {
         seen = true;
         std::unique_ptr<PanelLock> lock;
         try {
-            lock = PanelLock::try_take(panel.lock_name);
+            lock = PanelLock::try_take(lock_folder(), panel.lock_name);
         } catch (const std::exception& e) {
             // Not free as far as this program can tell: another program may drive the
             // panel, and two of them send every key twice.
@@ -80,12 +54,12 @@ bool _claim_panel(std::uint16_t product_id) {
         }
         if (!lock) continue;
         {
-            std::lock_guard lk(claim_lock);
-            claim = std::move(lock);
-            claim_name = panel.lock_name;
-            refusals_logged.clear();
+            MutexLock lk(claim_lock_);
+            claim_ = std::move(lock);
+            claim_name_ = panel.lock_name;
+            refusals_logged_.clear();
         }
-        PFP_DEVICE_PATH.store(panel.path);
+        session_.device.path.store(panel.path);
         return true;
     }
     if (seen) {
@@ -93,39 +67,39 @@ bool _claim_panel(std::uint16_t product_id) {
             lock_failure.empty() ? panel_in_use_text(product_id) : panel_unlockable_text(product_id, lock_failure);
         bool changed;
         {
-            std::lock_guard lk(claim_lock);
-            std::string& last = refusals_logged[product_id];
+            MutexLock lk(claim_lock_);
+            std::string& last = refusals_logged_[product_id];
             changed = last != why;
             last = why;
         }
         if (changed) log(why);
-        publish_panel_status(PanelStatus{PanelState::InUse, pfp_device_label(product_id)});
+        publish_panel_status(session_, PanelStatus{PanelState::InUse, pfp_device_label(product_id)});
     }
     return false;
 }
 
-void _release_panel_claim() {
+void PanelClaim::release() {
     std::unique_ptr<PanelLock> dropped;
     {
-        std::lock_guard lk(claim_lock);
-        dropped = std::move(claim);
-        claim_name.clear();
+        MutexLock lk(claim_lock_);
+        dropped = std::move(claim_);
+        claim_name_.clear();
     }
-    PFP_DEVICE_PATH.store(std::string());
+    session_.device.path.store(std::string());
 }
 
-bool _holds_panel_claim() {
-    std::lock_guard lk(claim_lock);
-    return claim != nullptr;
+bool PanelClaim::held() const {
+    MutexLock lk(claim_lock_);
+    return claim_ != nullptr;
 }
 
-std::set<std::uint16_t> _panels_in_use() {
-    const PanelScan scan = _scan_connected_panels(false);
+std::set<std::uint16_t> PanelClaim::panels_in_use() {
+    const PanelScan scan = scan_.panels(false);
     std::string own;
     {
-        std::lock_guard lk(claim_lock);
-        if (scan.number == in_use_scan) return keys_of(in_use_found);
-        own = claim_name;
+        MutexLock lk(claim_lock_);
+        if (scan.number == in_use_scan_) return keys_of(in_use_found_);
+        own = claim_name_;
     }
     std::set<std::uint16_t> free_ones;
     std::map<std::uint16_t, std::string> held;  // why each held model is not free
@@ -137,7 +111,7 @@ std::set<std::uint16_t> _panels_in_use() {
         try {
             // Taken and dropped at once: a program choosing at this moment may see the
             // panel busy and try again at its next scan.
-            if (PanelLock::try_take(panel.lock_name)) {
+            if (PanelLock::try_take(lock_folder(), panel.lock_name)) {
                 free_ones.insert(panel.product_id);
                 continue;
             }
@@ -148,17 +122,17 @@ std::set<std::uint16_t> _panels_in_use() {
         }
     }
     for (std::uint16_t pid : free_ones) held.erase(pid);
-    std::lock_guard lk(claim_lock);
-    in_use_found = held;
-    in_use_scan = scan.number;
+    MutexLock lk(claim_lock_);
+    in_use_found_ = held;
+    in_use_scan_ = scan.number;
     return keys_of(held);
 }
 
-std::string panel_not_selectable_text(std::uint16_t product_id) {
+std::string PanelClaim::not_selectable_text(std::uint16_t product_id) const {
     std::string why;
     {
-        std::lock_guard lk(claim_lock);
-        if (const auto found = in_use_found.find(product_id); found != in_use_found.end()) why = found->second;
+        MutexLock lk(claim_lock_);
+        if (const auto found = in_use_found_.find(product_id); found != in_use_found_.end()) why = found->second;
     }
     if (why.empty() || why == panel_in_use_text(product_id))
         return panel_in_use_text(product_id) + "; it cannot be used here until that program lets it go";

@@ -5,8 +5,8 @@
 #include <exception>
 #include <tuple>
 
-#include "app/panel_claim.hpp"
-#include "app/supervisor.hpp"
+#include "app/session.hpp"
+#include "core/device_table.hpp"
 #include "core/device_identity.hpp"
 #include "core/errors.hpp"
 #include "core/settings.hpp"
@@ -20,8 +20,8 @@ namespace {
 constexpr const char* DEFAULT_PSX_HOST = "127.0.0.1";
 constexpr int DEFAULT_PSX_PORT = 10747;
 
-ConfiguredDevice device_choice_of(std::uint32_t pid) {
-    const std::string dest = dest_id_text(PFP_DEST.load());
+ConfiguredDevice device_choice_of(const SessionState& session, std::uint32_t pid) {
+    const std::string dest = dest_id_text(session.device.dest.load());
     if (const DeviceChoice* row = device_choice_by_pid(pid))
         return ConfiguredDevice{std::string(row->label), row->product_id, std::string(row->dest_id)};
     return ConfiguredDevice{pfp_device_label(pid), pid, dest};
@@ -29,17 +29,19 @@ ConfiguredDevice device_choice_of(std::uint32_t pid) {
 
 }  // namespace
 
-ConfiguredDevice runtime_device_choice() { return device_choice_of(PFP_PRODUCT_ID.load()); }
-
-ConfiguredDevice configured_device_choice() {
-    // Without a configured panel (or with an unreadable file) the runtime device stands.
-    return device_choice_of(read_configured_product_id().value_or(PFP_PRODUCT_ID.load()));
+ConfiguredDevice runtime_device_choice(const SessionState& session) {
+    return device_choice_of(session, session.device.product_id.load());
 }
 
-std::pair<std::string, int> configured_simulator_address() {
+ConfiguredDevice configured_device_choice(const SessionState& session) {
+    // Without a configured panel (or with an unreadable file) the runtime device stands.
+    return device_choice_of(session, read_configured_product_id(session).value_or(session.device.product_id.load()));
+}
+
+std::pair<std::string, int> configured_simulator_address(const SessionState& session) {
     std::pair<std::string, int> address{DEFAULT_PSX_HOST, DEFAULT_PSX_PORT};
     try {
-        const IniParseResult ini = read_ini_file(CONFIG_FILE.load());
+        const IniParseResult ini = read_ini_file(session.settings.file());
         if (const auto host = ini.document.get("PSX", "host"); host && !text::trim(*host).empty())
             address.first = std::string(text::trim(*host));
         if (const auto port = ini.document.get("PSX", "port"))
@@ -51,13 +53,13 @@ std::pair<std::string, int> configured_simulator_address() {
     return address;
 }
 
-PanelListView gather_panel_list(bool force_scan) {
+PanelListView gather_panel_list(Session& session, bool force_scan) {
     PanelListView view;
     // The scan first: the lock states below are those of this scan's panels.
-    view.connected = _scan_connected_pids(force_scan);
-    view.in_use = _panels_in_use();
-    view.configured = configured_device_choice();
-    std::tie(view.psx_host, view.psx_port) = configured_simulator_address();
+    view.connected = session.usb_scan.pids(force_scan);
+    view.in_use = session.panel_claim.panels_in_use();
+    view.configured = configured_device_choice(session);
+    std::tie(view.psx_host, view.psx_port) = configured_simulator_address(session);
     return view;
 }
 

@@ -3,7 +3,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <mutex>
 #include <system_error>
 
 #include "core/errors.hpp"
@@ -25,21 +24,10 @@ std::uint64_t fnv1a(std::string_view text) {
     return hash;
 }
 
-std::mutex folder_lock;
-std::optional<fs::path> folder_override;  // guarded by folder_lock
-
 }  // namespace
 
-void set_panel_lock_folder(std::optional<fs::path> folder) {
-    std::lock_guard lk(folder_lock);
-    folder_override = std::move(folder);
-}
-
-fs::path panel_lock_folder() {
-    {
-        std::lock_guard lk(folder_lock);
-        if (folder_override) return *folder_override;
-    }
+fs::path panel_lock_folder(const std::optional<fs::path>& chosen) {
+    if (chosen) return *chosen;
     if (const char* dir = std::getenv("TORVANE_LOCK_DIR"); dir && *dir) return fs::path(dir);
     if (auto own = lock_file::user_folder()) return *own;
     return lock_file::shared_folder();
@@ -55,12 +43,11 @@ std::string panel_lock_file_name(std::string_view panel_name) {
     return "torvane-panel-" + name_hash(panel_name) + ".lock";
 }
 
-std::unique_ptr<PanelLock> PanelLock::try_take(std::string_view panel_name) {
-    return try_take_file(panel_lock_file_name(panel_name));
+std::unique_ptr<PanelLock> PanelLock::try_take(const fs::path& folder, std::string_view panel_name) {
+    return try_take_file(folder, panel_lock_file_name(panel_name));
 }
 
-std::unique_ptr<PanelLock> PanelLock::try_take_file(const std::string& file_name) {
-    const fs::path folder = panel_lock_folder();
+std::unique_ptr<PanelLock> PanelLock::try_take_file(const fs::path& folder, const std::string& file_name) {
     std::error_code ec;
     fs::create_directories(folder, ec);
     if (ec) throw IoError("cannot create the lock folder '" + folder.string() + "': " + ec.message());

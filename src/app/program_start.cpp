@@ -16,21 +16,21 @@ void prepare_program(Session& session, int argc, char** argv) {
         DEBUG.store(true);
         attach_parent_console();
     }
-    RUNTIME_CONFIG.reset();
+    session.runtime_config.reset();
     clear_console();
     // After the clear: its command runs with the signals as the program found them.
     ignore_broken_pipe_signal();
     // A file named on the command line is used as it is: no folder choice, no copy.
     if (args.settings_file)
-        CONFIG_FILE.store(*args.settings_file);
+        session.settings.set_file(*args.settings_file);
     else
-        configure_config_path();
+        configure_config_path(session.settings);
     // A restart ends a run like a shutdown does; only the shutdown shows its "[END]" line.
     STATUS.set_end_line_filter([&control = session.bridge_control] { return control.restart_pending(); });
 }
 
-void log_program_files(const std::filesystem::path& log_file) {
-    const std::filesystem::path settings = CONFIG_FILE.load();
+void log_program_files(const SessionState& session, const std::filesystem::path& log_file) {
+    const std::filesystem::path settings = session.settings.file();
     log("[CONFIG] settings file: " + (settings.empty() ? std::string("none (settings are not saved)") : settings.string()));
     if (!log_file.empty()) log("[CONFIG] log file: " + log_file.string());
 }

@@ -5,7 +5,6 @@
 // supervisor) and on the window thread (the device chooser).
 
 #include "device_text.hpp"
-#include "app/panel_claim.hpp"
 #include "app/supervisor.hpp"
 #include "core/device_identity.hpp"
 #include "core/errors.hpp"
@@ -14,52 +13,54 @@
 
 namespace torvane {
 
-std::optional<std::uint16_t> _configured_device_pid() {
+std::optional<std::uint16_t> configured_device_pid(const SessionState& session) {
     // Lines a strict reader would reject elsewhere in the file do not make the PID
     // unusable: ignoring it here would let an auto-selection overwrite the user's choice.
-    const auto pid = read_configured_product_id();
+    const auto pid = read_configured_product_id(session);
     if (pid && device_choice_by_pid(*pid)) return pid;
     return std::nullopt;
 }
 
-const DeviceChoice& _set_runtime_device(const DeviceChoice& choice, bool save) {
+const DeviceChoice& set_runtime_device(SessionState& session, const DeviceChoice& choice, bool save) {
     const DestId dest = parse_dest_id(choice.dest_id);
     if (save) {
         try {
-            save_ini_value("FMC", "PID", pid_hex(choice.product_id));
-            save_ini_value("FMC", "DID", choice.dest_id);
-            UNSAVED_DEVICE_CHOICE.store(std::nullopt);
+            session.settings.save("FMC", "PID", pid_hex(choice.product_id));
+            session.settings.save("FMC", "DID", choice.dest_id);
+            session.device.unsaved_choice.store(std::nullopt);
         } catch (const std::exception& e) {
             // Every run starts by reading the file: without this the runs of this process
             // would look for the panel the file names, not the one chosen.
-            UNSAVED_DEVICE_CHOICE.store(UnsavedDeviceChoice{choice.product_id, dest});
+            session.device.unsaved_choice.store(UnsavedDeviceChoice{choice.product_id, dest});
             log("[CONFIG] failed to save device " + device_text(choice) + ": " + describe(e) +
                 "; using it anyway");
         }
     }
-    set_device_identity(choice.product_id, dest);
+    session.device.set(choice.product_id, dest);
     return choice;
 }
 
-const DeviceChoice* _resolve_connected_device(bool force_scan) {
-    const auto connected = _scan_connected_pids(force_scan);
-    const auto configured = _configured_device_pid();
+const DeviceChoice* resolve_connected_device(Session& session, bool force_scan) {
+    const auto connected = session.usb_scan.pids(force_scan);
+    const auto configured = configured_device_pid(session);
     // A configured panel held by another program is waited for, like an unplugged one.
     if (configured && connected.contains(*configured))
-        return _claim_panel(*configured) ? &_set_runtime_device(*device_choice_by_pid(*configured), false) : nullptr;
+        return session.panel_claim.claim(*configured)
+                   ? &set_runtime_device(session, *device_choice_by_pid(*configured), false)
+                   : nullptr;
     for (const auto& choice : DEVICE_CHOICES) {
-        if (!connected.contains(choice.product_id) || !_claim_panel(choice.product_id)) continue;
-        _set_runtime_device(choice, true);
+        if (!connected.contains(choice.product_id) || !session.panel_claim.claim(choice.product_id)) continue;
+        set_runtime_device(session, choice, true);
         log("[HID] auto-selected " + device_text(choice));
         return &choice;
     }
     return nullptr;
 }
 
-bool settings_name_a_panel() {
-    if (UNSAVED_DEVICE_CHOICE.load()) return true;
+bool settings_name_a_panel(const SessionState& session) {
+    if (session.device.unsaved_choice.load()) return true;
     try {
-        return read_ini_file(CONFIG_FILE.load()).document.get("FMC", "PID").has_value();
+        return read_ini_file(session.settings.file()).document.get("FMC", "PID").has_value();
     } catch (const std::exception&) {
         return true;  // a file that cannot be read is a problem to show, not a first start
     }
@@ -76,10 +77,10 @@ std::string supported_models_text() {
     return models;
 }
 
-void _log_no_connected_device() {
-    const auto configured = _configured_device_pid();
+void log_no_connected_device(const SessionState& session) {
+    const auto configured = configured_device_pid(session);
     log("");
-    if (!configured && !settings_name_a_panel()) {
+    if (!configured && !settings_name_a_panel(session)) {
         // A first start (no file yet, or no PID in it) is not a mistake of the user's.
         log("[HID] Waiting for a WINCTRL CDU to be plugged in...");
         log("[HID] Supported models: " + supported_models_text() + " (Captain, Observer or First Officer)");
@@ -94,9 +95,9 @@ void _log_no_connected_device() {
     log("");
 }
 
-void _log_reconnect_retry() {
+void log_reconnect_retry(const SessionState& session) {
     if (!DEBUG.load()) return;  // spares the settings-file read while debug logging is off
-    const auto configured = _configured_device_pid();
+    const auto configured = configured_device_pid(session);
     if (configured)
         log_debug("[HID] reconnect scan: " + std::string(device_choice_by_pid(*configured)->label) +
                   " not found; retrying in 3.0 s");

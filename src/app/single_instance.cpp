@@ -3,6 +3,7 @@
 
 #include "app/autostart.hpp"
 #include "core/errors.hpp"
+#include "app/session.hpp"
 #include "core/settings.hpp"
 #include "core/status_log.hpp"
 
@@ -16,34 +17,37 @@ std::string instance_name(const std::filesystem::path& settings_file) {
     return "torvane-instance-" + settings_file_key(settings_file);
 }
 
-std::unique_ptr<SingleInstance> SingleInstance::claim(const std::filesystem::path& settings_file) {
+std::unique_ptr<SingleInstance> SingleInstance::claim(const std::filesystem::path& lock_folder,
+                                                      const std::filesystem::path& settings_file) {
     auto instance = std::unique_ptr<SingleInstance>(new SingleInstance());
+    instance->folder_ = lock_folder;
     instance->name_ = instance_name(settings_file);
     try {
-        instance->lock_ = PanelLock::try_take_file(instance->name_ + ".lock");
+        instance->lock_ = PanelLock::try_take_file(lock_folder, instance->name_ + ".lock");
     } catch (const std::exception& e) {
         instance->problem_ = describe(e);
         return instance;
     }
     if (instance->lock_) return instance;
     instance->outcome_ =
-        ask_running_instance(instance->name_, ANSWER_TIMEOUT_MS) ? Outcome::AlreadyRunning : Outcome::NoAnswer;
+        ask_running_instance(lock_folder, instance->name_, ANSWER_TIMEOUT_MS) ? Outcome::AlreadyRunning
+                                                                              : Outcome::NoAnswer;
     return instance;
 }
 
 void SingleInstance::listen(std::function<void()> on_request) {
     if (!lock_) return;
     try {
-        channel_ = listen_for_instances(name_, std::move(on_request));
+        channel_ = listen_for_instances(folder_, name_, std::move(on_request));
     } catch (const std::exception& e) {
         problem_ = describe(e);
     }
 }
 
-std::unique_ptr<SingleInstance> claim_settings_file() {
-    const std::filesystem::path settings = CONFIG_FILE.load();
+std::unique_ptr<SingleInstance> claim_settings_file(const Session& session) {
+    const std::filesystem::path settings = session.settings.file();
     if (settings.empty()) return std::unique_ptr<SingleInstance>(new SingleInstance());
-    auto instance = SingleInstance::claim(settings);
+    auto instance = SingleInstance::claim(session.lock_folder(), settings);
     switch (instance->outcome()) {
         case SingleInstance::Outcome::First: return instance;
         case SingleInstance::Outcome::AlreadyRunning:

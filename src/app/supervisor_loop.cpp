@@ -4,7 +4,6 @@
 
 #include <string>
 
-#include "app/panel_claim.hpp"
 #include "app/supervisor.hpp"
 #include "core/bridge_status.hpp"
 #include "core/device_identity.hpp"
@@ -18,35 +17,36 @@ namespace {
 // The window's panel state while no run has a panel: waiting for `model` (the configured
 // one, empty for none). A panel that is connected but could not be claimed was reported as
 // in use by the claim itself; that report stands.
-void publish_waiting(const std::string& model) {
-    if (!_scan_connected_pids(false).empty()) return;  // the scan the choice just made
-    publish_panel_status(PanelStatus{PanelState::Waiting, model});
+void publish_waiting(Session& session, const std::string& model) {
+    if (!session.usb_scan.pids(false).empty()) return;  // the scan the choice just made
+    publish_panel_status(session, PanelStatus{PanelState::Waiting, model});
 }
 
 // Waits for a panel, scanning every USB_RECONNECT_INTERVAL; none when the window closes.
-const DeviceChoice* wait_for_device(BridgeControl& control) {
-    _log_no_connected_device();
-    _log_reconnect_retry();
+const DeviceChoice* wait_for_device(Session& session) {
+    log_no_connected_device(session);
+    log_reconnect_retry(session);
     // Read once per wait: the loop below spares the settings file while debug logging is off.
-    const auto configured = _configured_device_pid();
+    const auto configured = configured_device_pid(session);
     const std::string model = configured ? pfp_device_label(*configured) : std::string();
-    publish_waiting(model);
+    publish_waiting(session, model);
     const DeviceChoice* device = nullptr;
     while (!device) {
         // Only a shutdown ends this wait: a restart raised meanwhile is absorbed
         // by the next run.
-        if (supervisor_clock().wait(control.shutdown_event(), USB_RECONNECT_INTERVAL)) return nullptr;
-        device = _resolve_connected_device();
+        if (session.clock.wait(session.bridge_control.shutdown_event(), USB_RECONNECT_INTERVAL)) return nullptr;
+        device = resolve_connected_device(session);
         if (!device) {
-            _log_reconnect_retry();
-            publish_waiting(model);
+            log_reconnect_retry(session);
+            publish_waiting(session, model);
         }
     }
     log("[HID] detected " + std::string(device->label));
     return device;
 }
 
-RunOutcome run_once(BridgeControl& control, const BridgeRun& run) {
+RunOutcome run_once(Session& session, const BridgeRun& run) {
+    BridgeControl& control = session.bridge_control;
     RunOutcome outcome = RunOutcome::ended;
     try {
         outcome = run(control.begin_run(), [&control] { control.note_panel_lost(); });
@@ -54,25 +54,25 @@ RunOutcome run_once(BridgeControl& control, const BridgeRun& run) {
         // A run that fails this way ends like a run that ended by itself.
         log("[ERROR] bridge run failed: " + describe(e));
     }
-    if (WindowPort* window = GUI_APP.load()) window->set_psx_sender(nullptr);
+    if (WindowPort* window = session.window.load()) window->set_psx_sender(nullptr);
     // The run has closed its panel and stopped its link.
-    publish_link_status(LinkStatus{});
-    publish_panel_status(PanelStatus{PanelState::Waiting, PFP_DEVICE_LABEL.load()});
+    publish_link_status(session, LinkStatus{});
+    publish_panel_status(session, PanelStatus{PanelState::Waiting, session.device.label.load()});
     return outcome;
 }
 
 }  // namespace
 
-void _bridge_thread_main(Session& session, const BridgeRun& run) {
+void run_supervisor(Session& session, const BridgeRun& run) {
     BridgeControl& control = session.bridge_control;
     while (!control.shutdown_requested()) {
-        const DeviceChoice* device = _resolve_connected_device();
+        const DeviceChoice* device = resolve_connected_device(session);
         if (!device) {
-            device = wait_for_device(control);
+            device = wait_for_device(session);
             if (!device) return;
         }
-        const RunOutcome outcome = run_once(control, run);
-        _release_panel_claim();  // the run has closed the panel
+        const RunOutcome outcome = run_once(session, run);
+        session.panel_claim.release();  // the run has closed the panel
         if (control.shutdown_requested()) return;
         // A lost panel is looked for again, and so is another panel picked meanwhile; a run
         // that ended by itself (or stopped for no restart) ends the bridge thread.

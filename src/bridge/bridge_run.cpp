@@ -18,6 +18,7 @@
 #include "core/errors.hpp"
 #include "core/platform/system_name.hpp"
 #include "core/runtime_config.hpp"
+#include "core/session_state.hpp"
 #include "core/settings.hpp"
 #include "core/status_log.hpp"
 #include "core/text.hpp"
@@ -70,17 +71,18 @@ struct RunOutputs {
 
 class RunKeyActions : public KeyLoopActions {
 public:
-    explicit RunKeyActions(RunOutputs& run) : run_(run) {}
+    RunKeyActions(RunOutputs& run, const RuntimeConfig& runtime) : run_(run), runtime_(runtime) {}
     void step_backlight(int delta) override {
         run_.leds->change_screen_brightness_step(delta);
         run_.psx->show_brightness_overlay(run_.leds->get_screen_brightness_step());
     }
     void send_code(int code) override { run_.psx->send_code(code); }
     void send_codes(std::span<const int> codes) override { run_.psx->send_codes(codes); }
-    int effective_atc_altn() override { return RUNTIME_CONFIG.get_cdu_atc_altn(); }
+    int effective_atc_altn() override { return runtime_.get_cdu_atc_altn(); }
 
 private:
     RunOutputs& run_;
+    const RuntimeConfig& runtime_;
 };
 
 // How long the key read may wait at time now: until the next keep-alive, the held
@@ -113,12 +115,12 @@ void log_shutdown_error(const char* tag, const std::exception& e) {
 }
 
 // The end-of-run steps: each runs even if an earlier one failed.
-void end_run(RunOutputs& run, bool disconnected) {
+void end_run(SessionState& session, RunOutputs& run, bool disconnected) {
     try {
-        save_ini_value("FMC", "ACTIVE_CDU", std::string(1, RUNTIME_CONFIG.get_active_cdu()));
+        session.settings.save("FMC", "ACTIVE_CDU", std::string(1, session.runtime_config.get_active_cdu()));
         const int step = run.leds->get_screen_brightness_step();
-        save_ini_value("FMC", "BRIGHTNESS", step);
-        log_debug("[CONFIG] saved ACTIVE_CDU=" + std::string(1, RUNTIME_CONFIG.get_active_cdu()) +
+        session.settings.save("FMC", "BRIGHTNESS", step);
+        log_debug("[CONFIG] saved ACTIVE_CDU=" + std::string(1, session.runtime_config.get_active_cdu()) +
                   " BRIGHTNESS=" + std::to_string(step));
     } catch (const std::exception& e) {
         log("[CONFIG] failed to save runtime settings: " + describe(e));
@@ -159,8 +161,8 @@ void end_run(RunOutputs& run, bool disconnected) {
 // so no frame or light word goes to the panel once the run is ending.
 class RunEnd {
 public:
-    RunEnd(const std::stop_token& stop, const BridgeRunOptions& options)
-        : forward_(stop, [this] { end_.request_stop(); }), on_panel_lost_(options.on_panel_lost) {}
+    RunEnd(SessionState& session, const std::stop_token& stop, const BridgeRunOptions& options)
+        : session_(session), forward_(stop, [this] { end_.request_stop(); }), on_panel_lost_(options.on_panel_lost) {}
 
     std::stop_token token() const { return end_.get_token(); }
 
@@ -176,11 +178,12 @@ public:
     // A panel that stops answering during start-up is treated like one unplugged in the loop.
     RunOutcome lose_panel_during_startup(RunOutputs& run, const std::exception& e) {
         lose_panel("start-up write", e);
-        end_run(run, true);
+        end_run(session_, run, true);
         return RunOutcome::panel_lost;
     }
 
 private:
+    SessionState& session_;
     std::stop_source end_;
     std::stop_callback<std::function<void()>> forward_;
     std::function<void()> on_panel_lost_;
@@ -188,24 +191,24 @@ private:
 
 }  // namespace
 
-RunOutcome bridge_main(const std::stop_token& stop, const BridgeRunOptions& options) {
+RunOutcome bridge_main(SessionState& session, const std::stop_token& stop, const BridgeRunOptions& options) {
     TimerClock& clock = *options.clock;
-    RunEnd run_end(stop, options);
+    RunEnd run_end(session, stop, options);
     STATUS.start();
     if (DEBUG.load()) log("[CONFIG] Debug logging enabled");
 
-    const SimulatorConfig cfg = load_config();
+    const SimulatorConfig cfg = load_config(session);
     const KeyMap map = load_map();
     KeyLoop keys(map);
 
     std::vector<HidDeviceInfo> devices;
     try {
-        devices = hid_backend().enumerate(cfg.vendor_id, cfg.product_id);
+        devices = options.hid_backend->enumerate(cfg.vendor_id, cfg.product_id);
     } catch (const std::exception& e) {
         log_debug("[HID] USB scan failed: " + describe(e));
     }
     // The supervisor has locked one panel for this run: that one, and no other, is opened.
-    if (const std::string locked = PFP_DEVICE_PATH.load(); !locked.empty())
+    if (const std::string locked = session.device.path.load(); !locked.empty())
         std::erase_if(devices, [&locked](const HidDeviceInfo& d) { return d.path != locked; });
     if (devices.empty()) {
         log_device_not_found(cfg);
@@ -217,13 +220,13 @@ RunOutcome bridge_main(const std::stop_token& stop, const BridgeRunOptions& opti
 
     auto run = std::make_shared<RunOutputs>();
     try {
-        run->device = hid_backend().open_path(info.path);
-        note_panel_opened();
-        publish_panel_status(PanelStatus{PanelState::Connected, pfp_device_label(cfg.product_id)});
+        run->device = options.hid_backend->open_path(info.path);
+        options.panel_access->note_opened();
+        publish_panel_status(session, PanelStatus{PanelState::Connected, pfp_device_label(cfg.product_id)});
     } catch (const std::exception& e) {
         // Seen when the device vanishes between the scan and the open, or lacks access
         // rights; the supervisor scans again after a pause instead of spinning.
-        log_panel_open_failure(info.path, e);
+        options.panel_access->log_open_failure(info.path, e);
         return wait_for_stop(stop, clock, OPEN_RETRY_SECONDS) ? RunOutcome::stopped : RunOutcome::panel_lost;
     }
     try {
@@ -231,9 +234,9 @@ RunOutcome bridge_main(const std::stop_token& stop, const BridgeRunOptions& opti
     } catch (...) {
     }
 
-    const DestId dest = PFP_DEST.load();
-    run->leds = std::make_unique<PfpLedController>(run->device, &run->hid_lock, dest);
-    run->display = std::make_unique<DirectHidDisplaySender>(run->device, run->hid_lock, dest);
+    const DestId dest = session.device.dest.load();
+    run->leds = std::make_unique<PfpLedController>(session, run->device, &run->hid_lock, dest);
+    run->display = std::make_unique<DirectHidDisplaySender>(session, run->device, run->hid_lock, dest);
     if (options.display_sleep) run->display->set_sleep(options.display_sleep);
     if (options.font_payload) run->display->use_font_payload(*options.font_payload);
     try {
@@ -271,28 +274,29 @@ RunOutcome bridge_main(const std::stop_token& stop, const BridgeRunOptions& opti
         stopped = stopped || stop.stop_requested();
     }
     if (stopped) {
-        end_run(*run, false);
+        end_run(session, *run, false);
         return RunOutcome::stopped;
     }
 
-    run->psx = std::make_unique<PsxSender>(cfg.host, cfg.port, run->display.get(), run->leds.get(), MIN_SEND_INTERVAL,
-                                           clock);
+    run->psx = std::make_unique<PsxSender>(session, cfg.host, cfg.port, run->display.get(), run->leds.get(),
+                                           MIN_SEND_INTERVAL, clock);
     run->psx->set_connect_retry_delay(options.psx_connect_retry_delay);
     run->psx->set_run_stop(run_end.token());
     // The listener hears the changes; the state the link starts in (connecting to the
     // configured address) is told here, before any change can follow it.
     run->psx->set_status_listener(
-        [](const SimulatorLinkStatus& status) { publish_link_status(window_link_status(status)); });
-    publish_link_status(window_link_status(SimulatorLinkStatus{SimulatorLinkStatus::State::connecting,
+        [&session](const SimulatorLinkStatus& status) { publish_link_status(session, window_link_status(status)); });
+    publish_link_status(session, window_link_status(SimulatorLinkStatus{SimulatorLinkStatus::State::connecting,
                                                                SimulatorAddress{cfg.host, cfg.port}, std::nullopt}));
     run->psx->start();
-    if (WindowPort* window = GUI_APP.load()) window->set_psx_sender(std::shared_ptr<CduLink>(run, run->psx.get()));
+    if (WindowPort* window = session.window.load())
+        window->set_psx_sender(std::shared_ptr<CduLink>(run, run->psx.get()));
 
     log_debug("[RUN] HID keys -> active PSX CDU, active PSX CDU screen -> direct HID display, "
               "active PSX CDU lights -> direct HID LEDs.");
     for (const char* line : SCRATCHPAD_BANNER) log_highlight(line);
 
-    RunKeyActions actions(*run);
+    RunKeyActions actions(*run, session.runtime_config);
     std::array<std::uint8_t, READ_SIZE> buf{};
     double last_keepalive = clock.now();
     bool disconnected = false;
@@ -343,15 +347,15 @@ RunOutcome bridge_main(const std::stop_token& stop, const BridgeRunOptions& opti
         }
     }
 
-    end_run(*run, disconnected);
+    end_run(session, *run, disconnected);
     return disconnected ? RunOutcome::panel_lost : RunOutcome::stopped;
 }
 
-BridgeRun supervised_bridge_run(BridgeRunOptions options) {
-    return [options = std::move(options)](std::stop_token stop, const std::function<void()>& on_panel_lost) {
+BridgeRun supervised_bridge_run(SessionState& session, BridgeRunOptions options) {
+    return [&session, options = std::move(options)](std::stop_token stop, const std::function<void()>& on_panel_lost) {
         BridgeRunOptions run_options = options;
         run_options.on_panel_lost = on_panel_lost;
-        return bridge_main(stop, run_options);
+        return bridge_main(session, stop, run_options);
     };
 }
 

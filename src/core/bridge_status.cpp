@@ -3,7 +3,7 @@
 // the window.
 #include "core/bridge_status.hpp"
 
-#include "core/window_port.hpp"
+#include "core/session_state.hpp"
 
 namespace torvane {
 
@@ -55,12 +55,12 @@ StatusTone link_status_tone(const LinkStatus& status) {
     return StatusTone::Off;
 }
 
-void publish_panel_status(const PanelStatus& status) {
-    if (WindowPort* window = GUI_APP.load()) window->panel_status_changed(status);
+void publish_panel_status(SessionState& session, const PanelStatus& status) {
+    if (WindowPort* window = session.window.load()) window->panel_status_changed(status);
 }
 
-void publish_link_status(const LinkStatus& status) {
-    if (WindowPort* window = GUI_APP.load()) window->link_status_changed(status);
+void publish_link_status(SessionState& session, const LinkStatus& status) {
+    if (WindowPort* window = session.window.load()) window->link_status_changed(status);
 }
 
 }  // namespace torvane

@@ -7,12 +7,6 @@
 
 namespace torvane {
 
-SharedValue<std::uint16_t> PFP_PRODUCT_ID{0xBB37};
-SharedValue<DestId> PFP_DEST{DestId{0x33, 0xBB}};
-SharedValue<std::string> PFP_DEVICE_LABEL{std::string("PFP7 CPT")};
-SharedValue<std::optional<UnsavedDeviceChoice>> UNSAVED_DEVICE_CHOICE;
-SharedValue<std::string> PFP_DEVICE_PATH;
-
 std::string pfp_device_label(std::uint32_t product_id) {
     if (const DeviceChoice* row = device_choice_by_pid(product_id)) return std::string(row->short_label);
     return "PID " + text::hex_upper(product_id, 4);
@@ -24,10 +18,10 @@ std::optional<std::uint16_t> parse_product_id(std::string_view value) {
     return static_cast<std::uint16_t>(*id);
 }
 
-void set_device_identity(std::uint16_t product_id, DestId dest) {
-    PFP_PRODUCT_ID.store(product_id);
-    PFP_DEST.store(dest);
-    PFP_DEVICE_LABEL.store(pfp_device_label(product_id));
+void DeviceIdentity::set(std::uint16_t pid, DestId destination) {
+    product_id.store(pid);
+    dest.store(destination);
+    label.store(pfp_device_label(pid));
 }
 
 DestId parse_dest_id(std::string_view digits) {

@@ -8,8 +8,6 @@
 
 namespace torvane {
 
-RuntimeConfig RUNTIME_CONFIG;
-
 bool RuntimeConfig::set_active_cdu(std::string_view cdu) {
     if (cdu.size() != 1) return false;
     const char letter = text::ascii_upper(cdu[0]);

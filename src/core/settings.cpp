@@ -4,7 +4,6 @@
 #include "core/settings.hpp"
 
 #include <algorithm>
-#include <mutex>
 
 #include "core/constants.hpp"
 #include "core/device_identity.hpp"
@@ -13,12 +12,11 @@
 #include "ini_text.hpp"
 #include "core/platform/settings_location.hpp"
 #include "core/runtime_config.hpp"
+#include "core/session_state.hpp"
 #include "core/status_log.hpp"
 #include "core/text.hpp"
 
 namespace torvane {
-
-SharedValue<std::filesystem::path> CONFIG_FILE{std::filesystem::path("torvane.ini")};
 
 namespace {
 
@@ -27,22 +25,15 @@ constexpr int DEFAULT_PORT = 10747;
 constexpr std::uint16_t DEFAULT_PRODUCT_ID = 0xBB37;
 constexpr const char* DEFAULT_DID = "33BB";
 
-// Every read-modify-write of the file (and the read at the start of a run) holds this
-// lock, so that two threads saving different keys at once cannot lose either value.
-std::mutex& settings_file_lock() {
-    static std::mutex lock;
-    return lock;
-}
-
 void log_invalid(std::string_view key, std::string_view value, std::string_view fallback) {
     log("[CONFIG] invalid " + std::string(key) + "='" + text::shorten(value, 80) + "'; using " + std::string(fallback));
 }
 
-IniDocument read_settings_for_run(const std::filesystem::path& path) {
+IniDocument read_settings_for_run(SettingsStore& settings) {
+    const std::filesystem::path path = settings.file();
     IniParseResult parsed;
     try {
-        std::lock_guard lk(settings_file_lock());
-        parsed = read_ini_file(path);
+        parsed = settings.read();
     } catch (const std::exception& e) {
         log("[CONFIG] cannot read " + path.filename().string() + ": " + describe(e) + "; using defaults");
         return {};
@@ -54,16 +45,18 @@ IniDocument read_settings_for_run(const std::filesystem::path& path) {
 
 }  // namespace
 
-void configure_config_path() {
-    CONFIG_FILE.store(choose_config_file(get_app_dir(), user_settings_folder(), settings_placement()));
+void configure_config_path(SettingsStore& settings) {
+    settings.set_file(choose_config_file(get_app_dir(), user_settings_folder(), settings_placement()));
 }
 
 std::filesystem::path expected_config_path() {
     return expected_config_file(get_app_dir(), user_settings_folder(), settings_placement());
 }
 
-SimulatorConfig load_config() {
-    const IniDocument ini = read_settings_for_run(CONFIG_FILE.load());
+SimulatorConfig load_config(SessionState& session) {
+    RuntimeConfig& runtime = session.runtime_config;
+    DeviceIdentity& device = session.device;
+    const IniDocument ini = read_settings_for_run(session.settings);
 
     SimulatorConfig config;
     config.host = std::string(text::trim(ini.get("PSX", "host").value_or(DEFAULT_HOST)));
@@ -80,11 +73,11 @@ SimulatorConfig load_config() {
     config.vendor_id = WINCTRL_VENDOR_ID;
 
     std::string did;
-    if (const auto unsaved = UNSAVED_DEVICE_CHOICE.load()) {
+    if (const auto unsaved = device.unsaved_choice.load()) {
         // The panel chosen in this process stands, whatever the file still says.
         config.product_id = unsaved->product_id;
         did = dest_id_text(unsaved->dest);
-        set_device_identity(unsaved->product_id, unsaved->dest);
+        device.set(unsaved->product_id, unsaved->dest);
     } else {
         config.product_id = DEFAULT_PRODUCT_ID;
         if (const auto value = ini.get("FMC", "PID")) {
@@ -104,7 +97,7 @@ SimulatorConfig load_config() {
             log_invalid("FMC DID", did, DEFAULT_DID);
             did = DEFAULT_DID;
         }
-        set_device_identity(config.product_id, dest);
+        device.set(config.product_id, dest);
     }
 
     std::string atc_key = text::to_upper(text::trim(ini.get("FMC", "ATC_KEY").value_or("ALTN")));
@@ -112,14 +105,14 @@ SimulatorConfig load_config() {
         log_invalid("FMC ATC_KEY", atc_key, "ALTN");
         atc_key = "ALTN";
     }
-    RUNTIME_CONFIG.set_cdu_atc_altn(atc_key_value_to_altn(atc_key));
+    runtime.set_cdu_atc_altn(atc_key_value_to_altn(atc_key));
 
     std::string cdu = text::to_upper(text::trim(ini.get("FMC", "ACTIVE_CDU").value_or("L")));
     if (cdu != "L" && cdu != "C" && cdu != "R") {
         log_invalid("FMC ACTIVE_CDU", cdu, "L");
         cdu = "L";
     }
-    RUNTIME_CONFIG.set_active_cdu(cdu);
+    runtime.set_active_cdu(cdu);
 
     long long step = PFP_SCREEN_BRIGHTNESS_DEFAULT_STEP;
     if (const auto value = ini.get("FMC", "BRIGHTNESS")) {
@@ -130,23 +123,23 @@ SimulatorConfig load_config() {
     }
     step = std::clamp<long long>(step, 0, PFP_SCREEN_BRIGHTNESS_STEPS - 1);
     // Read from the file, not changed by the user: not marked as a change.
-    RUNTIME_CONFIG.set_brightness_step(static_cast<int>(step), false);
+    runtime.set_brightness_step(static_cast<int>(step), false);
 
     log_debug("[CONFIG] PSX " + config.host + ":" + std::to_string(config.port));
     log_debug("[CONFIG] FMC VID=0x" + text::hex_lower(config.vendor_id) + " PID=0x" + text::hex_lower(config.product_id) +
               " DID=" + did);
-    log_debug("[CONFIG] FMC ATC_KEY=" + atc_altn_to_ini_value(RUNTIME_CONFIG.get_cdu_atc_altn_user()));
-    log_debug("[CONFIG] FMC ACTIVE_CDU=" + std::string(1, RUNTIME_CONFIG.get_active_cdu()));
-    log_debug("[CONFIG] FMC BRIGHTNESS=" + std::to_string(RUNTIME_CONFIG.get_brightness_step()));
+    log_debug("[CONFIG] FMC ATC_KEY=" + atc_altn_to_ini_value(runtime.get_cdu_atc_altn_user()));
+    log_debug("[CONFIG] FMC ACTIVE_CDU=" + std::string(1, runtime.get_active_cdu()));
+    log_debug("[CONFIG] FMC BRIGHTNESS=" + std::to_string(runtime.get_brightness_step()));
     log_debug("[CONFIG] Display control: direct HID");
     log_debug("[CONFIG] LED/backlight control: direct HID");
     return config;
 }
 
-std::optional<std::uint16_t> read_configured_product_id() {
-    if (const auto unsaved = UNSAVED_DEVICE_CHOICE.load()) return unsaved->product_id;
+std::optional<std::uint16_t> read_configured_product_id(const SessionState& session) {
+    if (const auto unsaved = session.device.unsaved_choice.load()) return unsaved->product_id;
     try {
-        const IniParseResult parsed = read_ini_file(CONFIG_FILE.load());
+        const IniParseResult parsed = read_ini_file(session.settings.file());
         if (const auto value = parsed.document.get("FMC", "PID")) return parse_product_id(*value);
     } catch (const std::exception&) {
         // An unreadable file names no panel.
@@ -154,15 +147,20 @@ std::optional<std::uint16_t> read_configured_product_id() {
     return std::nullopt;
 }
 
-void save_ini_value(std::string_view section, std::string_view key, std::string_view value) {
-    std::lock_guard lk(settings_file_lock());
-    const std::filesystem::path path = CONFIG_FILE.load();
+void SettingsStore::save(std::string_view section, std::string_view key, std::string_view value) {
+    MutexLock lk(file_lock_);
+    const std::filesystem::path path = file_.load();
     const std::optional<std::string> old_text = ini::read_text_file(path);
     ini::replace_text_file(path, updated_ini_text(old_text, section, key, value, native_line_end()), old_text);
 }
 
-void save_ini_value(std::string_view section, std::string_view key, long long value) {
-    save_ini_value(section, key, std::string_view(std::to_string(value)));
+void SettingsStore::save(std::string_view section, std::string_view key, long long value) {
+    save(section, key, std::string_view(std::to_string(value)));
+}
+
+IniParseResult SettingsStore::read() {
+    MutexLock lk(file_lock_);
+    return read_ini_file(file_.load());
 }
 
 int atc_key_value_to_altn(std::optional<std::string_view> value) {

@@ -103,9 +103,11 @@ BridgeGui::BridgeGui(Session& session, BridgeRun bridge_run, WindowPlatform plat
         apply_borderless_window_style(*root_, QSize(FULL_WIDTH, FULL_HEIGHT), false);
     }
 
-    panel_list_watch_ = std::make_unique<PanelListWatch>([this](const PanelListView& view) {
-        QMetaObject::invokeMethod(root_.get(), [this, view] { _take_panel_list(view); }, Qt::QueuedConnection);
-    });
+    panel_list_watch_ = std::make_unique<PanelListWatch>(
+        [this](const PanelListView& view) {
+            QMetaObject::invokeMethod(root_.get(), [this, view] { _take_panel_list(view); }, Qt::QueuedConnection);
+        },
+        [&session = session_](bool force_scan) { return gather_panel_list(session, force_scan); });
 
     canvas_ = new CanvasWidget(*this, root_.get());
     root_->canvas = canvas_;
@@ -205,7 +207,7 @@ std::shared_ptr<CduLink> BridgeGui::_psx_sender() const {
 }
 
 std::string BridgeGui::_display_title() const {
-    return std::string(GUI_APPLICATION_TITLE) + " - " + PFP_DEVICE_LABEL.load();
+    return std::string(GUI_APPLICATION_TITLE) + " - " + session_.device.label.load();
 }
 
 void BridgeGui::update_title() {
@@ -281,7 +283,7 @@ void BridgeGui::request_stop() {
 SavedWindowPositions BridgeGui::_load_saved_window_positions() const {
     SavedWindowPositions out;
     try {
-        const IniParseResult ini = read_ini_file(CONFIG_FILE.load());
+        const IniParseResult ini = read_ini_file(session_.settings.file());
         auto read = [&](std::string_view key) -> std::optional<int> {
             const auto value = ini.document.get("GUI", key);
             return value ? parse_int(*value) : std::nullopt;
@@ -306,10 +308,10 @@ void BridgeGui::save_window_positions() {
 
     const auto [full_x, full_y] = position_or(state_.full_geometry, {x, y});
     const auto [mini_x, mini_y] = position_or(state_.mini_geometry, {full_x, full_y});
-    save_ini_value("GUI", "FULL_X", full_x);
-    save_ini_value("GUI", "FULL_Y", full_y);
-    save_ini_value("GUI", "MINI_X", mini_x);
-    save_ini_value("GUI", "MINI_Y", mini_y);
+    session_.settings.save("GUI", "FULL_X", full_x);
+    session_.settings.save("GUI", "FULL_Y", full_y);
+    session_.settings.save("GUI", "MINI_X", mini_x);
+    session_.settings.save("GUI", "MINI_Y", mini_y);
     log_debug("[CONFIG] saved GUI FULL=(" + std::to_string(full_x) + "," + std::to_string(full_y) + ") MINI=(" +
               std::to_string(mini_x) + "," + std::to_string(mini_y) + ")");
 }

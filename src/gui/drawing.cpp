@@ -88,7 +88,7 @@ void BridgeGui::_draw_button(const std::string& name, double x1, double y1, doub
 }
 
 void BridgeGui::_draw_cdu_buttons(double margin, double top, double bottom, bool include_mode) {
-    const char active = RUNTIME_CONFIG.get_active_cdu();
+    const char active = session_.runtime_config.get_active_cdu();
     const char letters[] = {'L', 'C', 'R'};
     for (int i = 0; i < 3; ++i) {
         const double x1 = margin + i * 78;
@@ -187,7 +187,7 @@ void BridgeGui::_draw_about(double W, double H) {
 
 void BridgeGui::_draw_mini(double, double) {
     scene_.background = MINI_BG;
-    const char active = RUNTIME_CONFIG.get_active_cdu();
+    const char active = session_.runtime_config.get_active_cdu();
     const char letters[] = {'L', 'C', 'R'};
     for (int i = 0; i < 3; ++i) {
         const int x1 = 12 + 48 * i, x2 = x1 + 40;

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The settings panel: the configured device in a field, and a list of the twelve
 // supported panels with the connected ones marked. Choosing a row hands the device to the
-// supervisor's _select_device, and the simulator's address in two fields. What it shows
+// supervisor's select_device, and the simulator's address in two fields. What it shows
 // comes from the panel list gathered off this thread (PanelListWatch).
 #include <exception>
 #include <set>
@@ -31,7 +31,7 @@ constexpr const char* SAVE_TEXT = "#FFF8EE";
 
 }  // namespace
 
-ConfiguredDevice BridgeGui::_configured_device_choice() const { return configured_device_choice(); }
+ConfiguredDevice BridgeGui::_configured_device_choice() const { return configured_device_choice(session_); }
 
 void BridgeGui::_show_settings() {
     state_.menu_open = false;
@@ -61,8 +61,8 @@ void BridgeGui::_save_simulator_address() {
         return;
     }
     try {
-        save_ini_value("PSX", "host", check.host);
-        save_ini_value("PSX", "port", check.port);
+        session_.settings.save("PSX", "host", check.host);
+        session_.settings.save("PSX", "port", check.port);
     } catch (const std::exception& e) {
         state_.address_message = "Not saved: the settings file cannot be written";
         state_.address_message_is_error = true;
@@ -136,7 +136,8 @@ void BridgeGui::_draw_settings(double W, double H) {
 
     const Rect field{140, 97, W - 70, 125};
     const double mid = 111;
-    const ConfiguredDevice configured = state_.panel_list ? state_.panel_list->configured : runtime_device_choice();
+    const ConfiguredDevice configured =
+        state_.panel_list ? state_.panel_list->configured : runtime_device_choice(session_);
     static const std::set<std::uint16_t> none;
     const std::set<std::uint16_t>& connected = state_.panel_list ? state_.panel_list->connected : none;
     const std::set<std::uint16_t>& in_use = state_.panel_list ? state_.panel_list->in_use : none;
@@ -174,10 +175,10 @@ void BridgeGui::_settings_click(double x, double y) {
         for (const auto& [choice, rect] : state_.device_option_bounds) {
             if (rect.contains(x, y)) {
                 if (state_.panel_list && state_.panel_list->in_use.count(choice->product_id)) {
-                    torvane::log(panel_not_selectable_text(choice->product_id));
+                    torvane::log(session_.panel_claim.not_selectable_text(choice->product_id));
                     return;
                 }
-                _select_device(*this, *choice, bridge_run_);
+                select_device(*this, *choice, bridge_run_);
                 return;
             }
         }

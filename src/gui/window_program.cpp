@@ -25,7 +25,7 @@ int run_window_program(Session& session, int argc, char** argv, BridgeRun bridge
                        const std::function<void(BridgeGui&)>& before_run) {
     prepare_program(session, argc, argv);
     // Before any window: a second start with the same settings file ends here.
-    const std::unique_ptr<SingleInstance> instance = claim_settings_file();
+    const std::unique_ptr<SingleInstance> instance = claim_settings_file(session);
     if (!instance) return 0;
     QApplication app(argc, argv);
     QApplication::setWindowIcon(program_icon());
@@ -33,7 +33,7 @@ int run_window_program(Session& session, int argc, char** argv, BridgeRun bridge
     QApplication::setQuitOnLastWindowClosed(false);
     {
         BridgeGui gui(session, std::move(bridge_run));
-        GUI_APP.store(&gui);
+        session.window.store(&gui);
         // Started with --debug, the log also goes to standard output, where a terminal or a
         // test that started the program can read it.
         const bool copy_to_stdout = read_program_arguments(argc, argv).debug;
@@ -42,14 +42,14 @@ int run_window_program(Session& session, int argc, char** argv, BridgeRun bridge
                 gui.add_log(message);
                 if (copy_to_stdout) std::cout << message << std::endl;
             },
-            CONFIG_FILE.load());
+            session.settings.file());
         STATUS.set_sink(std::move(echo.sink));
         if (!echo.problem.empty()) torvane::log(echo.problem);
-        log_program_files(echo.file);
+        log_program_files(session, echo.file);
         gui.set_log_file(echo.file);
-        if (!CONFIG_FILE.load().empty())
+        if (!session.settings.file().empty())
             gui.set_autostart(make_autostart(
-                {std::filesystem::path(QCoreApplication::applicationFilePath().toStdWString()), CONFIG_FILE.load()}));
+                {std::filesystem::path(QCoreApplication::applicationFilePath().toStdWString()), session.settings.file()}));
         install_stop_request_handler([&gui] { gui.request_stop(); });
         // Called on the channel's thread; the window is touched on its own. The channel
         // stops before the window goes (it is the last to be made in this scope).
@@ -61,12 +61,12 @@ int run_window_program(Session& session, int argc, char** argv, BridgeRun bridge
         });
         log_single_instance_problem(*instance);
         if (before_run) before_run(gui);
-        QTimer::singleShot(100, &gui.window(), [&gui] { _start_bridge_thread(gui, gui.bridge_run()); });
+        QTimer::singleShot(100, &gui.window(), [&gui] { start_bridge_thread(gui, gui.bridge_run()); });
         gui.run();
         instance->stop_listening();
         STATUS.set_sink(nullptr);
         STATUS.set_end_line_filter(nullptr);
-        GUI_APP.store(nullptr);
+        session.window.store(nullptr);
     }
     return 0;
 }

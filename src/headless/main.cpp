@@ -34,25 +34,27 @@ int main(int argc, char** argv) {
     }
     Session session;
     prepare_program(session, argc, argv);
-    const std::unique_ptr<SingleInstance> instance = claim_settings_file();
+    const std::unique_ptr<SingleInstance> instance = claim_settings_file(session);
     if (!instance) return 0;
 
     LogFileEcho echo = with_log_file_echo([](const std::string& message) { std::cout << message << std::endl; },
-                                          CONFIG_FILE.load());
+                                          session.settings.file());
     STATUS.set_sink(std::move(echo.sink));
     if (!echo.problem.empty()) log(echo.problem);
-    log_program_files(echo.file);
+    log_program_files(session, echo.file);
     instance->listen([] { log("[CONFIG] started again with this settings file; this program has no window to show"); });
     log_single_instance_problem(*instance);
 
     BridgeControl& control = session.bridge_control;
     const auto watch = watch_stop_requests([&control] { control.request_shutdown(); });
-    const BridgeRun run = supervised_bridge_run();
+    BridgeRunOptions options;
+    options.hid_backend = &session.hid_backend;
+    const BridgeRun run = supervised_bridge_run(session, options);
     BridgeThread bridge;
     bridge.start([&session, &control, &run] {
         while (!control.shutdown_requested()) {
-            _bridge_thread_main(session, run);
-            supervisor_clock().wait(control.shutdown_event(), USB_RECONNECT_INTERVAL);
+            run_supervisor(session, run);
+            session.clock.wait(control.shutdown_event(), USB_RECONNECT_INTERVAL);
         }
     });
     bridge.join();

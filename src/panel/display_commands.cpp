@@ -22,11 +22,12 @@ TimeStamp time_bytes_from(const LocalTimeOfDay& t) {
             static_cast<std::uint8_t>(t.minute)};
 }
 
-DirectHidDisplaySender::DirectHidDisplaySender(std::shared_ptr<HidDevice> dev, std::mutex& hid_lock,
-                                               std::optional<DestId> dest)
-    : dev_(std::move(dev)),
+DirectHidDisplaySender::DirectHidDisplaySender(SessionState& session, std::shared_ptr<HidDevice> dev,
+                                               std::mutex& hid_lock, std::optional<DestId> dest)
+    : runtime_(session.runtime_config),
+      dev_(std::move(dev)),
       hid_lock_(hid_lock),
-      dest_(dest.value_or(PFP_DEST.load())),
+      dest_(dest.value_or(session.device.dest.load())),
       sleep_([](double seconds) { std::this_thread::sleep_for(std::chrono::duration<double>(seconds)); }) {}
 
 void DirectHidDisplaySender::set_sleep(SleepFn sleep) { sleep_ = std::move(sleep); }

@@ -18,7 +18,7 @@ constexpr std::string_view WELCOME_FONT_LINE_2 = "by DejaVu team/Bitstream";
 
 Display DirectHidDisplaySender::_lines_to_display_cells(const std::vector<std::string>& lines,
                                                         const std::vector<std::string>* color_lines) const {
-    return lines_to_display_cells(lines, color_lines, RUNTIME_CONFIG.get_cdu_color());
+    return lines_to_display_cells(lines, color_lines, runtime_.get_cdu_color());
 }
 
 void DirectHidDisplaySender::send_lines(const std::vector<std::string>& lines,

@@ -2,7 +2,6 @@
 // The real HID layer: hidapi behind the HidBackend seam.
 #include <hidapi.h>  // hidapi installs it in an include/hidapi folder of its own
 
-#include <atomic>
 #include <cerrno>
 #include <mutex>
 
@@ -162,20 +161,11 @@ public:
     }
 };
 
-HidapiBackend& hidapi_backend() {
+}  // namespace
+
+HidBackend& hidapi_backend() {
     static HidapiBackend backend;
     return backend;
 }
-
-std::atomic<HidBackend*> installed_backend{nullptr};
-
-}  // namespace
-
-HidBackend& hid_backend() {
-    HidBackend* backend = installed_backend.load();
-    return backend != nullptr ? *backend : hidapi_backend();
-}
-
-void set_hid_backend(HidBackend* backend) { installed_backend.store(backend); }
 
 }  // namespace torvane

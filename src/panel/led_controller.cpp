@@ -32,11 +32,13 @@ int brightness_value_from_step(int step) {
     return std::clamp(value, 0, 255);
 }
 
-PfpLedController::PfpLedController(std::shared_ptr<HidDevice> dev, std::mutex* hid_lock, std::optional<DestId> dest)
-    : dev_(std::move(dev)),
+PfpLedController::PfpLedController(SessionState& session, std::shared_ptr<HidDevice> dev, std::mutex* hid_lock,
+                                   std::optional<DestId> dest)
+    : runtime_(session.runtime_config),
+      dev_(std::move(dev)),
       hid_lock_(hid_lock != nullptr ? *hid_lock : own_hid_lock_),
-      dest_(dest.value_or(PFP_DEST.load())),
-      screen_brightness_step_(RUNTIME_CONFIG.get_brightness_step()) {}
+      dest_(dest.value_or(session.device.dest.load())),
+      screen_brightness_step_(runtime_.get_brightness_step()) {}
 
 int PfpLedController::_write_light_control_message(int light_type, int value) {
     const std::array<std::uint8_t, LIGHT_CONTROL_MESSAGE_SIZE> message{
@@ -68,7 +70,7 @@ void PfpLedController::_set_screen_brightness_step_unlocked(int step, bool force
     const int value = brightness_value_from_step(clamped);
     if (!force && clamped == screen_brightness_step_) return;
     screen_brightness_step_ = clamped;
-    RUNTIME_CONFIG.set_brightness_step(clamped, /*mark_changed=*/!force);
+    runtime_.set_brightness_step(clamped, /*mark_changed=*/!force);
     _write_light_control_message(PFP_SCREEN_BACKLIGHT_CHANNEL, value);
     _write_light_control_message(PFP_KEY_BACKLIGHT_CHANNEL, value);
     log_debug("[PFP BRT] screen/key backlight step " + std::to_string(clamped + 1) + "/" +

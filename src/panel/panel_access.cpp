@@ -2,7 +2,6 @@
 #include "panel/panel_access.hpp"
 
 #include <cerrno>
-#include <mutex>
 
 #include "core/errors.hpp"
 #include "core/status_log.hpp"
@@ -11,35 +10,27 @@
 
 namespace torvane {
 
-namespace {
-
-std::mutex reported_m;
-std::string reported_path;  // the path whose permission failure was logged in full; guarded
-bool reported = false;
-
-}  // namespace
-
 bool open_denied_for_permission(int open_errno, std::string_view hid_error_text) {
     if (open_errno == EACCES || open_errno == EPERM) return true;
     return text::icontains(hid_error_text, "permission denied") || text::icontains(hid_error_text, "access is denied") ||
            text::icontains(hid_error_text, "not permitted");
 }
 
-void log_panel_open_failure(const std::string& path, const std::exception& error) {
+void PanelAccessReport::log_open_failure(const std::string& path, const std::exception& error) {
     if (dynamic_cast<const HidAccessDeniedError*>(&error) == nullptr) {
         {
-            std::lock_guard lk(reported_m);
-            reported = false;
+            MutexLock lk(lock_);
+            reported_ = false;
         }
         log("[HID] could not open the CDU: " + describe(error));
         return;
     }
     bool first;
     {
-        std::lock_guard lk(reported_m);
-        first = !reported || reported_path != path;
-        reported = true;
-        reported_path = path;
+        MutexLock lk(lock_);
+        first = !reported_ || reported_path_ != path;
+        reported_ = true;
+        reported_path_ = path;
     }
     if (first) {
         log("[HID] no permission to open the CDU (" + path + "): " + std::string(panel_access_hint()));
@@ -48,9 +39,9 @@ void log_panel_open_failure(const std::string& path, const std::exception& error
     }
 }
 
-void note_panel_opened() {
-    std::lock_guard lk(reported_m);
-    reported = false;
+void PanelAccessReport::note_opened() {
+    MutexLock lk(lock_);
+    reported_ = false;
 }
 
 }  // namespace torvane

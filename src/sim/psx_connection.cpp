@@ -92,7 +92,7 @@ bool PsxTransport::_connect() {
     try {
         // Read now, so a connection made after a device change announces the new panel.
         const std::string client_name =
-            "clientName=" + std::string(GUI_APPLICATION_TITLE) + " - " + PFP_DEVICE_LABEL.load() + "\n";
+            "clientName=" + std::string(GUI_APPLICATION_TITLE) + " - " + session_.device.label.load() + "\n";
         fresh->send_all(client_name);
     } catch (const std::exception& e) {
         if (!stop_evt_.is_set()) {

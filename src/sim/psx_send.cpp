@@ -46,8 +46,8 @@ bool PsxTransport::_try_send_at_once(int code) {
     return true;
 }
 
-std::string PsxTransport::_key_line(int code) {
-    return std::string(RUNTIME_CONFIG.get_active_cdu_config().key_qh) + "=" + std::to_string(code) + "\n";
+std::string PsxTransport::_key_line(int code) const {
+    return std::string(session_.runtime_config.get_active_cdu_config().key_qh) + "=" + std::to_string(code) + "\n";
 }
 
 void PsxTransport::_count_key_line(const std::string& line) {

@@ -9,13 +9,14 @@
 
 namespace torvane {
 
-PsxSender::PsxSender(std::string host, int port, ScreenOutput* pfp_display, LightOutput* pfp_leds,
-                     double min_interval_s, TimerClock& clock)
-    : clock_(clock),
+PsxSender::PsxSender(SessionState& session, std::string host, int port, ScreenOutput* pfp_display,
+                     LightOutput* pfp_leds, double min_interval_s, TimerClock& clock)
+    : session_(session),
+      clock_(clock),
       timers_("FMC timers", clock),
-      transport_(std::move(host), port, min_interval_s, *this, *this, clock_),
-      relay_(pfp_display, timers_, clock_, transport_.stop_event(), *this),
-      state_(pfp_leds, relay_, transport_, timers_) {}
+      transport_(session, std::move(host), port, min_interval_s, *this, *this, clock_),
+      relay_(session.runtime_config, pfp_display, timers_, clock_, transport_.stop_event(), *this),
+      state_(session, pfp_leds, relay_, transport_, timers_) {}
 
 PsxSender::~PsxSender() {
     stop();
@@ -132,14 +133,14 @@ void PsxSender::stop() {
 
 std::array<int, 14> PsxSender::_active_qs_lines() const {
     std::array<int, 14> rows{};
-    const int first = RUNTIME_CONFIG.get_active_cdu_config().first_screen_qs;
+    const int first = session_.runtime_config.get_active_cdu_config().first_screen_qs;
     for (int i = 0; i < 14; ++i) rows[static_cast<std::size_t>(i)] = first + i;
     return rows;
 }
 
 std::array<int, 14> PsxSender::_active_color_qs_lines() const {
     std::array<int, 14> rows{};
-    const int first = RUNTIME_CONFIG.get_active_cdu_config().color_qs_start;
+    const int first = session_.runtime_config.get_active_cdu_config().color_qs_start;
     for (int i = 0; i < 14; ++i) rows[static_cast<std::size_t>(i)] = first + i;
     return rows;
 }

@@ -6,11 +6,12 @@
 
 namespace torvane {
 
-PsxTransport::PsxTransport(std::string host, int port, double min_interval_s, LineTargets& targets,
-                           ConnectionEvents& events, TimerClock& clock)
+PsxTransport::PsxTransport(SessionState& session, std::string host, int port, double min_interval_s,
+                           LineTargets& targets, ConnectionEvents& events, TimerClock& clock)
     : min_interval_(min_interval_s),
       targets_(targets),
       events_(events),
+      session_(session),
       clock_(clock),
       address_{SimulatorAddress{std::move(host), port}} {}
 

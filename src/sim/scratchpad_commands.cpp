@@ -48,7 +48,7 @@ bool SimState::try_scratchpad_command(std::string_view value) {
         if (c.text == text) command = &c;
     if (command == nullptr) return false;
 
-    const CduConfig& source = RUNTIME_CONFIG.get_active_cdu_config();
+    const CduConfig& source = runtime_.get_active_cdu_config();
     const std::string source_qh(source.key_qh);
     if (command->kind == CommandKind::SelectCdu) {
         // The command row is not stored: the source keeps its old scratchpad until the

@@ -15,13 +15,11 @@ namespace {
 bool is_text_row(std::int64_t qs) { return qs >= CDU_TEXT_QS_FIRST && qs <= CDU_TEXT_QS_LAST; }
 bool is_color_row(std::int64_t qs) { return qs >= CDU_COLOR_QS_FIRST && qs <= CDU_COLOR_QS_LAST; }
 
-const CduConfig& active_config() { return RUNTIME_CONFIG.get_active_cdu_config(); }
-
 }  // namespace
 
-ScreenRelay::ScreenRelay(ScreenOutput* display, TimerService& timers, TimerClock& clock, const Event& stop_evt,
-                         ScreenStateSource& state)
-    : display_(display), timers_(timers), clock_(clock), stop_evt_(stop_evt), state_(state) {}
+ScreenRelay::ScreenRelay(const RuntimeConfig& runtime, ScreenOutput* display, TimerService& timers,
+                         TimerClock& clock, const Event& stop_evt, ScreenStateSource& state)
+    : display_(display), timers_(timers), clock_(clock), stop_evt_(stop_evt), state_(state), runtime_(runtime) {}
 
 void ScreenRelay::handle_fmc_line(std::string_view line) {
     const auto eq = line.find('=');
@@ -39,15 +37,15 @@ void ScreenRelay::handle_fmc_line(std::string_view line) {
             MutexLock lk(cache_lock_);
             all_fmc_color_lines_[static_cast<std::size_t>(*number - CDU_COLOR_QS_FIRST)] = std::string(value);
         }
-        const CduConfig& active = active_config();
+        const CduConfig& active = runtime_.get_active_cdu_config();
         if (*number >= active.color_qs_start && *number < active.color_qs_start + FMC_HEIGHT) _schedule_fmc_frame();
         return;
     }
     if (!is_text_row(*number)) return;
-    if (*number == active_config().last_screen_qs() && state_.try_scratchpad_command(value)) return;
+    if (*number == runtime_.get_active_cdu_config().last_screen_qs() && state_.try_scratchpad_command(value)) return;
     _step_point("screen row store");
     store_text_row(static_cast<int>(*number), std::string(value));
-    const CduConfig& active = active_config();
+    const CduConfig& active = runtime_.get_active_cdu_config();
     if (*number >= active.first_screen_qs && *number <= active.last_screen_qs()) _schedule_fmc_frame();
 }
 
@@ -109,8 +107,8 @@ void ScreenRelay::send_fmc_frame() {
         waiting = waiting_rows_;
     }
 
-    const CduConfig& active = active_config();
-    const char color = RUNTIME_CONFIG.get_cdu_color();
+    const CduConfig& active = runtime_.get_active_cdu_config();
+    const char color = runtime_.get_cdu_color();
     std::vector<std::string> lines(FMC_HEIGHT);
     std::optional<std::vector<std::string>> color_lines;
     // The simulator's blank value is as stale as its screen while it is away.

@@ -11,15 +11,17 @@
 
 namespace torvane {
 
-SimState::SimState(LightOutput* leds, ScreenRelay& relay, PsxTransport& transport, TimerService& timers)
-    : leds_(leds), relay_(relay), transport_(transport), timers_(timers) {}
+SimState::SimState(SessionState& session, LightOutput* leds, ScreenRelay& relay, PsxTransport& transport,
+                   TimerService& timers)
+    : session_(session), runtime_(session.runtime_config), leds_(leds), relay_(relay), transport_(transport),
+      timers_(timers) {}
 
 bool SimState::set_active_cdu(std::string_view cdu) {
     {
         // The switch and a new Qi248 or light word on the receive thread must not overlap:
         // either could otherwise apply a stale word, or the word of a CDU no longer active.
         MutexLock switching(cdu_state_lock_);
-        if (!RUNTIME_CONFIG.set_active_cdu(text::to_upper(cdu))) return false;
+        if (!runtime_.set_active_cdu(text::to_upper(cdu))) return false;
         std::optional<std::int64_t> qi248;
         {
             MutexLock lk(state_lock_);
@@ -29,7 +31,7 @@ bool SimState::set_active_cdu(std::string_view cdu) {
         if (qi248) apply_qi248_state(*qi248);
         // The simulator sends a light word only when it changes, so the new CDU's lights
         // are shown from its last word now; a CDU that has sent none has all lights off.
-        const CduConfig& active = RUNTIME_CONFIG.get_active_cdu_config();
+        const CduConfig& active = runtime_.get_active_cdu_config();
         const auto stored = cdu_light_words_.find(active.letter);
         const std::int64_t word = stored == cdu_light_words_.end() ? 0 : stored->second;
         if (!lights_dark_) {
@@ -55,7 +57,7 @@ void SimState::handle_cdu_lights(std::string_view line) {
     // switch between the two would leave the LEDs on this word of a CDU no longer active.
     MutexLock switching(cdu_state_lock_);
     cdu_light_words_[cdu->letter] = *word;
-    if (lights_dark_ || cdu->letter != RUNTIME_CONFIG.get_active_cdu()) return;
+    if (lights_dark_ || cdu->letter != runtime_.get_active_cdu()) return;
     if (applied_light_word_ == word) return;
     applied_light_word_ = word;
     log_debug("[CDU LIGHTS] Qi" + std::to_string(*qi) + "=" + std::to_string(*word) + " / 0x" + text::hex_upper(*word, 4));
@@ -75,7 +77,7 @@ void SimState::release_lights() {
     MutexLock switching(cdu_state_lock_);
     if (!lights_dark_) return;
     lights_dark_ = false;
-    const CduConfig& active = RUNTIME_CONFIG.get_active_cdu_config();
+    const CduConfig& active = runtime_.get_active_cdu_config();
     const auto stored = cdu_light_words_.find(active.letter);
     const std::int64_t word = stored == cdu_light_words_.end() ? 0 : stored->second;
     if (applied_light_word_ == word) return;
@@ -110,7 +112,7 @@ void SimState::handle_cdu_blank(std::string_view line, int qi_num) {
     }
     log_debug("[CDU BLANK] Qi" + std::to_string(qi_num) + " CDU " + std::string(1, letter) + "=" +
               std::to_string(*value));
-    if (letter == RUNTIME_CONFIG.get_active_cdu()) relay_.mark_dirty_and_send();
+    if (letter == runtime_.get_active_cdu()) relay_.mark_dirty_and_send();
 }
 
 void SimState::handle_qi248(std::string_view line) {
@@ -131,24 +133,24 @@ void SimState::handle_qi248(std::string_view line) {
 // The caller holds cdu_state_lock_, so the active CDU read here is the one the word is
 // applied for.
 void SimState::apply_qi248_state(std::int64_t state) {
-    const CduConfig& active = RUNTIME_CONFIG.get_active_cdu_config();
+    const CduConfig& active = runtime_.get_active_cdu_config();
     _step_point("qi248 apply");
     const bool nextgen = (state & QI248_NEXTGEN_FMC_BIT) != 0;
     const bool lcd = (state & static_cast<std::int64_t>(active.lcd_qi248_bit)) != 0;
-    RUNTIME_CONFIG.set_from_qi248(nextgen, lcd);
+    runtime_.set_from_qi248(nextgen, lcd);
     log_debug("[CONFIG] Qi248=" + std::to_string(state) + " / 0x" + text::hex_upper(state, 8) + " -> CDU " +
-              std::string(active.label) + ", CDU_COLOR=" + std::string(1, RUNTIME_CONFIG.get_cdu_color()) +
-              ", CDU_ATC_ALTN=" + std::to_string(RUNTIME_CONFIG.get_cdu_atc_altn()));
+              std::string(active.label) + ", CDU_COLOR=" + std::string(1, runtime_.get_cdu_color()) +
+              ", CDU_ATC_ALTN=" + std::to_string(runtime_.get_cdu_atc_altn()));
 }
 
 bool SimState::set_atc_key_mode(std::string_view mode) {
     const std::string wanted = text::to_upper(text::trim(mode));
     if (wanted != "ATC" && wanted != "ALTN") return false;
     const int atc_altn = atc_key_value_to_altn(wanted);
-    RUNTIME_CONFIG.set_cdu_atc_altn(atc_altn);
+    runtime_.set_cdu_atc_altn(atc_altn);
     const std::string ini_value = atc_altn_to_ini_value(atc_altn);
     try {
-        save_ini_value("FMC", "ATC_KEY", ini_value);
+        session_.settings.save("FMC", "ATC_KEY", ini_value);
     } catch (const std::exception& e) {
         // The mode is in force; a settings file that cannot be written is no reason to
         // drop the simulator connection.

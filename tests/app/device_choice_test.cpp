@@ -50,28 +50,28 @@ TEST_F(DeviceChoiceTest, ConfiguredPidOnlyWhenItNamesASupportedPanel) {
         {"other lines a strict reader rejects", "[GUI]\nFULL_X = 1\nFULL_X = 2\n[FMC]\nPID = BB3F\n", 0xBB3F},
     };
     for (const auto& c : cases) {
-        std::filesystem::remove(CONFIG_FILE.load());
+        std::filesystem::remove(session.settings.file());
         if (c.file) write_config(c.file);
-        EXPECT_EQ(_configured_device_pid(), c.expected) << c.name;
+        EXPECT_EQ(configured_device_pid(session), c.expected) << c.name;
     }
 }
 
 TEST_F(DeviceChoiceTest, UnreadableSettingsFileCountsAsNoneConfigured) {
-    std::filesystem::create_directories(CONFIG_FILE.load());  // a folder where the file should be
-    EXPECT_EQ(_configured_device_pid(), std::nullopt);
+    std::filesystem::create_directories(session.settings.file());  // a folder where the file should be
+    EXPECT_EQ(configured_device_pid(session), std::nullopt);
 }
 
 TEST_F(DeviceChoiceTest, NoFileAndOnePanelIsAutoSelectedLoggedAndSaved) {
     backend.plug(0xBB3A);
-    const DeviceChoice* chosen = _resolve_connected_device();
+    const DeviceChoice* chosen = resolve_connected_device(session);
     ASSERT_NE(chosen, nullptr);
     EXPECT_EQ(chosen->label, "MCDU Observer");
     EXPECT_THAT(log_capture.lines(), ElementsAre("[HID] auto-selected MCDU Observer (PID=BB3A DID=32BB)"));
     EXPECT_EQ(config_value("PID"), "BB3A");
     EXPECT_EQ(config_value("DID"), "32BB");
-    EXPECT_EQ(PFP_PRODUCT_ID.load(), 0xBB3A);
-    EXPECT_EQ(PFP_DEST.load(), (DestId{0x32, 0xBB}));
-    EXPECT_EQ(PFP_DEVICE_LABEL.load(), "MCDU OBS");
+    EXPECT_EQ(session.device.product_id.load(), 0xBB3A);
+    EXPECT_EQ(session.device.dest.load(), (DestId{0x32, 0xBB}));
+    EXPECT_EQ(session.device.label.load(), "MCDU OBS");
 }
 
 TEST_F(DeviceChoiceTest, ConfiguredPanelAmongOthersIsUsedWithoutSavingOrLogging) {
@@ -80,19 +80,19 @@ TEST_F(DeviceChoiceTest, ConfiguredPanelAmongOthersIsUsedWithoutSavingOrLogging)
     backend.plug(0xBB35);
     backend.plug(0xBB3E);
     backend.plug(0xBB36);
-    const DeviceChoice* chosen = _resolve_connected_device();
+    const DeviceChoice* chosen = resolve_connected_device(session);
     ASSERT_NE(chosen, nullptr);
     EXPECT_EQ(chosen->product_id, 0xBB3E);
     EXPECT_THAT(log_capture.lines(), IsEmpty());
     EXPECT_EQ(config_text(), file);
-    EXPECT_EQ(PFP_PRODUCT_ID.load(), 0xBB3E);
-    EXPECT_EQ(PFP_DEVICE_LABEL.load(), "MCDU FO");
+    EXPECT_EQ(session.device.product_id.load(), 0xBB3E);
+    EXPECT_EQ(session.device.label.load(), "MCDU FO");
 }
 
 TEST_F(DeviceChoiceTest, TableOrderWinsWhenNoneIsConfigured) {
     backend.plug(0xBB36);  // MCDU Captain, listed first on the bus
     backend.plug(0xBB35);  // PFP3N Captain, first in the table
-    const DeviceChoice* chosen = _resolve_connected_device();
+    const DeviceChoice* chosen = resolve_connected_device(session);
     ASSERT_NE(chosen, nullptr);
     EXPECT_EQ(chosen->label, "PFP3N Captain");
     EXPECT_EQ(config_value("PID"), "BB35");
@@ -102,7 +102,7 @@ TEST_F(DeviceChoiceTest, TableOrderWinsWhenNoneIsConfigured) {
 TEST_F(DeviceChoiceTest, UnusableConfiguredValueIsReplacedByTheConnectedPanel) {
     write_config("[FMC]\nPID = 0x1234\nDID = 99BB\nACTIVE_CDU = R\n");
     backend.plug(0xBB37);
-    ASSERT_NE(_resolve_connected_device(), nullptr);
+    ASSERT_NE(resolve_connected_device(session), nullptr);
     EXPECT_TRUE(log_capture.contains("[HID] auto-selected PFP7 Captain (PID=BB37 DID=33BB)"));
     EXPECT_EQ(config_value("PID"), "BB37");
     EXPECT_EQ(config_value("DID"), "33BB");
@@ -112,16 +112,16 @@ TEST_F(DeviceChoiceTest, UnusableConfiguredValueIsReplacedByTheConnectedPanel) {
 TEST_F(DeviceChoiceTest, NoSupportedPanelGivesNoneAndSavesNothing) {
     backend.plug(0xBB37, 0x1234);  // a supported id under another vendor
     backend.plug(0x0001);          // another product of the vendor
-    EXPECT_EQ(_resolve_connected_device(), nullptr);
-    EXPECT_FALSE(std::filesystem::exists(CONFIG_FILE.load()));
+    EXPECT_EQ(resolve_connected_device(session), nullptr);
+    EXPECT_FALSE(std::filesystem::exists(session.settings.file()));
     EXPECT_THAT(log_capture.lines(), IsEmpty());
 }
 
 TEST_F(DeviceChoiceTest, FailedSaveIsLoggedAndTheChoiceStillApplies) {
     std::ofstream(dir_ / "not_a_folder") << "x";
-    CONFIG_FILE.store(dir_ / "not_a_folder" / "torvane.ini");
+    session.settings.set_file(dir_ / "not_a_folder" / "torvane.ini");
     backend.plug(0xBB40);
-    const DeviceChoice* chosen = _resolve_connected_device();
+    const DeviceChoice* chosen = resolve_connected_device(session);
     ASSERT_NE(chosen, nullptr);
     EXPECT_EQ(chosen->product_id, 0xBB40);
     const auto lines = log_capture.lines();
@@ -129,11 +129,11 @@ TEST_F(DeviceChoiceTest, FailedSaveIsLoggedAndTheChoiceStillApplies) {
     EXPECT_TRUE(lines[0].starts_with("[CONFIG] failed to save device PFP4 First Officer (PID=BB40 DID=34BB): IOError: "))
         << lines[0];
     EXPECT_EQ(lines[1], "[HID] auto-selected PFP4 First Officer (PID=BB40 DID=34BB)");
-    EXPECT_EQ(PFP_PRODUCT_ID.load(), 0xBB40);
-    EXPECT_EQ(PFP_DEST.load(), (DestId{0x34, 0xBB}));
+    EXPECT_EQ(session.device.product_id.load(), 0xBB40);
+    EXPECT_EQ(session.device.dest.load(), (DestId{0x34, 0xBB}));
     // The run that follows reads the settings first; it must look for this panel too.
-    EXPECT_EQ(load_config().product_id, 0xBB40);
-    EXPECT_EQ(PFP_DEST.load(), (DestId{0x34, 0xBB}));
+    EXPECT_EQ(load_config(session).product_id, 0xBB40);
+    EXPECT_EQ(session.device.dest.load(), (DestId{0x34, 0xBB}));
 }
 
 TEST_F(DeviceChoiceTest, SupervisorAndRunReadPidAlike) {
@@ -148,98 +148,98 @@ TEST_F(DeviceChoiceTest, SupervisorAndRunReadPidAlike) {
     };
     for (const auto& c : cases) {
         write_config(std::string("[FMC]\nPID = ") + c.value + "\nDID = 33BB\n");
-        EXPECT_EQ(_configured_device_pid(), c.pid) << c.value;
-        EXPECT_EQ(load_config().product_id, c.pid.value_or(0xBB37)) << c.value;
+        EXPECT_EQ(configured_device_pid(session), c.pid) << c.value;
+        EXPECT_EQ(load_config(session).product_id, c.pid.value_or(0xBB37)) << c.value;
     }
 
     write_config("[FMC]\nPID = 00BB3F\nDID = 33BB\n");
     backend.plug(0xBB37);
     backend.plug(0xBB3F);
-    ASSERT_EQ(_resolve_connected_device(), &choice(0xBB3F));
-    EXPECT_EQ(load_config().product_id, 0xBB3F);
-    EXPECT_EQ(PFP_PRODUCT_ID.load(), 0xBB3F);
+    ASSERT_EQ(resolve_connected_device(session), &choice(0xBB3F));
+    EXPECT_EQ(load_config(session).product_id, 0xBB3F);
+    EXPECT_EQ(session.device.product_id.load(), 0xBB3F);
 }
 
 TEST_F(DeviceChoiceTest, ChoiceThatCannotBeSavedHoldsInThisProcessUntilReplaced) {
     namespace fs = std::filesystem;
     const std::string file = "[FMC]\nPID = BB37\nDID = 33BB\n";
     write_config(file);
-    fs::permissions(CONFIG_FILE.load(), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    fs::permissions(session.settings.file(), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
     backend.plug(0xBB40);  // the panel the file names is not connected
-    ASSERT_EQ(_resolve_connected_device(), &choice(0xBB40));
+    ASSERT_EQ(resolve_connected_device(session), &choice(0xBB40));
     EXPECT_THAT(log_capture.lines(),
                 ElementsAre("[CONFIG] failed to save device PFP4 First Officer (PID=BB40 DID=34BB): IOError: cannot "
-                            "write '" + CONFIG_FILE.load().string() + "': the file is read-only; using it anyway",
+                            "write '" + session.settings.file().string() + "': the file is read-only; using it anyway",
                             "[HID] auto-selected PFP4 First Officer (PID=BB40 DID=34BB)"));
 
     // Every run starts by reading the settings: it must look for the chosen panel.
-    set_device_identity(0xBB37, DestId{0x33, 0xBB});
-    EXPECT_EQ(load_config().product_id, 0xBB40);
-    EXPECT_EQ(PFP_DEST.load(), (DestId{0x34, 0xBB}));
-    EXPECT_EQ(PFP_DEVICE_LABEL.load(), "PFP4 FO");
+    session.device.set(0xBB37, DestId{0x33, 0xBB});
+    EXPECT_EQ(load_config(session).product_id, 0xBB40);
+    EXPECT_EQ(session.device.dest.load(), (DestId{0x34, 0xBB}));
+    EXPECT_EQ(session.device.label.load(), "PFP4 FO");
 
     // The file's panel turns up: the choice made here still stands, quietly.
     backend.plug(0xBB37);
     log_capture.clear();
-    EXPECT_EQ(_configured_device_pid(), 0xBB40);
-    EXPECT_EQ(_resolve_connected_device(), &choice(0xBB40));
+    EXPECT_EQ(configured_device_pid(session), 0xBB40);
+    EXPECT_EQ(resolve_connected_device(session), &choice(0xBB40));
     EXPECT_THAT(log_capture.lines(), IsEmpty());
     EXPECT_EQ(config_text(), file);
 
     // Another choice that cannot be saved either takes its place.
-    _set_runtime_device(choice(0xBB37), true);
-    EXPECT_EQ(load_config().product_id, 0xBB37);
-    _set_runtime_device(choice(0xBB3C), true);
-    EXPECT_EQ(load_config().product_id, 0xBB3C);
-    EXPECT_EQ(_configured_device_pid(), 0xBB3C);
+    set_runtime_device(session, choice(0xBB37), true);
+    EXPECT_EQ(load_config(session).product_id, 0xBB37);
+    set_runtime_device(session, choice(0xBB3C), true);
+    EXPECT_EQ(load_config(session).product_id, 0xBB3C);
+    EXPECT_EQ(configured_device_pid(session), 0xBB3C);
 
     // A choice that is saved ends it: the file counts again.
-    fs::permissions(CONFIG_FILE.load(), fs::perms::owner_write, fs::perm_options::add);
-    _set_runtime_device(choice(0xBB3A), true);
+    fs::permissions(session.settings.file(), fs::perms::owner_write, fs::perm_options::add);
+    set_runtime_device(session, choice(0xBB3A), true);
     EXPECT_EQ(config_value("PID"), "BB3A");
     write_config("[FMC]\nPID = BB36\nDID = 32BB\n");  // edited by hand afterwards
-    EXPECT_EQ(_configured_device_pid(), 0xBB36);
-    EXPECT_EQ(load_config().product_id, 0xBB36);
+    EXPECT_EQ(configured_device_pid(session), 0xBB36);
+    EXPECT_EQ(load_config(session).product_id, 0xBB36);
 }
 
 TEST_F(DeviceChoiceTest, ScanCacheServesUnforcedScansForThreeSeconds) {
     backend.plug(0xBB35);
     backend.plug(0x0042);  // not a supported panel: never reported
-    EXPECT_EQ(_scan_connected_pids(false), (std::set<std::uint16_t>{0xBB35}));  // nothing cached yet
+    EXPECT_EQ(session.usb_scan.pids(false), (std::set<std::uint16_t>{0xBB35}));  // nothing cached yet
     EXPECT_EQ(backend.enumerate_calls(), 1);
 
     backend.plug(0xBB3C);
     clock.advance(std::chrono::milliseconds(2999));
-    EXPECT_EQ(_scan_connected_pids(false), (std::set<std::uint16_t>{0xBB35}));
+    EXPECT_EQ(session.usb_scan.pids(false), (std::set<std::uint16_t>{0xBB35}));
     EXPECT_EQ(backend.enumerate_calls(), 1);
 
-    EXPECT_EQ(_scan_connected_pids(true), (std::set<std::uint16_t>{0xBB35, 0xBB3C}));
+    EXPECT_EQ(session.usb_scan.pids(true), (std::set<std::uint16_t>{0xBB35, 0xBB3C}));
     EXPECT_EQ(backend.enumerate_calls(), 2);
 
     backend.unplug_all();
     clock.advance(std::chrono::milliseconds(2999));  // the forced scan renewed the cache's age
-    EXPECT_EQ(_scan_connected_pids(false), (std::set<std::uint16_t>{0xBB35, 0xBB3C}));
+    EXPECT_EQ(session.usb_scan.pids(false), (std::set<std::uint16_t>{0xBB35, 0xBB3C}));
     clock.advance(std::chrono::milliseconds(1));
-    EXPECT_EQ(_scan_connected_pids(false), std::set<std::uint16_t>{});
+    EXPECT_EQ(session.usb_scan.pids(false), std::set<std::uint16_t>{});
     EXPECT_EQ(backend.enumerate_calls(), 3);
 }
 
 TEST_F(DeviceChoiceTest, FailedEnumerationIsAnEmptyScanWithADebugLine) {
     backend.plug(0xBB37);
     backend.set_enumerate_fails(true);
-    EXPECT_EQ(_scan_connected_pids(true), std::set<std::uint16_t>{});
+    EXPECT_EQ(session.usb_scan.pids(true), std::set<std::uint16_t>{});
     EXPECT_THAT(log_capture.lines(), ElementsAre("[HID] USB scan failed: IOError: enumeration failed"));
-    EXPECT_EQ(_resolve_connected_device(), nullptr);
+    EXPECT_EQ(resolve_connected_device(session), nullptr);
 
     backend.set_enumerate_fails(false);
-    EXPECT_EQ(_scan_connected_pids(false), std::set<std::uint16_t>{});  // the failed scan is cached too
-    EXPECT_EQ(_scan_connected_pids(true), (std::set<std::uint16_t>{0xBB37}));
+    EXPECT_EQ(session.usb_scan.pids(false), std::set<std::uint16_t>{});  // the failed scan is cached too
+    EXPECT_EQ(session.usb_scan.pids(true), (std::set<std::uint16_t>{0xBB37}));
 }
 
 TEST_F(DeviceChoiceTest, ScanFailureLineOnlyWithDebugLogging) {
     DEBUG.store(false);
     backend.set_enumerate_fails(true);
-    EXPECT_EQ(_scan_connected_pids(true), std::set<std::uint16_t>{});
+    EXPECT_EQ(session.usb_scan.pids(true), std::set<std::uint16_t>{});
     EXPECT_THAT(log_capture.lines(), IsEmpty());
 }
 
@@ -268,17 +268,17 @@ TEST_F(DeviceChoiceTest, WaitingMessagesNameTheConfiguredPanel) {
          "[HID] reconnect scan: PFP7 Observer not found; retrying in 3.0 s"},
     };
     for (const auto& c : cases) {
-        std::filesystem::remove(CONFIG_FILE.load());
+        std::filesystem::remove(session.settings.file());
         if (c.file) write_config(c.file);
         log_capture.clear();
-        _log_no_connected_device();
+        log_no_connected_device(session);
         EXPECT_EQ(log_capture.lines(), c.block);
         log_capture.clear();
-        _log_reconnect_retry();
+        log_reconnect_retry(session);
         EXPECT_THAT(log_capture.lines(), ElementsAre(c.retry));
         DEBUG.store(false);
         log_capture.clear();
-        _log_reconnect_retry();
+        log_reconnect_retry(session);
         EXPECT_THAT(log_capture.lines(), IsEmpty());
         DEBUG.store(true);
     }

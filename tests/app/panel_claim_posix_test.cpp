@@ -34,7 +34,7 @@ TEST_F(PanelClaimPosixTest, AFifoAtTheLockPathIsRefusedAtOnceAndTheConfiguredPan
     fs::create_directories(fifo.parent_path());
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0666), 0);
 
-    auto choice = std::async(std::launch::async, [] { return _resolve_connected_device(); });
+    auto choice = std::async(std::launch::async, [this] { return resolve_connected_device(session); });
     if (choice.wait_for(5s) != std::future_status::ready) {
         // Blocked in the open of the FIFO: a writer that comes and goes frees it.
         while (choice.wait_for(50ms) != std::future_status::ready) {
@@ -47,7 +47,7 @@ TEST_F(PanelClaimPosixTest, AFifoAtTheLockPathIsRefusedAtOnceAndTheConfiguredPan
     EXPECT_EQ(log_capture.lines(), std::vector<std::string>{"[HID] PFP7 Captain counts as in use: its lock cannot be "
                                                             "taken: IOError: '" + fifo.string() +
                                                             "' is a FIFO, not a lock file"});
-    EXPECT_EQ(PFP_DEVICE_PATH.load(), "");
+    EXPECT_EQ(session.device.path.load(), "");
     EXPECT_TRUE(fs::is_fifo(fs::symlink_status(fifo)));
 }
 
@@ -70,9 +70,9 @@ TEST_F(PanelClaimPosixTest, ALockFileOfAnotherUserThatCannotBeOpenedMeansInUseNo
         ::close(fds[0]);
         std::string report = "could not become another user";
         if (::geteuid() != 0 || (::setgid(65534) == 0 && ::setuid(65534) == 0)) {
-            const DeviceChoice* chosen = _resolve_connected_device();
+            const DeviceChoice* chosen = resolve_connected_device(session);
             report = std::string(chosen ? "ran " + std::string(chosen->label) : "waits") + " path=" +
-                     PFP_DEVICE_PATH.load() + "\n";
+                     session.device.path.load() + "\n";
             for (const std::string& line : log_capture.lines()) report += line + "\n";
         }
         (void)!::write(fds[1], report.data(), report.size());

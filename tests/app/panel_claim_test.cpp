@@ -25,7 +25,7 @@ protected:
         for (const auto& info : backend.enumerate(0x4098, pid)) out.push_back(info.path);
         return out;
     }
-    std::unique_ptr<PanelLock> hold(const std::string& path) { return PanelLock::try_take("path:" + path); }
+    std::unique_ptr<PanelLock> hold(const std::string& path) { return PanelLock::try_take(session.lock_folder(), "path:" + path); }
     bool free_for_others(const std::string& path) { return hold(path) != nullptr; }
 };
 
@@ -35,19 +35,19 @@ TEST_F(PanelClaimTest, AutomaticChoiceSkipsAPanelHeldByAnotherProgramAndLocksIts
     const auto other = hold(paths_of(0xBB35).at(0));
     ASSERT_NE(other, nullptr);
 
-    const DeviceChoice* chosen = _resolve_connected_device();
+    const DeviceChoice* chosen = resolve_connected_device(session);
     ASSERT_NE(chosen, nullptr);
     EXPECT_EQ(chosen->product_id, 0xBB37);
     EXPECT_THAT(log_capture.lines(), ::testing::ElementsAre("[HID] PFP3N Captain is in use by another program",
                                                            "[HID] auto-selected PFP7 Captain (PID=BB37 DID=33BB)"));
     EXPECT_EQ(config_value("PID"), "BB37");
-    EXPECT_EQ(PFP_DEVICE_PATH.load(), paths_of(0xBB37).at(0)) << "the run must open the locked panel";
-    EXPECT_TRUE(_holds_panel_claim());
+    EXPECT_EQ(session.device.path.load(), paths_of(0xBB37).at(0)) << "the run must open the locked panel";
+    EXPECT_TRUE(session.panel_claim.held());
     EXPECT_FALSE(free_for_others(paths_of(0xBB37).at(0)));
 
-    _release_panel_claim();
+    session.panel_claim.release();
     EXPECT_TRUE(free_for_others(paths_of(0xBB37).at(0)));
-    EXPECT_EQ(PFP_DEVICE_PATH.load(), "");
+    EXPECT_EQ(session.device.path.load(), "");
 }
 
 TEST_F(PanelClaimTest, AConfiguredPanelInUseIsWaitedForNotReplaced) {
@@ -57,16 +57,16 @@ TEST_F(PanelClaimTest, AConfiguredPanelInUseIsWaitedForNotReplaced) {
     auto other = hold(paths_of(0xBB37).at(0));
     ASSERT_NE(other, nullptr);
 
-    EXPECT_EQ(_resolve_connected_device(), nullptr);
-    EXPECT_EQ(_resolve_connected_device(), nullptr);
+    EXPECT_EQ(resolve_connected_device(session), nullptr);
+    EXPECT_EQ(resolve_connected_device(session), nullptr);
     EXPECT_EQ(log_capture.count("[HID] PFP7 Captain is in use by another program"), 1) << "said once, not every scan";
     EXPECT_EQ(log_capture.count("auto-selected"), 0);
     EXPECT_EQ(config_value("PID"), "BB37");
-    EXPECT_FALSE(_holds_panel_claim());
+    EXPECT_FALSE(session.panel_claim.held());
     EXPECT_TRUE(free_for_others(paths_of(0xBB35).at(0))) << "a panel refused must leave no lock behind";
 
     other.reset();
-    const DeviceChoice* chosen = _resolve_connected_device();
+    const DeviceChoice* chosen = resolve_connected_device(session);
     ASSERT_NE(chosen, nullptr);
     EXPECT_EQ(chosen->product_id, 0xBB37);
     EXPECT_EQ(log_capture.count("[HID] PFP7 Captain is in use by another program"), 1);
@@ -79,8 +79,8 @@ TEST_F(PanelClaimTest, OfTwoPanelsOfOneModelTheFreeOneIsClaimedAndOpened) {
     const auto paths = paths_of(0xBB37);
     ASSERT_EQ(paths.size(), 2u);
     const auto other = hold(paths[0]);
-    ASSERT_NE(_resolve_connected_device(), nullptr);
-    EXPECT_EQ(PFP_DEVICE_PATH.load(), paths[1]);
+    ASSERT_NE(resolve_connected_device(session), nullptr);
+    EXPECT_EQ(session.device.path.load(), paths[1]);
     EXPECT_EQ(log_capture.count("in use"), 0) << "a model with a free panel is not in use";
 }
 
@@ -89,25 +89,27 @@ TEST_F(PanelClaimTest, OfTwoPanelsOfOneModelTheFreeOneIsClaimedAndOpened) {
 TEST_F(PanelClaimTest, APanelWhoseLockCannotBeTakenIsWaitedForNeverRunWithoutALock) {
     write_config("[FMC]\nPID = BB37\nDID = 33BB\n");
     { std::ofstream(dir_ / "not-a-folder").put('x'); }
-    set_panel_lock_folder(dir_ / "not-a-folder");
+    // A session whose lock folder is a file: no lock can be taken.
+    Session unlockable{SessionParts{&backend, &clock, dir_ / "not-a-folder"}};
+    unlockable.settings.set_file(session.settings.file());
     backend.plug(0xBB35);
     backend.plug(0xBB37);
 
-    EXPECT_EQ(_resolve_connected_device(), nullptr);
-    EXPECT_EQ(_resolve_connected_device(), nullptr);
+    EXPECT_EQ(resolve_connected_device(unlockable), nullptr);
+    EXPECT_EQ(resolve_connected_device(unlockable), nullptr);
     const std::string why = "[HID] PFP7 Captain counts as in use: its lock cannot be taken: IOError: "
                             "cannot create the lock folder '" + (dir_ / "not-a-folder").string() + "': ";
     EXPECT_THAT(log_capture.lines(), ::testing::ElementsAre(::testing::StartsWith(why)))
         << "said once, with the reason";
-    EXPECT_FALSE(_holds_panel_claim());
-    EXPECT_EQ(PFP_DEVICE_PATH.load(), "");
+    EXPECT_FALSE(unlockable.panel_claim.held());
+    EXPECT_EQ(session.device.path.load(), "");
     EXPECT_EQ(config_value("PID"), "BB37") << "the configured panel is waited for, not replaced";
-    EXPECT_EQ(_panels_in_use(), (std::set<std::uint16_t>{0xBB35, 0xBB37}));
+    EXPECT_EQ(unlockable.panel_claim.panels_in_use(), (std::set<std::uint16_t>{0xBB35, 0xBB37}));
 
-    // Once the lock can be used, the panel is taken, with its lock.
-    set_panel_lock_folder(dir_ / "locks");
-    ASSERT_NE(_resolve_connected_device(), nullptr);
-    EXPECT_TRUE(_holds_panel_claim());
+    // Once the lock can be used (the session with the usable folder), the panel is taken,
+    // with its lock.
+    ASSERT_NE(resolve_connected_device(session), nullptr);
+    EXPECT_TRUE(session.panel_claim.held());
     EXPECT_FALSE(free_for_others(paths_of(0xBB37).at(0)));
 }
 
@@ -116,7 +118,7 @@ TEST_F(PanelClaimTest, TheAutomaticChoiceSkipsAPanelWhoseLockCannotBeTakenAndSay
     backend.plug(0xBB37);
     const fs::path blocked = dir_ / "locks" / panel_lock_file_name("path:" + paths_of(0xBB35).at(0));
     fs::create_directories(blocked);  // a folder where the lock file should be
-    const DeviceChoice* chosen = _resolve_connected_device();
+    const DeviceChoice* chosen = resolve_connected_device(session);
     ASSERT_NE(chosen, nullptr);
     EXPECT_EQ(chosen->product_id, 0xBB37);
     EXPECT_THAT(log_capture.lines(),
@@ -125,12 +127,12 @@ TEST_F(PanelClaimTest, TheAutomaticChoiceSkipsAPanelWhoseLockCannotBeTakenAndSay
                                        "[HID] auto-selected PFP7 Captain (PID=BB37 DID=33BB)"));
 
     // The folder goes, another program takes the panel: a new reason, said once more.
-    _release_panel_claim();
+    session.panel_claim.release();
     fs::remove(blocked);
     auto other = hold(paths_of(0xBB35).at(0));
     write_config("[FMC]\nPID = BB35\nDID = 31BB\n");
-    EXPECT_EQ(_resolve_connected_device(), nullptr);
-    EXPECT_EQ(_resolve_connected_device(), nullptr);
+    EXPECT_EQ(resolve_connected_device(session), nullptr);
+    EXPECT_EQ(resolve_connected_device(session), nullptr);
     EXPECT_EQ(log_capture.count("[HID] PFP3N Captain is in use by another program"), 1);
 }
 
@@ -141,16 +143,16 @@ TEST_F(PanelClaimTest, InUseForTheSettingsPanelMeansEveryPanelOfTheModelHeldByAn
     backend.plug(0xBB3F);  // ours
     auto other_35 = hold(paths_of(0xBB35).at(0));
     const auto other_37 = hold(paths_of(0xBB37).at(0));
-    _scan_connected_pids(true);
-    ASSERT_TRUE(_claim_panel(0xBB3F));
+    session.usb_scan.pids(true);
+    ASSERT_TRUE(session.panel_claim.claim(0xBB3F));
 
-    EXPECT_EQ(_panels_in_use(), (std::set<std::uint16_t>{0xBB35}));
+    EXPECT_EQ(session.panel_claim.panels_in_use(), (std::set<std::uint16_t>{0xBB35}));
     EXPECT_FALSE(free_for_others(paths_of(0xBB3F).at(0))) << "asking must not drop this program's own lock";
 
     other_35.reset();
-    EXPECT_EQ(_panels_in_use(), (std::set<std::uint16_t>{0xBB35})) << "the locks are tried again with a new scan only";
-    _scan_connected_pids(true);
-    EXPECT_EQ(_panels_in_use(), std::set<std::uint16_t>{});
+    EXPECT_EQ(session.panel_claim.panels_in_use(), (std::set<std::uint16_t>{0xBB35})) << "the locks are tried again with a new scan only";
+    session.usb_scan.pids(true);
+    EXPECT_EQ(session.panel_claim.panels_in_use(), std::set<std::uint16_t>{});
 }
 
 TEST(PanelLockName, SerialNumberWhereThePanelHasOneElseThePath) {
@@ -165,7 +167,7 @@ TEST(PanelLockName, SerialNumberWhereThePanelHasOneElseThePath) {
 
 class PanelClaimLoopTest : public PanelClaimTest {
 protected:
-    PanelClaimLoopTest() { GUI_APP.store(&window); }
+    PanelClaimLoopTest() { session.window.store(&window); }
     void close_and_join() {
         window.request_stop();
         ASSERT_TRUE(eventually([&] { return !window.thread.alive(); }));
@@ -179,10 +181,10 @@ TEST_F(PanelClaimLoopTest, TheLockIsHeldFromTheChoiceUntilTheRunHasEnded) {
     const std::string path = paths_of(0xBB37).at(0);
     std::vector<bool> free_during_run;
     std::vector<std::string> path_during_run;
-    FakeRun run(backend);
-    _start_bridge_thread(window, [&](std::stop_token stop, const std::function<void()>& on_panel_lost) {
+    FakeRun run(session, backend);
+    start_bridge_thread(window, [&](std::stop_token stop, const std::function<void()>& on_panel_lost) {
         free_during_run.push_back(free_for_others(path));
-        path_during_run.push_back(PFP_DEVICE_PATH.load());
+        path_during_run.push_back(session.device.path.load());
         return run.fn()(stop, on_panel_lost);
     });
     ASSERT_TRUE(run.wait_runs(1));
@@ -198,8 +200,8 @@ TEST_F(PanelClaimLoopTest, AConfiguredPanelInUseIsTakenOnceTheOtherProgramLetsIt
     backend.plug(0xBB35);
     backend.plug(0xBB37);
     auto other = hold(paths_of(0xBB37).at(0));
-    FakeRun run(backend);
-    _start_bridge_thread(window, run.fn());
+    FakeRun run(session, backend);
+    start_bridge_thread(window, run.fn());
     ASSERT_TRUE(eventually([&] { return log_capture.contains("[HID] Waiting for WINCTRL CDU..."); }));
     const auto lines = log_capture.lines();
     const auto in_use = index_of(lines, "[HID] PFP7 Captain is in use by another program");

@@ -38,17 +38,20 @@ class PanelLockTest : public ::testing::Test {
 protected:
     void SetUp() override {
         dir_ = fs::temp_directory_path() / ("torvane_lock_" + std::to_string(std::random_device{}()));
-        set_panel_lock_folder(dir_ / "locks");
+        chosen_ = dir_ / "locks";
     }
     void TearDown() override {
         for (pid_t pid : children_) {
             ::kill(pid, SIGKILL);
             ::waitpid(pid, nullptr, 0);
         }
-        set_panel_lock_folder(std::nullopt);
         std::error_code ec;
         fs::remove_all(dir_, ec);
     }
+
+    // The folder of the locks this test takes, as a session built with chosen_ has it.
+    fs::path folder() const { return panel_lock_folder(chosen_); }
+    std::optional<fs::path> chosen_;
 
     // A child that tries the lock, reports, and then holds whatever it got until killed
     // (or, with `exit_after`, exits at once). Returns the child's answer.
@@ -60,7 +63,7 @@ protected:
             ::close(fds[0]);
             char answer = REFUSED;
             try {
-                auto lock = PanelLock::try_take(name);
+                auto lock = PanelLock::try_take(folder(), name);
                 answer = lock ? TOOK : REFUSED;
                 (void)!::write(fds[1], &answer, 1);
                 if (!exit_after) {
@@ -90,31 +93,31 @@ protected:
 };
 
 TEST_F(PanelLockTest, OneHolderAtATimeAcrossProcessesAndWithinThisOne) {
-    auto held = PanelLock::try_take("path:/dev/hidraw3");
+    auto held = PanelLock::try_take(folder(), "path:/dev/hidraw3");
     ASSERT_NE(held, nullptr);
     EXPECT_TRUE(fs::exists(held->file()));
     EXPECT_EQ(held->file().parent_path(), dir_ / "locks");  // the folder is made when missing
 
-    EXPECT_EQ(PanelLock::try_take("path:/dev/hidraw3"), nullptr) << "a second open in this process must be refused";
+    EXPECT_EQ(PanelLock::try_take(folder(), "path:/dev/hidraw3"), nullptr) << "a second open in this process must be refused";
     EXPECT_EQ(child_tries("path:/dev/hidraw3"), REFUSED);
     EXPECT_EQ(child_tries("path:/dev/hidraw4"), TOOK) << "another panel is free";
 
     held.reset();
     EXPECT_EQ(child_tries("path:/dev/hidraw3"), TOOK) << "released on close";
-    EXPECT_NE(PanelLock::try_take("path:/dev/hidraw3"), nullptr) << "and free again after the child exited";
+    EXPECT_NE(PanelLock::try_take(folder(), "path:/dev/hidraw3"), nullptr) << "and free again after the child exited";
 }
 
 TEST_F(PanelLockTest, AKilledHolderLeavesThePanelFree) {
     pid_t holder = -1;
     ASSERT_EQ(child_tries("serial:4098:BB37:A1", false, &holder), TOOK);
-    EXPECT_EQ(PanelLock::try_take("serial:4098:BB37:A1"), nullptr);
+    EXPECT_EQ(PanelLock::try_take(folder(), "serial:4098:BB37:A1"), nullptr);
 
     ASSERT_EQ(::kill(holder, SIGKILL), 0);
     int status = 0;
     ASSERT_EQ(::waitpid(holder, &status, 0), holder);
     children_.clear();
     EXPECT_TRUE(WIFSIGNALED(status));
-    EXPECT_NE(PanelLock::try_take("serial:4098:BB37:A1"), nullptr) << "the system drops a killed program's lock";
+    EXPECT_NE(PanelLock::try_take(folder(), "serial:4098:BB37:A1"), nullptr) << "the system drops a killed program's lock";
 }
 
 TEST_F(PanelLockTest, ALockFileOfAnotherUserIsOpenedWithoutWriteAccess) {
@@ -124,7 +127,7 @@ TEST_F(PanelLockTest, ALockFileOfAnotherUserIsOpenedWithoutWriteAccess) {
     const fs::path file = dir_ / "locks" / panel_lock_file_name("path:/dev/hidraw9");
     { std::ofstream(file.string()).put('\n'); }
     ASSERT_EQ(::chmod(file.c_str(), 0444), 0);
-    auto lock = PanelLock::try_take("path:/dev/hidraw9");
+    auto lock = PanelLock::try_take(folder(), "path:/dev/hidraw9");
     ASSERT_NE(lock, nullptr);
     EXPECT_EQ(lock->file(), file);
 }
@@ -132,7 +135,7 @@ TEST_F(PanelLockTest, ALockFileOfAnotherUserIsOpenedWithoutWriteAccess) {
 TEST_F(PanelLockTest, AFolderThatCannotBeMadeIsAnIoError) {
     fs::create_directories(dir_);
     { std::ofstream((dir_ / "locks").string()).put('x'); }  // a file where the folder should be
-    EXPECT_THROW(PanelLock::try_take("path:x"), IoError);
+    EXPECT_THROW(PanelLock::try_take(folder(), "path:x"), IoError);
 }
 
 // What a local user may put where a panel's lock file goes. Each must be refused at once
@@ -166,9 +169,9 @@ TEST_F(PanelLockTest, AnythingButARegularFileAtTheLockPathIsRefusedAtOnceAndSays
         const std::string name = "path:/dev/hidraw" + std::to_string(n++);
         const fs::path file = folder / panel_lock_file_name(name);
         c.plant(file, dir_);
-        auto attempt = std::async(std::launch::async, [&name]() -> std::string {
+        auto attempt = std::async(std::launch::async, [&name, &folder]() -> std::string {
             try {
-                return PanelLock::try_take(name) ? "taken" : "refused as held";
+                return PanelLock::try_take(folder, name) ? "taken" : "refused as held";
             } catch (const IoError& e) {
                 return e.what();
             }
@@ -203,7 +206,7 @@ TEST_F(PanelLockTest, APrivateLockFileOfAnotherUserIsAnIoErrorWithTheSystemsReas
         std::string answer = "could not become another user";
         if (::geteuid() != 0 || (::setgid(65534) == 0 && ::setuid(65534) == 0)) {
             try {
-                answer = PanelLock::try_take("serial:4098:BB37:A1") ? "taken" : "refused as held";
+                answer = PanelLock::try_take(folder(), "serial:4098:BB37:A1") ? "taken" : "refused as held";
             } catch (const IoError& e) {
                 answer = e.what();
             }
@@ -260,9 +263,7 @@ TEST(PanelLockFolder, TheTestsThenTheEnvironmentsThenTheUsersOwnElseTheSharedOne
     ScopedEnv runtime("XDG_RUNTIME_DIR", std::nullopt);
     ScopedEnv chosen("TORVANE_LOCK_DIR", "/some/where");
     EXPECT_EQ(panel_lock_folder(), fs::path("/some/where"));
-    set_panel_lock_folder(fs::path("/tests/own"));
-    EXPECT_EQ(panel_lock_folder(), fs::path("/tests/own"));
-    set_panel_lock_folder(std::nullopt);
+    EXPECT_EQ(panel_lock_folder(fs::path("/tests/own")), fs::path("/tests/own"));
     chosen.set(std::nullopt);
     EXPECT_TRUE(is_shared(panel_lock_folder())) << panel_lock_folder();
 
@@ -307,7 +308,7 @@ TEST(PanelLockFolder, ARuntimeFolderThatIsNotTheUsersAloneIsNotUsed) {
 }
 
 TEST_F(PanelLockTest, TheUsersProgramsMeetInItsOwnFolderAndAKilledHoldersLockGoes) {
-    set_panel_lock_folder(std::nullopt);
+    chosen_.reset();
     ScopedEnv chosen("TORVANE_LOCK_DIR", std::nullopt);
     fs::create_directories(dir_ / "runtime");
     ::chmod((dir_ / "runtime").c_str(), 0700);
@@ -316,11 +317,11 @@ TEST_F(PanelLockTest, TheUsersProgramsMeetInItsOwnFolderAndAKilledHoldersLockGoe
     pid_t holder = -1;
     ASSERT_EQ(child_tries("serial:4098:BB3F:B2", false, &holder), TOOK);
     EXPECT_TRUE(fs::is_regular_file(dir_ / "runtime" / "torvane" / panel_lock_file_name("serial:4098:BB3F:B2")));
-    EXPECT_EQ(PanelLock::try_take("serial:4098:BB3F:B2"), nullptr);
+    EXPECT_EQ(PanelLock::try_take(folder(), "serial:4098:BB3F:B2"), nullptr);
     ASSERT_EQ(::kill(holder, SIGKILL), 0);
     ASSERT_EQ(::waitpid(holder, nullptr, 0), holder);
     children_.clear();
-    EXPECT_NE(PanelLock::try_take("serial:4098:BB3F:B2"), nullptr);
+    EXPECT_NE(PanelLock::try_take(folder(), "serial:4098:BB3F:B2"), nullptr);
 }
 
 }  // namespace

@@ -101,19 +101,17 @@ TEST(ProgramArguments, HelpSaysWhereTheSettingsLive) {
 }
 
 TEST(ProgramArguments, PreparingTheProgramUsesTheChosenFile) {
-    const fs::path old = CONFIG_FILE.load();
     std::string flag = "--settings", file = "cockpit/first_officer.ini", name = "torvane";
     char* argv[] = {name.data(), flag.data(), file.data(), nullptr};
     Session session;
     prepare_program(session, 3, argv);
-    EXPECT_EQ(CONFIG_FILE.load(), fs::current_path() / "cockpit/first_officer.ini");
+    EXPECT_EQ(session.settings.file(), fs::current_path() / "cockpit/first_officer.ini");
 
     char* plain[] = {name.data(), nullptr};
     prepare_program(session, 1, plain);
-    EXPECT_EQ(CONFIG_FILE.load().filename(), "torvane.ini") << "the default without the option";
+    EXPECT_EQ(session.settings.file().filename(), "torvane.ini") << "the default without the option";
 
     STATUS.set_end_line_filter(nullptr);
-    CONFIG_FILE.store(old);
 }
 
 }  // namespace

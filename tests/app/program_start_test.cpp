@@ -11,15 +11,10 @@ namespace {
 
 class ProgramStartTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        old_config_ = CONFIG_FILE.load();
-        old_debug_ = DEBUG.load();
-    }
+    void SetUp() override { old_debug_ = DEBUG.load(); }
     void TearDown() override {
         STATUS.set_end_line_filter(nullptr);
-        CONFIG_FILE.store(old_config_);
         DEBUG.store(old_debug_);
-        RUNTIME_CONFIG.reset();
     }
     void prepare(std::vector<std::string> args) {
         args.insert(args.begin(), "torvane");
@@ -29,7 +24,6 @@ protected:
         prepare_program(session, static_cast<int>(args.size()), argv.data());
     }
     Session session;
-    std::filesystem::path old_config_;
     bool old_debug_ = false;
 };
 
@@ -100,12 +94,12 @@ TEST(ProgramArguments, VersionAndHelpPrintAndAnythingUnknownIsAnError) {
 }
 
 TEST_F(ProgramStartTest, ChoosesTheSettingsPathAndRestoresTheDefaults) {
-    RUNTIME_CONFIG.set_active_cdu("R");
-    CONFIG_FILE.store("/nowhere/else.ini");
+    session.runtime_config.set_active_cdu("R");
+    session.settings.set_file("/nowhere/else.ini");
     prepare({});
-    EXPECT_EQ(CONFIG_FILE.load().filename(), "torvane.ini");
-    EXPECT_NE(CONFIG_FILE.load(), std::filesystem::path("/nowhere/else.ini"));
-    EXPECT_EQ(RUNTIME_CONFIG.get_active_cdu(), 'L');
+    EXPECT_EQ(session.settings.file().filename(), "torvane.ini");
+    EXPECT_NE(session.settings.file(), std::filesystem::path("/nowhere/else.ini"));
+    EXPECT_EQ(session.runtime_config.get_active_cdu(), 'L');
 }
 
 TEST_F(ProgramStartTest, EndLinesAreDroppedOnlyWhileARestartIsPending) {

@@ -20,8 +20,6 @@
 #include <thread>
 #include <vector>
 
-#include "app/panel_claim.hpp"
-#include "app/panel_lock.hpp"
 #include "app/supervisor.hpp"
 #include "core/device_identity.hpp"
 #include "core/errors.hpp"
@@ -55,7 +53,7 @@ public:
         sender_calls_.push_back(link != nullptr);
     }
     BridgeThread& bridge_thread() override { return thread; }
-    void update_title() override { titles.push_back(PFP_DEVICE_LABEL.load()); }
+    void update_title() override { titles.push_back(session_.device.label.load()); }
     void close_settings() override { ++settings_closed; }
     void redraw() override { ++redraws; }
 
@@ -83,8 +81,9 @@ private:
     std::vector<bool> sender_calls_;
 };
 
-// One bridge run as the supervisor sees it. Each run follows the next step of its script
-// (then UntilShutdown) and records the device identity it was started with.
+// One bridge run of a session as the supervisor sees it. Each run follows the next step of
+// its script (then UntilShutdown) and records the session's device identity it was started
+// with.
 class FakeRun {
 public:
     enum class Ending {
@@ -95,7 +94,8 @@ public:
         LoseAfterShutdown,  // reports its panel lost once the close has stopped it
     };
 
-    FakeRun(MemoryHidBackend& backend, std::deque<Ending> script = {}) : backend_(backend), script_(std::move(script)) {}
+    FakeRun(SessionState& session, MemoryHidBackend& backend, std::deque<Ending> script = {})
+        : session_(session), backend_(backend), script_(std::move(script)) {}
 
     BridgeRun fn() {
         return [this](std::stop_token stop, const std::function<void()>& on_panel_lost) {
@@ -125,7 +125,7 @@ private:
         Ending ending = Ending::UntilShutdown;
         {
             std::lock_guard lk(m_);
-            pids_.push_back(PFP_PRODUCT_ID.load());
+            pids_.push_back(session_.device.product_id.load());
             thread_names_.push_back(current_thread_name());
             if (!script_.empty()) {
                 ending = script_.front();
@@ -157,6 +157,7 @@ private:
         return RunOutcome::ended;
     }
 
+    SessionState& session_;
     MemoryHidBackend& backend_;
     mutable std::mutex m_;
     std::condition_variable cv_;
@@ -168,37 +169,35 @@ private:
 class SupervisorFixture : public ::testing::Test {
 protected:
     SupervisorFixture() {
-        static std::atomic<int> counter{0};
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        dir_ = std::filesystem::temp_directory_path() /
-               ("torvane_app_" + std::to_string(std::random_device{}()) + "_" + std::to_string(counter++) + "_" + info->name());
-        std::filesystem::create_directories(dir_);
-        // Panel locks of this test only: parallel tests must not see each other's panels.
-        set_panel_lock_folder(dir_ / "locks");
-        old_config_ = CONFIG_FILE.load();
-        CONFIG_FILE.store(dir_ / "torvane.ini");
+        session.settings.set_file(dir_ / "torvane.ini");
         use_end_line_filter_of(session);
-        reset_scan_cache();
-        set_supervisor_clock(&clock);
-        set_device_identity(0xBB37, DestId{0x33, 0xBB});
-        UNSAVED_DEVICE_CHOICE.store(std::nullopt);
     }
 
     ~SupervisorFixture() override {
         // Ends any supervisor a failed test left behind before its window goes away.
         session.bridge_control.request_shutdown();
         window.thread.join();
-        GUI_APP.store(nullptr);
+        session.window.store(nullptr);
         STATUS.set_end_line_filter(nullptr);
-        set_supervisor_clock(nullptr);
-        reset_scan_cache();
-        _release_panel_claim();
-        set_panel_lock_folder(std::nullopt);
-        CONFIG_FILE.store(old_config_);
-        UNSAVED_DEVICE_CHOICE.store(std::nullopt);
+        session.panel_claim.release();
         std::error_code ec;
         std::filesystem::remove_all(dir_, ec);
     }
+
+    // A folder of this test's own, made before anything that keeps files in it.
+    static std::filesystem::path make_test_dir() {
+        static std::atomic<int> counter{0};
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        auto dir = std::filesystem::temp_directory_path() /
+                   ("torvane_app_" + std::to_string(std::random_device{}()) + "_" + std::to_string(counter++) + "_" +
+                    info->name());
+        std::filesystem::create_directories(dir);
+        return dir;
+    }
+
+    // What a session of this test is built with: the in-memory bus, the hand-moved clock
+    // and the test's own panel locks (parallel tests must not see each other's panels).
+    SessionParts session_parts() { return SessionParts{&backend, &clock, dir_ / "locks"}; }
 
     // The "[END]" filter the program installs, for the session s.
     static void use_end_line_filter_of(Session& s) {
@@ -206,29 +205,27 @@ protected:
     }
 
     void write_config(const std::string& text) {
-        std::ofstream out(CONFIG_FILE.load(), std::ios::binary);
+        std::ofstream out(session.settings.file(), std::ios::binary);
         out << text;
     }
     std::string config_text() const {
-        std::ifstream in(CONFIG_FILE.load(), std::ios::binary);
+        std::ifstream in(session.settings.file(), std::ios::binary);
         std::ostringstream s;
         s << in.rdbuf();
         return s.str();
     }
     std::optional<std::string> config_value(const char* key) const {
-        return read_ini_file(CONFIG_FILE.load()).document.get("FMC", key);
+        return read_ini_file(session.settings.file()).document.get("FMC", key);
     }
     static const DeviceChoice& choice(std::uint16_t pid) { return *device_choice_by_pid(pid); }
 
-    std::filesystem::path dir_;
-    std::filesystem::path old_config_;
+    std::filesystem::path dir_ = make_test_dir();
     MemoryHidBackend backend;
-    ScopedHidBackend scoped_backend{backend};
     LogCapture log_capture{true};
-    // The scan interval and the scan cache's age; installed for every test, so a test that
-    // waits for a scan moves it on (a real-time wait would hang until its time-out).
+    // The scan interval and the scan cache's age; the session's for every test, so a test
+    // that waits for a scan moves it on (a real-time wait would hang until its time-out).
     ManualClock clock;
-    Session session;
+    Session session{session_parts()};
     FakeWindow window{session};  // last: its bridge thread is joined before anything above goes
 };
 

@@ -14,9 +14,9 @@ using Ending = FakeRun::Ending;
 
 class SupervisorLoopTest : public SupervisorFixture {
 protected:
-    SupervisorLoopTest() { GUI_APP.store(&window); }
+    SupervisorLoopTest() { session.window.store(&window); }
 
-    void start(FakeRun& run) { _start_bridge_thread(window, run.fn()); }
+    void start(FakeRun& run) { start_bridge_thread(window, run.fn()); }
     bool supervisor_ends() {
         return eventually([&] { return !window.thread.alive(); });
     }
@@ -31,7 +31,7 @@ TEST_F(SupervisorLoopTest, ConfiguredPanelRunsOnTheBridgeThreadUntilTheWindowClo
     write_config("[FMC]\nPID = BB3E\nDID = 32BB\n");
     backend.plug(0xBB35);
     backend.plug(0xBB3E);
-    FakeRun run(backend);
+    FakeRun run(session, backend);
     start(run);
     ASSERT_TRUE(run.wait_runs(1));
     EXPECT_TRUE(window.thread.alive());
@@ -48,7 +48,7 @@ TEST_F(SupervisorLoopTest, ConfiguredPanelRunsOnTheBridgeThreadUntilTheWindowClo
 
 TEST_F(SupervisorLoopTest, NothingStartsOnceTheWindowIsStopping) {
     backend.plug(0xBB37);
-    FakeRun run(backend);
+    FakeRun run(session, backend);
     window.request_stop();  // closed within the first 100 ms
     start(run);
     EXPECT_FALSE(window.thread.started());
@@ -56,7 +56,7 @@ TEST_F(SupervisorLoopTest, NothingStartsOnceTheWindowIsStopping) {
 }
 
 TEST_F(SupervisorLoopTest, WaitsForAPanelRetryingEveryThreeSecondsAndDetectsItWhenPluggedIn) {
-    FakeRun run(backend);
+    FakeRun run(session, backend);
     start(run);
     const std::string retry = "[HID] reconnect scan: no supported WINCTRL CDU found; retrying in 3.0 s";
     ASSERT_TRUE(clock.wait_for_waits(1));
@@ -98,34 +98,34 @@ TEST_F(SupervisorLoopTest, ClosingWhileWaitingEndsTheSupervisorAtOnce) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         log_capture.clear();
-        set_supervisor_clock(c.real_time ? nullptr : &clock);
-        FakeRun run(backend);
-        Session case_session;
+        SessionParts parts = session_parts();
+        if (c.real_time) parts.clock = nullptr;  // the monotonic one
+        Session case_session{parts};
+        case_session.settings.set_file(session.settings.file());
+        FakeRun run(case_session, backend);
         FakeWindow closing_window(case_session);
-        GUI_APP.store(&closing_window);
+        case_session.window.store(&closing_window);
         struct EndSupervisorOnExit {  // a failed assertion must not leave the window joining forever
             Session& s;
             ~EndSupervisorOnExit() { s.bridge_control.request_shutdown(); }
         } end_supervisor_on_exit{case_session};
-        _start_bridge_thread(closing_window, run.fn());
+        start_bridge_thread(closing_window, run.fn());
         ASSERT_TRUE(log_capture.wait_for("[HID] reconnect scan:", 5000ms));
         const auto closed = Clock::now();
         closing_window.request_stop();
         ASSERT_TRUE(eventually([&] { return !closing_window.thread.alive(); }));
         EXPECT_LT(Clock::now() - closed, 2000ms);  // well inside the 3 s scan interval
         closing_window.thread.join();
-        GUI_APP.store(&window);
         EXPECT_EQ(run.runs(), 0);
         EXPECT_FALSE(log_capture.contains("[HID] detected"));
         EXPECT_EQ(log_capture.count("[HID] reconnect scan:"), 1);
     }
-    set_supervisor_clock(&clock);
 }
 
 TEST_F(SupervisorLoopTest, LostPanelRestartsWithoutAnEndLineAndWaitsForItAgain) {
     write_config("[FMC]\nPID = BB37\nDID = 33BB\n");
     backend.plug(0xBB37);
-    FakeRun run(backend, {Ending::LosePanel});
+    FakeRun run(session, backend, {Ending::LosePanel});
     start(run);
     ASSERT_TRUE(log_capture.wait_for("[HID] Configured device: PFP7 Captain (PID=BB37)", 5000ms));
     EXPECT_TRUE(log_capture.contains("[HID] CDU disconnected"));
@@ -169,8 +169,9 @@ TEST_F(SupervisorLoopTest, PickingAPanelDuringARunRestartsTheBridge) {
         write_config("[FMC]\nPID = BB35\nDID = 31BB\n");
         backend.plug(0xBB35);
         if (c.picked == 0xBB36) backend.plug(0xBB36);
-        FakeRun run(backend);
-        Session case_session;
+        Session case_session{session_parts()};
+        case_session.settings.set_file(session.settings.file());
+        FakeRun run(case_session, backend);
         FakeWindow picker_window(case_session);
         use_end_line_filter_of(case_session);
         struct EndSupervisorOnExit {  // a failed assertion must not leave the window joining forever
@@ -181,11 +182,11 @@ TEST_F(SupervisorLoopTest, PickingAPanelDuringARunRestartsTheBridge) {
             }
             std::function<void()> use_end_line_filter_of_fixture;
         } end_supervisor_on_exit{case_session, [this] { use_end_line_filter_of(session); }};
-        GUI_APP.store(&picker_window);
-        _start_bridge_thread(picker_window, run.fn());
+        case_session.window.store(&picker_window);
+        start_bridge_thread(picker_window, run.fn());
         ASSERT_TRUE(run.wait_runs(1));
 
-        _select_device(picker_window, choice(c.picked), run.fn());
+        select_device(picker_window, choice(c.picked), run.fn());
         EXPECT_THAT(picker_window.titles, ::testing::ElementsAre(pfp_device_label(c.picked)));
         EXPECT_EQ(picker_window.settings_closed, 1);
         EXPECT_EQ(picker_window.redraws, 1);
@@ -206,17 +207,16 @@ TEST_F(SupervisorLoopTest, PickingAPanelDuringARunRestartsTheBridge) {
         picker_window.request_stop();
         ASSERT_TRUE(eventually([&] { return !picker_window.thread.alive(); }));
         picker_window.thread.join();
-        GUI_APP.store(&window);
         EXPECT_EQ(run.runs(), 2);
         EXPECT_EQ(log_capture.count("[END]"), 1);
     }
 }
 
 TEST_F(SupervisorLoopTest, PickingWhileWaitingLooksForThePickedPanel) {
-    FakeRun run(backend);
+    FakeRun run(session, backend);
     start(run);
     ASSERT_TRUE(log_capture.wait_for("[HID] reconnect scan:", 5000ms));
-    _select_device(window, choice(0xBB3B), run.fn());
+    select_device(window, choice(0xBB3B), run.fn());
     EXPECT_TRUE(log_capture.contains("[HID] switching device..."));
     EXPECT_EQ(config_value("PID"), "BB3B");
 
@@ -235,13 +235,13 @@ TEST_F(SupervisorLoopTest, PickingWhileWaitingLooksForThePickedPanel) {
 
 TEST_F(SupervisorLoopTest, PickingAfterTheSupervisorEndedStartsANewBridgeThread) {
     backend.plug(0xBB37);
-    FakeRun run(backend, {Ending::EndByItself});
+    FakeRun run(session, backend, {Ending::EndByItself});
     start(run);
     ASSERT_TRUE(supervisor_ends());  // a run that ends by itself ends the supervisor
     EXPECT_EQ(run.runs(), 1);
     EXPECT_TRUE(window.thread.started());
 
-    _select_device(window, choice(0xBB37), run.fn());
+    select_device(window, choice(0xBB37), run.fn());
     EXPECT_FALSE(log_capture.contains("[HID] switching device..."));
     EXPECT_TRUE(window.thread.alive());
     ASSERT_TRUE(run.wait_runs(2));
@@ -251,22 +251,22 @@ TEST_F(SupervisorLoopTest, PickingAfterTheSupervisorEndedStartsANewBridgeThread)
 
 TEST_F(SupervisorLoopTest, PickingWhileTheWindowIsStoppingStartsNothing) {
     backend.plug(0xBB37);
-    FakeRun run(backend, {Ending::EndByItself});
+    FakeRun run(session, backend, {Ending::EndByItself});
     start(run);
     ASSERT_TRUE(supervisor_ends());
     window.request_stop();
-    _select_device(window, choice(0xBB3F), run.fn());
+    select_device(window, choice(0xBB3F), run.fn());
     EXPECT_FALSE(window.thread.alive());
     EXPECT_EQ(run.runs(), 1);
     EXPECT_EQ(config_value("PID"), "BB3F");  // the choice itself is still stored
-    EXPECT_EQ(PFP_DEVICE_LABEL.load(), "PFP7 FO");
+    EXPECT_EQ(session.device.label.load(), "PFP7 FO");
 }
 
 // A panel lost while the program ends is no restart: the supervisor ends, and the run's
 // end line shows, since it is the program's end too.
 TEST_F(SupervisorLoopTest, PanelLostAfterTheCloseRestartsNothing) {
     backend.plug(0xBB37);
-    FakeRun run(backend, {Ending::LoseAfterShutdown});
+    FakeRun run(session, backend, {Ending::LoseAfterShutdown});
     start(run);
     ASSERT_TRUE(run.wait_runs(1));
     close_and_join();
@@ -277,7 +277,7 @@ TEST_F(SupervisorLoopTest, PanelLostAfterTheCloseRestartsNothing) {
 
 TEST_F(SupervisorLoopTest, AFailingRunIsLoggedAndEndsTheSupervisor) {
     backend.plug(0xBB37);
-    FakeRun run(backend, {Ending::Throw});
+    FakeRun run(session, backend, {Ending::Throw});
     start(run);
     ASSERT_TRUE(supervisor_ends());
     EXPECT_TRUE(log_capture.contains("[ERROR] bridge run failed: IOError: open failed"));

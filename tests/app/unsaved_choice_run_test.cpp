@@ -23,12 +23,13 @@ protected:
         window.thread.join();
     }
 
-    static BridgeRun real_run() {
+    BridgeRun real_run() {
         BridgeRunOptions options;
+        options.hid_backend = &session.hid_backend;
         options.display_sleep = [](double) {};
         options.welcome_seconds = 0.0;
         options.psx_connect_retry_delay = 0.2;
-        return supervised_bridge_run(options);
+        return supervised_bridge_run(session, options);
     }
 
     // Light-control messages (report id 02) carry the destination id in bytes 1 and 2.
@@ -46,10 +47,10 @@ TEST_F(UnsavedChoiceRun, ChosenPanelIsDrivenByEveryRunOfThisProcess) {
     const std::string file = "[PSX]\nhost = 127.0.0.1\nport = " + std::to_string(server.port()) +
                              "\n\n[FMC]\nPID = BB37\nDID = 33BB\n";
     write_config(file);
-    fs::permissions(CONFIG_FILE.load(), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    fs::permissions(session.settings.file(), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
     const auto chosen = backend.plug(0xBB40);  // the file names BB37, which is not connected
 
-    _start_bridge_thread(window, real_run());
+    start_bridge_thread(window, real_run());
     ASSERT_TRUE(log_capture.wait_for(KEY_LOOP_BANNER, 10s)) << "the first run did not reach its key loop";
     EXPECT_TRUE(log_capture.contains("[CONFIG] failed to save device PFP4 First Officer (PID=BB40 DID=34BB)"));
     EXPECT_FALSE(log_capture.contains("WINCTRL CDU not found"));

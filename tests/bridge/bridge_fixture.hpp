@@ -66,28 +66,25 @@ protected:
                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::remove_all(dir_);
         std::filesystem::create_directories(dir_);
-        old_config_ = CONFIG_FILE.load();
-        CONFIG_FILE.store(dir_ / "torvane.ini");
+        session.settings.set_file(dir_ / "torvane.ini");
         write_settings("");
-        RUNTIME_CONFIG.reset();
-        set_device_identity(0xBB37, DestId{0x33, 0xBB});
         options.on_panel_lost = [this] { ++panel_lost_calls_; };
+        options.hid_backend = &backend;
     }
 
     void TearDown() override {
         stop_run();
-        CONFIG_FILE.store(old_config_);
         std::filesystem::remove_all(dir_);
     }
 
     // Settings with the test server's port; extra lines go into [FMC].
     void write_settings(const std::string& fmc_lines) {
-        std::ofstream(CONFIG_FILE.load()) << "[PSX]\nhost = 127.0.0.1\nport = " << server.port() << "\n\n[FMC]\n"
-                                          << fmc_lines;
+        std::ofstream(session.settings.file()) << "[PSX]\nhost = 127.0.0.1\nport = " << server.port()
+                                               << "\n\n[FMC]\n" << fmc_lines;
     }
 
     std::string settings_text() const {
-        std::ifstream in(CONFIG_FILE.load());
+        std::ifstream in(session.settings.file());
         return std::string(std::istreambuf_iterator<char>(in), {});
     }
 
@@ -107,14 +104,14 @@ protected:
     void start_run_thread() {
         run_done_ = false;
         bridge_ = std::thread([this] {
-            outcome_ = bridge_main(stop.get_token(), options);
+            outcome_ = bridge_main(session, stop.get_token(), options);
             run_done_ = true;
         });
     }
 
     // bridge_main(options) on the test's thread.
     RunOutcome run_here() {
-        outcome_ = bridge_main(stop.get_token(), options);
+        outcome_ = bridge_main(session, stop.get_token(), options);
         return outcome_;
     }
 
@@ -214,10 +211,11 @@ protected:
         return frame_count() >= n;
     }
 
+    // The run's session: its settings file, configuration, panel identity and window.
+    SessionState session;
     WatchedClock clock;
     PsxTestServer server;
-    MemoryHidBackend backend;
-    ScopedHidBackend scoped_backend{backend};
+    MemoryHidBackend backend;  // the runs' panels (options.hid_backend)
     std::shared_ptr<MemoryPanel> panel;
     LogCapture logs{true};
     BridgeRunOptions options;
@@ -225,7 +223,6 @@ protected:
 
 private:
     std::filesystem::path dir_;
-    std::filesystem::path old_config_;
     std::thread bridge_;
     std::atomic<bool> run_done_{false};
     RunOutcome outcome_ = RunOutcome::ended;  // written by the run's thread before run_done_

@@ -79,8 +79,8 @@ TEST_F(BridgeRunTest, AtcKeyFollowsTheEffectiveAltnValue) {
     // The simulator reports a legacy FMC: the ATC key is plain ATC again.
     server.send("Qi248=0\n");
     const auto until = std::chrono::steady_clock::now() + 3s;
-    while (RUNTIME_CONFIG.get_nextgen_fmc() && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(5ms);
-    ASSERT_FALSE(RUNTIME_CONFIG.get_nextgen_fmc());
+    while (session.runtime_config.get_nextgen_fmc() && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(5ms);
+    ASSERT_FALSE(session.runtime_config.get_nextgen_fmc());
     std::this_thread::sleep_for(120ms);  // past the ATC key's cooldown
     tap(ATC);
     ASSERT_TRUE(wait_received(5));
@@ -527,7 +527,7 @@ TEST_F(BridgeRunTest, LightWordsAndScratchpadCommandsWork) {
 
     server.send("Qs103=RIGHT PAD\nQs75=  cdu-r \n");
     ASSERT_TRUE(wait_received(2, "Qh401", 4s));
-    EXPECT_EQ(RUNTIME_CONFIG.get_active_cdu(), 'R');
+    EXPECT_EQ(session.runtime_config.get_active_cdu(), 'R');
     std::vector<PsxTestServer::Line> clear;
     for (const auto& l : server.lines())
         if (l.text.rfind("Qh401", 0) == 0) clear.push_back(l);

@@ -78,7 +78,7 @@ TEST_F(BridgeScreenTest, SwitchingToABlankedCduShowsItBlankAtOnce) {
     server.send("Qs75=CDU-C\n");
     ASSERT_TRUE(wait_received(2, "Qh401", 3s)) << "the scratchpad is cleared where the command was typed";
     const auto d = decode();
-    EXPECT_EQ(RUNTIME_CONFIG.get_active_cdu(), 'C');
+    EXPECT_EQ(session.runtime_config.get_active_cdu(), 'C');
     for (int r = 0; r < 14; ++r) EXPECT_EQ(row_text(d.display(), r), padded("")) << "row " << r;
 }
 
@@ -99,7 +99,7 @@ TEST_F(BridgeScreenTest, SwitchingCduShowsTheNewCdusLightsAtOnce) {
     ASSERT_EQ(leds_become(EXEC_AND_MSG), EXEC_AND_MSG);
     server.send("Qs75=CDU-R\n");
     ASSERT_TRUE(wait_received(1, "Qh401=39", 3s)) << "the command was not taken";
-    EXPECT_EQ(RUNTIME_CONFIG.get_active_cdu(), 'R');
+    EXPECT_EQ(session.runtime_config.get_active_cdu(), 'R');
     EXPECT_EQ(decode().lights().leds, ALL_OFF) << "the Right CDU's word is 0";
     server.send("Qs103=CDU-C\n");
     ASSERT_TRUE(wait_received(1, "Qh403=39", 3s)) << "the command was not taken";

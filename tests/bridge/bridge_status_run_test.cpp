@@ -40,11 +40,11 @@ class BridgeStatusRunTest : public BridgeFixture {
 protected:
     void SetUp() override {
         BridgeFixture::SetUp();
-        GUI_APP.store(&window);
+        session.window.store(&window);
     }
     void TearDown() override {
         BridgeFixture::TearDown();
-        GUI_APP.store(nullptr);
+        session.window.store(nullptr);
     }
     RecordingWindow window;
 };

@@ -20,8 +20,8 @@ class PanelAccessRunTest : public BridgeFixture {};
 TEST_F(PanelAccessRunTest, RepeatedRunsExplainTheMissingPermissionOnce) {
     DeniedBackend denied;
     denied.plug(0xBB37);
-    ScopedHidBackend use(denied);
-    note_panel_opened();
+    options.hid_backend = &denied;
+    options.panel_access->note_opened();
     // The first run pauses before it ends as a lost panel; the next runs are stopped, so
     // they return without their pause.
     use_manual_clock();

@@ -22,11 +22,11 @@ TEST_F(ConcurrentSaves, EightThreadsOfTwentyFiveKeysAllSurvive) {
     std::vector<std::thread> workers;
     std::atomic<int> failures{0};
     for (int t = 0; t < threads; ++t) {
-        workers.emplace_back([t, &failures] {
+        workers.emplace_back([this, t, &failures] {
             const std::string section = (t % 2 == 0) ? "FMC" : "GUI";
             for (int k = 0; k < keys; ++k) {
                 try {
-                    save_ini_value(section, "K" + std::to_string(t) + "_" + std::to_string(k), t * 100LL + k);
+                    session.settings.save(section, "K" + std::to_string(t) + "_" + std::to_string(k), t * 100LL + k);
                 } catch (...) {
                     ++failures;
                 }
@@ -52,8 +52,8 @@ TEST_F(ConcurrentSaves, EightThreadsOfTwentyFiveKeysAllSurvive) {
 TEST_F(ConcurrentSaves, SameKeyFromManyThreadsEndsWithOneLine) {
     std::vector<std::thread> workers;
     for (int t = 0; t < 8; ++t)
-        workers.emplace_back([t] {
-            for (int k = 0; k < 10; ++k) save_ini_value("FMC", "BRIGHTNESS", static_cast<long long>(t));
+        workers.emplace_back([this, t] {
+            for (int k = 0; k < 10; ++k) session.settings.save("FMC", "BRIGHTNESS", static_cast<long long>(t));
         });
     for (auto& w : workers) w.join();
     const auto r = read_ini_file(file_);

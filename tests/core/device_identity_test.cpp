@@ -44,12 +44,13 @@ TEST(DeviceTable, EachRowNamesOnePanelInBothLabelsAndItsModelsDestination) {
 }
 
 TEST(DeviceIdentity, SetTogetherAndLabelFollowsTheProductId) {
-    set_device_identity(0xBB3D, DestId{0x34, 0xBB});
-    EXPECT_EQ(PFP_PRODUCT_ID.load(), 0xBB3D);
-    EXPECT_EQ(PFP_DEST.load(), (DestId{0x34, 0xBB}));
-    EXPECT_EQ(PFP_DEVICE_LABEL.load(), "PFP3N FO");
-    set_device_identity(0xBB37, DestId{0x33, 0xBB});
-    EXPECT_EQ(PFP_DEVICE_LABEL.load(), "PFP7 CPT");
+    DeviceIdentity device;
+    device.set(0xBB3D, DestId{0x34, 0xBB});
+    EXPECT_EQ(device.product_id.load(), 0xBB3D);
+    EXPECT_EQ(device.dest.load(), (DestId{0x34, 0xBB}));
+    EXPECT_EQ(device.label.load(), "PFP3N FO");
+    device.set(0xBB37, DestId{0x33, 0xBB});
+    EXPECT_EQ(device.label.load(), "PFP7 CPT");
 }
 
 TEST(DestId, TextInBothDirections) {

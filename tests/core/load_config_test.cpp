@@ -40,25 +40,25 @@ TEST_P(LoadConfig, ValuesAndMessages) {
     const auto& c = GetParam();
     if (c.file) write_file(*c.file);
     // Start from values unlike every default, so that a default really has to be stored.
-    RUNTIME_CONFIG.set_cdu_atc_altn(0);
-    RUNTIME_CONFIG.set_active_cdu("R");
-    RUNTIME_CONFIG.set_brightness_step(3);
-    set_device_identity(0xBB40, DestId{0x34, 0xBB});
+    session.runtime_config.set_cdu_atc_altn(0);
+    session.runtime_config.set_active_cdu("R");
+    session.runtime_config.set_brightness_step(3);
+    session.device.set(0xBB40, DestId{0x34, 0xBB});
 
     LogCapture capture(/*debug=*/false);
-    const SimulatorConfig config = load_config();
+    const SimulatorConfig config = load_config(session);
 
     const Expected& e = c.expected;
     EXPECT_EQ(config.host, e.host);
     EXPECT_EQ(config.port, e.port);
     EXPECT_EQ(config.vendor_id, 0x4098);
     EXPECT_EQ(config.product_id, e.pid);
-    EXPECT_EQ(PFP_PRODUCT_ID.load(), e.pid);
-    EXPECT_EQ(PFP_DEST.load(), e.dest);
-    EXPECT_EQ(PFP_DEVICE_LABEL.load(), e.label);
-    EXPECT_EQ(RUNTIME_CONFIG.get_cdu_atc_altn_user(), e.atc_altn_user);
-    EXPECT_EQ(RUNTIME_CONFIG.get_active_cdu(), e.cdu);
-    EXPECT_EQ(RUNTIME_CONFIG.get_brightness_step(), e.step);
+    EXPECT_EQ(session.device.product_id.load(), e.pid);
+    EXPECT_EQ(session.device.dest.load(), e.dest);
+    EXPECT_EQ(session.device.label.load(), e.label);
+    EXPECT_EQ(session.runtime_config.get_cdu_atc_altn_user(), e.atc_altn_user);
+    EXPECT_EQ(session.runtime_config.get_active_cdu(), e.cdu);
+    EXPECT_EQ(session.runtime_config.get_brightness_step(), e.step);
     EXPECT_EQ(capture.lines(), c.messages);
 }
 
@@ -147,7 +147,7 @@ TEST_F(LoadConfigFile, SevenDebugLinesInOrder) {
     write_file("[PSX]\nhost = 10.1.1.1\nport = 10748\n[FMC]\nPID = BB3A\nDID = 0X32bb\nATC_KEY = ATC\n"
                "ACTIVE_CDU = C\nBRIGHTNESS = 30\n");
     LogCapture capture(/*debug=*/true);
-    load_config();
+    load_config(session);
     EXPECT_EQ(capture.lines(), (std::vector<std::string>{
                                    "[CONFIG] PSX 10.1.1.1:10748",
                                    "[CONFIG] FMC VID=0x4098 PID=0xbb3a DID=32BB",
@@ -162,7 +162,7 @@ TEST_F(LoadConfigFile, SevenDebugLinesInOrder) {
 TEST_F(LoadConfigFile, DebugLinesShowTheReplacementAfterAnInvalidValue) {
     write_file("[FMC]\nDID = 3\nATC_KEY = x\n");
     LogCapture capture(/*debug=*/true);
-    load_config();
+    load_config(session);
     const auto lines = capture.lines();
     ASSERT_EQ(lines.size(), 9u);
     EXPECT_EQ(lines[0], "[CONFIG] invalid FMC DID='3'; using 33BB");
@@ -173,18 +173,18 @@ TEST_F(LoadConfigFile, DebugLinesShowTheReplacementAfterAnInvalidValue) {
 
 TEST_F(LoadConfigFile, LoadingDoesNotMarkTheBacklightAsChangedByTheUser) {
     write_file("[FMC]\nBRIGHTNESS = 4\n");
-    load_config();
-    EXPECT_EQ(RUNTIME_CONFIG.get_brightness_step(), 4);
-    EXPECT_FALSE(RUNTIME_CONFIG.brightness_changed());
+    load_config(session);
+    EXPECT_EQ(session.runtime_config.get_brightness_step(), 4);
+    EXPECT_FALSE(session.runtime_config.brightness_changed());
 }
 
 TEST_F(LoadConfigFile, UnreadableFileIsLoggedAndDefaultsUsed) {
     std::filesystem::create_directory(file_);  // a folder where the file should be
-    RUNTIME_CONFIG.set_active_cdu("R");
+    session.runtime_config.set_active_cdu("R");
     LogCapture capture(/*debug=*/false);
-    const SimulatorConfig config = load_config();
+    const SimulatorConfig config = load_config(session);
     EXPECT_EQ(config.port, 10747);
-    EXPECT_EQ(RUNTIME_CONFIG.get_active_cdu(), 'L');
+    EXPECT_EQ(session.runtime_config.get_active_cdu(), 'L');
     const auto lines = capture.lines();
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_TRUE(lines[0].starts_with("[CONFIG] cannot read torvane.ini: IOError: ")) << lines[0];
@@ -223,15 +223,15 @@ TEST_F(SettingsFileTest, ConfiguredProductIdIsTheUnsavedChoiceElseTheFilesPid) {
     };
     for (const Case& c : cases) {
         write_file(c.file);
-        EXPECT_EQ(read_configured_product_id(), c.expected) << c.file;
+        EXPECT_EQ(read_configured_product_id(session), c.expected) << c.file;
     }
     write_file("[FMC]\nPID=BB3D\n");
-    UNSAVED_DEVICE_CHOICE.store(UnsavedDeviceChoice{0xBB40, DestId{0x34, 0xBB}});
-    EXPECT_EQ(read_configured_product_id(), 0xBB40);
-    UNSAVED_DEVICE_CHOICE.store(std::nullopt);
+    session.device.unsaved_choice.store(UnsavedDeviceChoice{0xBB40, DestId{0x34, 0xBB}});
+    EXPECT_EQ(read_configured_product_id(session), 0xBB40);
+    session.device.unsaved_choice.store(std::nullopt);
     std::filesystem::remove(file_);
     std::filesystem::create_directory(file_);  // a file that cannot be read
-    EXPECT_EQ(read_configured_product_id(), std::nullopt);
+    EXPECT_EQ(read_configured_product_id(session), std::nullopt);
 }
 
 }  // namespace

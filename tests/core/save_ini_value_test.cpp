@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
-// save_ini_value on a real file: creation, platform line ends, nothing else lost, errors.
+// Saving one setting (SettingsStore::save) on a real file: creation, platform line ends,
+// nothing else lost, errors.
 #include <gtest/gtest.h>
 
 #include "core/errors.hpp"
@@ -31,23 +32,23 @@ protected:
 };
 
 TEST_F(SaveIniValue, MissingFileIsCreatedWithSectionLowerCaseKeyAndEmptyLine) {
-    save_ini_value("FMC", "ACTIVE_CDU", "L");
+    session.settings.save("FMC", "ACTIVE_CDU", "L");
     EXPECT_EQ(file_text(), native("[FMC]\nactive_cdu = L\n\n"));
     EXPECT_EQ(folder_entries(), std::vector<std::string>{"torvane.ini"});  // no temporary file left
 }
 
 TEST_F(SaveIniValue, CrLfFileRewrittenInPlatformLineEnds) {
     write_file("; my settings\r\n[FMC]\r\nPID = BB39\r\nactive_cdu=R ; my seat\r\n\r\n[GUI]\r\nFULL_X = -5\r\n");
-    save_ini_value("FMC", "ACTIVE_CDU", "L");
+    session.settings.save("FMC", "ACTIVE_CDU", "L");
     EXPECT_EQ(file_text(), native("; my settings\n[FMC]\nPID = BB39\nACTIVE_CDU = L\n\n[GUI]\nFULL_X = -5\n"));
     EXPECT_EQ(folder_entries(), std::vector<std::string>{"torvane.ini"});
 }
 
 TEST_F(SaveIniValue, WholeNumbersWrittenInDecimalAndReadBack) {
-    save_ini_value("GUI", "FULL_X", -120LL);
-    save_ini_value("GUI", "FULL_Y", 40LL);
-    save_ini_value("FMC", "BRIGHTNESS", 7LL);
-    save_ini_value("GUI", "FULL_X", 15LL);
+    session.settings.save("GUI", "FULL_X", -120LL);
+    session.settings.save("GUI", "FULL_Y", 40LL);
+    session.settings.save("FMC", "BRIGHTNESS", 7LL);
+    session.settings.save("GUI", "FULL_X", 15LL);
     EXPECT_EQ(file_text(), native("[GUI]\nFULL_X = 15\n\nFULL_Y = 40\n\n[FMC]\nBRIGHTNESS = 7\n"));
     const auto r = read_ini_file(file_);
     EXPECT_TRUE(r.problems.empty());
@@ -57,19 +58,19 @@ TEST_F(SaveIniValue, WholeNumbersWrittenInDecimalAndReadBack) {
 
 TEST_F(SaveIniValue, SavedRunValuesAreWhatTheNextRunReads) {
     write_file("[PSX]\nhost = sim\n[FMC]\nACTIVE_CDU = C\n");
-    save_ini_value("FMC", "ACTIVE_CDU", "R");
-    save_ini_value("FMC", "BRIGHTNESS", 21LL);
-    save_ini_value("FMC", "ATC_KEY", atc_altn_to_ini_value(0));
-    load_config();
-    EXPECT_EQ(RUNTIME_CONFIG.get_active_cdu(), 'R');
-    EXPECT_EQ(RUNTIME_CONFIG.get_brightness_step(), 21);
-    EXPECT_EQ(RUNTIME_CONFIG.get_cdu_atc_altn_user(), 0);
+    session.settings.save("FMC", "ACTIVE_CDU", "R");
+    session.settings.save("FMC", "BRIGHTNESS", 21LL);
+    session.settings.save("FMC", "ATC_KEY", atc_altn_to_ini_value(0));
+    load_config(session);
+    EXPECT_EQ(session.runtime_config.get_active_cdu(), 'R');
+    EXPECT_EQ(session.runtime_config.get_brightness_step(), 21);
+    EXPECT_EQ(session.runtime_config.get_cdu_atc_altn_user(), 0);
 }
 
 TEST_F(SaveIniValue, FolderMissingRaisesIoErrorWithSystemText) {
-    CONFIG_FILE.store(dir_ / "no-such-folder" / "torvane.ini");
+    session.settings.set_file(dir_ / "no-such-folder" / "torvane.ini");
     try {
-        save_ini_value("FMC", "PID", "BB37");
+        session.settings.save("FMC", "PID", "BB37");
         FAIL() << "no error";
     } catch (const IoError& e) {
         EXPECT_NE(std::string(e.what()).find("No such file or directory"), std::string::npos) << e.what();
@@ -79,7 +80,7 @@ TEST_F(SaveIniValue, FolderMissingRaisesIoErrorWithSystemText) {
 
 TEST_F(SaveIniValue, UnreadableFileRaisesIoErrorAndIsNotReplaced) {
     std::filesystem::create_directory(file_);
-    EXPECT_THROW(save_ini_value("FMC", "PID", "BB37"), IoError);
+    EXPECT_THROW(session.settings.save("FMC", "PID", "BB37"), IoError);
     EXPECT_TRUE(std::filesystem::is_directory(file_));
 }
 
@@ -91,7 +92,7 @@ TEST_F(SaveIniValue, WritesThroughASymbolicLink) {
     std::filesystem::create_symlink(real, file_, ec);
     // Windows allows symbolic links only to administrators or in developer mode.
     if (ec) GTEST_SKIP() << "no symbolic links here: " << ec.message();
-    save_ini_value("FMC", "DID", "31BB");
+    session.settings.save("FMC", "DID", "31BB");
     EXPECT_TRUE(std::filesystem::is_symlink(file_));
     EXPECT_EQ(read_bytes(real), native("[FMC]\nPID = BB39\nDID = 31BB\n"));
 }

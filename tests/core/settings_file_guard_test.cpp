@@ -23,9 +23,9 @@ protected:
         return names;
     }
     // The message of the IoError a save raises; "no error" when it succeeds.
-    static std::string save_error(std::string_view section, std::string_view key, std::string_view value) {
+    std::string save_error(std::string_view section, std::string_view key, std::string_view value) {
         try {
-            save_ini_value(section, key, value);
+            session.settings.save(section, key, value);
         } catch (const IoError& e) {
             return e.what();
         }
@@ -57,12 +57,12 @@ TEST_F(SettingsFileGuard, WriteProtectedFileIsRefusedNamedAndLeftUntouched) {
     EXPECT_EQ(folder_entries(), std::vector<std::string>{"torvane.ini"});
 
     // Reading it is unaffected.
-    load_config();
-    EXPECT_EQ(RUNTIME_CONFIG.get_active_cdu(), 'C');
+    load_config(session);
+    EXPECT_EQ(session.runtime_config.get_active_cdu(), 'C');
 
     // Once the user allows writing again, saves go through and keep the mode.
     fs::permissions(file_, fs::perms::owner_write, fs::perm_options::add);
-    save_ini_value("FMC", "ACTIVE_CDU", "R");
+    session.settings.save("FMC", "ACTIVE_CDU", "R");
     EXPECT_EQ(file_text(), native("[FMC]\nPID = BB39\nACTIVE_CDU = R\n"));
     EXPECT_NE(fs::status(file_).permissions() & fs::perms::owner_write, fs::perms::none);
 }
@@ -103,15 +103,15 @@ TEST_F(SettingsFileGuard, FileThatIsNotUtf8TextIsNeitherUsedNorRewritten) {
         EXPECT_EQ(save_error("FMC", "ACTIVE_CDU", "L"), problem);
         EXPECT_EQ(file_text(), c.bytes);
 
-        RUNTIME_CONFIG.set_active_cdu("C");
-        set_device_identity(0xBB40, DestId{0x34, 0xBB});
+        session.runtime_config.set_active_cdu("C");
+        session.device.set(0xBB40, DestId{0x34, 0xBB});
         LogCapture capture(/*debug=*/false);
-        const SimulatorConfig config = load_config();
+        const SimulatorConfig config = load_config(session);
         EXPECT_EQ(capture.lines(),
                   std::vector<std::string>{"[CONFIG] cannot read torvane.ini: IOError: " + problem + "; using defaults"});
         EXPECT_EQ(config.product_id, 0xBB37);
-        EXPECT_EQ(PFP_PRODUCT_ID.load(), 0xBB37);
-        EXPECT_EQ(RUNTIME_CONFIG.get_active_cdu(), 'L');
+        EXPECT_EQ(session.device.product_id.load(), 0xBB37);
+        EXPECT_EQ(session.runtime_config.get_active_cdu(), 'L');
         EXPECT_EQ(file_text(), c.bytes);
     }
     EXPECT_EQ(folder_entries(), std::vector<std::string>{"torvane.ini"});
@@ -129,12 +129,12 @@ TEST_F(SettingsFileGuard, InvalidUtf8BytesAreReadAndEveryOtherLineKeptByteForByt
         "# \xF0\x9F\x9B\xA9 a valid four-byte character\n";
     write_file(before);
     LogCapture capture(/*debug=*/false);
-    const SimulatorConfig config = load_config();
+    const SimulatorConfig config = load_config(session);
     EXPECT_EQ(config.host, "sim\xFF\xFE" "box");
-    EXPECT_EQ(RUNTIME_CONFIG.get_active_cdu(), 'C');
+    EXPECT_EQ(session.runtime_config.get_active_cdu(), 'C');
     EXPECT_TRUE(capture.lines().empty());
 
-    save_ini_value("FMC", "ACTIVE_CDU", "R");
+    session.settings.save("FMC", "ACTIVE_CDU", "R");
     std::string expected = before;
     expected.replace(expected.find("ACTIVE_CDU = C"), 14, "ACTIVE_CDU = R");
     EXPECT_EQ(file_text(), native(expected));
@@ -147,12 +147,12 @@ TEST_F(SettingsFileGuard, FileAboveOneMebibyteIsRefusedWithOneLine) {
     write_file(big);
 
     LogCapture capture(/*debug=*/false);
-    load_config();
+    load_config(session);
     EXPECT_EQ(capture.lines(), std::vector<std::string>{"[CONFIG] cannot read torvane.ini: IOError: '" +
                                                         file_.string() +
                                                         "' is too large for a settings file (1048577 bytes; at "
                                                         "most 1 MiB); using defaults"});
-    EXPECT_EQ(RUNTIME_CONFIG.get_active_cdu(), 'L');
+    EXPECT_EQ(session.runtime_config.get_active_cdu(), 'L');
 
     EXPECT_NE(save_error("FMC", "ACTIVE_CDU", "C").find("is too large for a settings file"), std::string::npos);
     EXPECT_EQ(file_text(), big);
@@ -165,8 +165,8 @@ TEST_F(SettingsFileGuard, FileOfExactlyOneMebibyteIsStillRead) {
     ASSERT_EQ(full.size(), 1024u * 1024u);
     write_file(full);
     LogCapture capture(/*debug=*/false);
-    load_config();
-    EXPECT_EQ(RUNTIME_CONFIG.get_active_cdu(), 'R');
+    load_config(session);
+    EXPECT_EQ(session.runtime_config.get_active_cdu(), 'R');
     EXPECT_TRUE(capture.lines().empty());
 }
 
@@ -176,7 +176,7 @@ TEST_F(SettingsFileGuard, ProblemLinesQuoteAtMostEightyCharacters) {
     write_file("[FMC]\n" + word + "\n" + word + " = 1\n" + word + " = 2\n= " + word + "\nDID = " + word +
                "\nATC_KEY = " + word + "\n[" + word + "]\n[" + word + "]\n");
     LogCapture capture(/*debug=*/false);
-    load_config();
+    load_config(session);
     const std::string upper_cut(80, 'W');
     EXPECT_EQ(capture.lines(),
               (std::vector<std::string>{

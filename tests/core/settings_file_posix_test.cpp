@@ -25,11 +25,11 @@ using namespace std::chrono_literals;
 using testing::LogCapture;
 using testing::SettingsFileTest;
 
-// Runs save_ini_value in a child process whose files may not grow beyond `limit` bytes,
+// Runs settings.save in a child process whose files may not grow beyond `limit` bytes,
 // with SIGXFSZ ignored so that the write fails with EFBIG instead of killing the process.
 // The limit never touches the test process. Returns the IoError text, or what else happened.
-std::string save_under_file_size_limit(rlim_t limit, std::string_view section, std::string_view key,
-                                       std::string_view value) {
+std::string save_under_file_size_limit(SettingsStore& settings, rlim_t limit, std::string_view section,
+                                       std::string_view key, std::string_view value) {
     int pipe_fds[2];
     if (::pipe(pipe_fds) != 0) return "pipe failed";
     const pid_t child = ::fork();
@@ -43,7 +43,7 @@ std::string save_under_file_size_limit(rlim_t limit, std::string_view section, s
         ::setrlimit(RLIMIT_FSIZE, &lim);
         std::string outcome = "no error";
         try {
-            save_ini_value(section, key, value);
+            settings.save(section, key, value);
         } catch (const IoError& e) {
             outcome = e.what();
         } catch (const std::exception& e) {
@@ -85,7 +85,7 @@ TEST_F(SettingsFilePosix, SaveThatCannotBeWrittenCompletelyLeavesTheFileAsItWas)
     for (rlim_t limit : {rlim_t{0}, rlim_t{40}}) {
         SCOPED_TRACE("file-size limit " + std::to_string(limit));
         write_file(USER_SETTINGS);
-        EXPECT_EQ(save_under_file_size_limit(limit, "GUI", "FULL_X", "-120"),
+        EXPECT_EQ(save_under_file_size_limit(session.settings, limit, "GUI", "FULL_X", "-120"),
                   "cannot write '" + file_.string() + "': File too large");
         EXPECT_EQ(file_text(), USER_SETTINGS);
         EXPECT_EQ(folder_entries(), std::vector<std::string>{"torvane.ini"});  // no temporary file left
@@ -93,25 +93,25 @@ TEST_F(SettingsFilePosix, SaveThatCannotBeWrittenCompletelyLeavesTheFileAsItWas)
 }
 
 TEST_F(SettingsFilePosix, WithoutATemporaryFileTheFileIsWrittenInPlace) {
-    CONFIG_FILE.store(longest_name());
+    session.settings.set_file(longest_name());
     testing::write_bytes(longest_name(), "[FMC]\nPID = BB39\n");
-    save_ini_value("FMC", "DID", "31BB");
+    session.settings.save("FMC", "DID", "31BB");
     EXPECT_EQ(testing::read_bytes(longest_name()), "[FMC]\nPID = BB39\nDID = 31BB\n");
 }
 
 TEST_F(SettingsFilePosix, InPlaceWriteThatFailsPutsThePreviousTextBack) {
-    CONFIG_FILE.store(longest_name());
+    session.settings.set_file(longest_name());
     testing::write_bytes(longest_name(), USER_SETTINGS);
     // Room for the old text, not for the new one.
     const rlim_t limit = std::string_view(USER_SETTINGS).size() + 5;
-    EXPECT_EQ(save_under_file_size_limit(limit, "GUI", "FULL_X", "-120"),
+    EXPECT_EQ(save_under_file_size_limit(session.settings, limit, "GUI", "FULL_X", "-120"),
               "cannot write '" + longest_name().string() + "': File too large");
     EXPECT_EQ(testing::read_bytes(longest_name()), USER_SETTINGS);
 }
 
 TEST_F(SettingsFilePosix, InPlaceWriteThatFailsLeavesNoFileWhereThereWasNone) {
-    CONFIG_FILE.store(longest_name());
-    EXPECT_EQ(save_under_file_size_limit(0, "FMC", "PID", "BB37"),
+    session.settings.set_file(longest_name());
+    EXPECT_EQ(save_under_file_size_limit(session.settings, 0, "FMC", "PID", "BB37"),
               "cannot write '" + longest_name().string() + "': File too large");
     EXPECT_FALSE(fs::exists(longest_name()));
 }
@@ -138,14 +138,14 @@ TEST_F(SettingsFilePosix, FifoInPlaceOfTheFileIsRefusedWithoutBlocking) {
     const std::string problem = "'" + file_.string() + "' is a FIFO, not a settings file";
 
     LogCapture capture(/*debug=*/false);
-    EXPECT_TRUE(returns_without_blocking(file_, [] { load_config(); }));
+    EXPECT_TRUE(returns_without_blocking(file_, [this] { load_config(session); }));
     EXPECT_EQ(capture.lines(),
               std::vector<std::string>{"[CONFIG] cannot read torvane.ini: IOError: " + problem + "; using defaults"});
 
     std::string error = "no error";
     EXPECT_TRUE(returns_without_blocking(file_, [&] {
         try {
-            save_ini_value("FMC", "ACTIVE_CDU", "R");
+            session.settings.save("FMC", "ACTIVE_CDU", "R");
         } catch (const IoError& e) {
             error = e.what();
         }
@@ -155,9 +155,9 @@ TEST_F(SettingsFilePosix, FifoInPlaceOfTheFileIsRefusedWithoutBlocking) {
 }
 
 TEST_F(SettingsFilePosix, DeviceInPlaceOfTheFileIsRefused) {
-    CONFIG_FILE.store("/dev/null");
+    session.settings.set_file("/dev/null");
     LogCapture capture(/*debug=*/false);
-    load_config();
+    load_config(session);
     EXPECT_EQ(capture.lines(), std::vector<std::string>{"[CONFIG] cannot read null: IOError: '/dev/null' is a device, "
                                                         "not a settings file; using defaults"});
 }

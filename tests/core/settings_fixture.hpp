@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
-// A fresh folder per test for the settings file, with CONFIG_FILE pointed into it and the
-// program-wide values that load_config writes put back afterwards.
+// A fresh folder per test for the settings file, and a session of the test's own whose
+// settings file is in it.
 
 #include <gtest/gtest.h>
 
@@ -13,6 +13,7 @@
 
 #include "core/device_identity.hpp"
 #include "core/runtime_config.hpp"
+#include "core/session_state.hpp"
 #include "core/settings.hpp"
 
 namespace torvane::testing {
@@ -42,18 +43,11 @@ inline std::string read_bytes(const std::filesystem::path& path) {
 class SettingsFileTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        old_config_file_ = CONFIG_FILE.load();
         dir_ = make_temp_dir();
         file_ = dir_ / "torvane.ini";
-        CONFIG_FILE.store(file_);
-        RUNTIME_CONFIG.reset();
-        UNSAVED_DEVICE_CHOICE.store(std::nullopt);
+        session.settings.set_file(file_);
     }
     void TearDown() override {
-        CONFIG_FILE.store(old_config_file_);
-        RUNTIME_CONFIG.reset();
-        set_device_identity(0xBB37, DestId{0x33, 0xBB});
-        UNSAVED_DEVICE_CHOICE.store(std::nullopt);
         std::error_code ec;
         std::filesystem::remove_all(dir_, ec);
     }
@@ -62,9 +56,7 @@ protected:
 
     std::filesystem::path dir_;
     std::filesystem::path file_;
-
-private:
-    std::filesystem::path old_config_file_;
+    SessionState session;  // its settings file is file_
 };
 
 }  // namespace torvane::testing

@@ -32,6 +32,7 @@ protected:
         fs::remove_all(root_, ec);
     }
     fs::path root_, app_, user_;
+    SessionState session;  // saves to the file a placement chose
 };
 
 TEST_F(SettingsLocation, WithoutUserFolderTheProgramFolderFileIsUsed) {
@@ -107,8 +108,8 @@ TEST_F(ProgramFolderPlacement, ReadOnlyProgramFolderMovesTheSettingsToTheUserFol
     EXPECT_EQ(fs::last_write_time(user_ / "torvane.ini"), old_time);
 
     // Saves go to the user's file, and a later start keeps them.
-    CONFIG_FILE.store(user_ / "torvane.ini");
-    save_ini_value("FMC", "PID", "BB39");
+    session.settings.set_file(user_ / "torvane.ini");
+    session.settings.save("FMC", "PID", "BB39");
     const std::string saved = read_bytes(user_ / "torvane.ini");
     EXPECT_NE(saved.find("PID = BB39"), std::string::npos);
     EXPECT_EQ(choose(false), user_ / "torvane.ini");
@@ -120,8 +121,8 @@ TEST_F(ProgramFolderPlacement, ReadOnlyProgramFolderWithoutAFileStartsOnDefaults
     EXPECT_EQ(choose(false), user_ / "torvane.ini");
     EXPECT_TRUE(fs::is_directory(user_));  // created with its parents
     EXPECT_FALSE(fs::exists(user_ / "torvane.ini"));
-    CONFIG_FILE.store(user_ / "torvane.ini");
-    save_ini_value("FMC", "ACTIVE_CDU", "R");
+    session.settings.set_file(user_ / "torvane.ini");
+    session.settings.save("FMC", "ACTIVE_CDU", "R");
     EXPECT_TRUE(fs::exists(user_ / "torvane.ini"));
 }
 
@@ -149,10 +150,8 @@ TEST_F(ProgramFolderPlacement, WriteProtectedFileInAWritableFolderStaysAndIsResp
     EXPECT_EQ(choose_config_file(app_, user_, SettingsPlacement::ProgramFolderIfWritable), file);
     EXPECT_FALSE(fs::exists(root_ / "home"));
 
-    const fs::path before = CONFIG_FILE.load();
-    CONFIG_FILE.store(file);
-    EXPECT_THROW(save_ini_value("FMC", "PID", "BB3A"), IoError);
-    CONFIG_FILE.store(before);
+    session.settings.set_file(file);
+    EXPECT_THROW(session.settings.save("FMC", "PID", "BB3A"), IoError);
     EXPECT_EQ(read_bytes(file), "[FMC]\nPID = BB39\n");
 }
 
@@ -196,10 +195,9 @@ TEST(FolderIsInsideAny, ComparesAsWindowsComparesPaths) {
 }
 
 TEST(ConfigurePath, WritableProgramFolderKeepsTheFileBesideTheProgram) {
-    const fs::path before = CONFIG_FILE.load();
-    configure_config_path();
-    const fs::path chosen = CONFIG_FILE.load();
-    CONFIG_FILE.store(before);
+    SettingsStore settings;
+    configure_config_path(settings);
+    const fs::path chosen = settings.file();
     if (settings_placement() != SettingsPlacement::ProgramFolderIfWritable)
         GTEST_SKIP() << "this system keeps settings beside the program only as a portable copy, or never";
     ASSERT_TRUE(folder_is_writable(get_app_dir()));  // the build folder

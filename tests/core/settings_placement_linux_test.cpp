@@ -35,15 +35,14 @@ private:
 TEST(ConfigurePathLinux, TheUserFolderUnlessAFileStandsBesideTheProgram) {
     EXPECT_EQ(settings_placement(), SettingsPlacement::UserFolderUnlessPortable);
     const fs::path config_home = testing::make_temp_dir();
-    const fs::path before = CONFIG_FILE.load();
+    SettingsStore settings;
     const fs::path beside = get_app_dir() / "torvane.ini";
     const bool portable = fs::exists(beside);  // a copy someone put there on purpose stays in use
     {
         ScopedXdgConfigHome xdg(config_home);
-        configure_config_path();
+        configure_config_path(settings);
     }
-    const fs::path chosen = CONFIG_FILE.load();
-    CONFIG_FILE.store(before);
+    const fs::path chosen = settings.file();
     if (portable) {
         EXPECT_EQ(chosen, beside);
     } else {

@@ -26,10 +26,8 @@ protected:
         app_ = root_ / "usr" / "bin";
         fs::create_directories(app_);
         user_ = root_ / "home" / ".config" / "torvane";
-        config_before_ = CONFIG_FILE.load();
     }
     void TearDown() override {
-        CONFIG_FILE.store(config_before_);
         std::error_code ec;
         fs::permissions(app_, fs::perms::owner_all, fs::perm_options::add, ec);
         fs::remove_all(root_, ec);
@@ -46,7 +44,8 @@ protected:
         return names;
     }
 
-    fs::path root_, app_, user_, config_before_;
+    fs::path root_, app_, user_;
+    SessionState session;  // saves to the file a placement chose
 };
 
 // Who runs the program decides whether its folder can be written (root: /usr/bin; a user:
@@ -74,8 +73,8 @@ TEST_F(PortablePlacement, TheFileBesideTheProgramDecidesNotTheFolderRights) {
         EXPECT_EQ(chosen, c.portable ? app_ / "torvane.ini" : user_ / "torvane.ini");
         EXPECT_EQ(fs::exists(root_ / "home"), !c.portable) << "the user folder is made only when used";
 
-        CONFIG_FILE.store(chosen);
-        save_ini_value("FMC", "ACTIVE_CDU", "R");
+        session.settings.set_file(chosen);
+        session.settings.save("FMC", "ACTIVE_CDU", "R");
         EXPECT_EQ(beside_program(), c.file_beside ? std::vector<std::string>{"torvane.ini"} : std::vector<std::string>{});
         if (c.file_beside && !c.portable) {
             EXPECT_EQ(read_bytes(app_ / "torvane.ini"), "[PSX]\nhost = 10.0.0.9\n") << "the old file is left alone";
@@ -105,9 +104,9 @@ TEST_F(PortablePlacement, NothingIsCreatedBesideTheProgramWhoeverRunsIt) {
                               fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
     const fs::path chosen = choose_config_file(app_, user_, SettingsPlacement::UserFolderUnlessPortable);
     EXPECT_EQ(chosen, user_ / "torvane.ini");
-    CONFIG_FILE.store(chosen);
-    save_ini_value("FMC", "PID", "BB39");
-    save_ini_value("GUI", "FULL_X", "10");
+    session.settings.set_file(chosen);
+    session.settings.save("FMC", "PID", "BB39");
+    session.settings.save("GUI", "FULL_X", "10");
     EXPECT_TRUE(beside_program().empty());
     EXPECT_NE(read_bytes(user_ / "torvane.ini").find("FULL_X = 10"), std::string::npos);
 }
@@ -122,8 +121,8 @@ TEST_F(PortablePlacement, AUserFolderThatCannotBeMadeIsLoggedAndNothingIsMadeBes
         ASSERT_EQ(lines.size(), 1u);
         EXPECT_TRUE(lines[0].starts_with("[CONFIG] cannot create the settings folder '" + user_.string() + "': "))
             << lines[0];
-        CONFIG_FILE.store(chosen);
-        EXPECT_THROW(save_ini_value("FMC", "PID", "BB39"), IoError);  // the run's end logs it
+        session.settings.set_file(chosen);
+        EXPECT_THROW(session.settings.save("FMC", "PID", "BB39"), IoError);  // the run's end logs it
         EXPECT_TRUE(beside_program().empty());
     }
     // A file already beside the program is still better than nothing.

@@ -44,9 +44,10 @@ protected:
         options_.display_sleep = [](double) {};
         options_.welcome_seconds = 0.0;
         options_.psx_connect_retry_delay = 0.2;
-        fake_run_ = supervised_bridge_run(options_);
+        options_.hid_backend = &session_->hid_backend;
+        fake_run_ = supervised_bridge_run(*session_, options_);
         make_gui();
-        _start_bridge_thread(gui(), gui().bridge_run());
+        start_bridge_thread(gui(), gui().bridge_run());
     }
     void TearDown() override {
         GuiFixture::TearDown();

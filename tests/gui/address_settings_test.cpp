@@ -154,7 +154,7 @@ TEST_F(AddressSettingsTest, ALinkHandedOverAfterASaveGetsTheNewAddress) {
     type(port(), "10801");
     click_save();
     // A run that read its settings before the save hands over its link later.
-    auto next = std::make_shared<RecordingLink>();
+    auto next = std::make_shared<RecordingLink>(session_);
     gui().set_psx_sender(next);
     ASSERT_TRUE(pump_until([&] { return !next->calls.empty(); }));
     EXPECT_EQ(next->calls, (std::vector<std::string>{"set_simulator_address 127.0.0.1:10801"}));

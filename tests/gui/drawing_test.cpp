@@ -202,7 +202,7 @@ TEST_F(DrawingTest, WiderWindowMovesTheRightHandItemsBy140) {
 TEST_F(DrawingTest, QuitReadsCloseOnlyOnceTheBridgeThreadHasEnded) {
     EXPECT_TRUE(scene().find_text("Quit"));  // no bridge thread yet
     hid_.plug(0xBB37);
-    _start_bridge_thread(gui(), fake_run_);
+    start_bridge_thread(gui(), fake_run_);
     ASSERT_TRUE(pump_until([&] { return runs_ == 1; }));
     gui().redraw();
     EXPECT_TRUE(scene().find_text("Quit"));  // running
@@ -274,7 +274,7 @@ TEST_F(DrawingTest, MiniLayoutWithTheLedBarUnderTheActiveCdu) {
     const Case cases[] = {{"L", 19, 45, 20, 43}, {"C", 67, 93, 68, 91}, {"R", 115, 141, 116, 139}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.cdu);
-        RUNTIME_CONFIG.set_active_cdu(c.cdu);
+        session_->runtime_config.set_active_cdu(c.cdu);
         if (!state().mini_mode) gui()._toggle_mini_mode();
         gui().redraw();
         EXPECT_EQ(scene().background, BridgeGui::MINI_BG);

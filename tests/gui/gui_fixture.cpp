@@ -29,13 +29,8 @@ void GuiFixture::SetUp() {
     std::random_device rd;
     dir_ = std::filesystem::temp_directory_path() / ("torvane_gui_" + std::to_string(rd()));
     std::filesystem::create_directories(dir_);
-    CONFIG_FILE.store(dir_ / "torvane.ini");
-    set_panel_lock_folder(dir_ / "locks");  // tests running side by side share no panel locks
-    RUNTIME_CONFIG.reset();
-    set_device_identity(0xBB37, DestId{0x33, 0xBB});
+    session_ = make_session(hid_);
     DEBUG.store(false);
-    hid_guard_ = std::make_unique<ScopedHidBackend>(hid_);
-    reset_scan_cache();
     fake_run_ = [this](std::stop_token stop, const std::function<void()>&) {
         ++runs_;
         if (run_returns_at_once_) return RunOutcome::ended;
@@ -45,9 +40,16 @@ void GuiFixture::SetUp() {
     };
 }
 
+std::unique_ptr<Session> GuiFixture::make_session(HidBackend& backend) {
+    // Tests running side by side share no panel locks.
+    auto session = std::make_unique<Session>(SessionParts{&backend, nullptr, dir_ / "locks"});
+    session->settings.set_file(dir_ / "torvane.ini");
+    return session;
+}
+
 void GuiFixture::make_gui(WindowPlatform platform) {
     gui_ = std::make_unique<BridgeGui>(*session_, fake_run_, std::move(platform));
-    GUI_APP.store(gui_.get());
+    session_->window.store(gui_.get());
     STATUS.set_sink([this](const std::string& m) {
         if (gui_) gui_->add_log(m);
     });
@@ -60,12 +62,9 @@ void GuiFixture::TearDown() {
         gui_->bridge_thread().join();
     }
     STATUS.set_sink(nullptr);
-    GUI_APP.store(nullptr);
+    if (session_) session_->window.store(nullptr);
     gui_.reset();
-    hid_guard_.reset();
-    _release_panel_claim();
-    set_panel_lock_folder(std::nullopt);
-    RUNTIME_CONFIG.reset();
+    session_.reset();
     DEBUG.store(false);
     std::error_code ec;
     std::filesystem::remove_all(dir_, ec);

@@ -34,12 +34,14 @@ namespace torvane::testing {
 
 QApplication& gui_app();
 
-// Records what the window asks of the simulator link.
+// Records what the window asks of the simulator link; a CDU switch changes the runtime
+// configuration of the fixture's session of the moment, as the real link does.
 class RecordingLink : public CduLink {
 public:
+    explicit RecordingLink(const std::unique_ptr<Session>& session) : session_(session) {}
     bool set_active_cdu(std::string_view cdu) override {
         calls.push_back("set_active_cdu " + std::string(cdu));
-        const bool ok = RUNTIME_CONFIG.set_active_cdu(cdu);
+        const bool ok = session_->runtime_config.set_active_cdu(cdu);
         return ok && accept;
     }
     void show_about_overlay() override { calls.push_back("show_about_overlay"); }
@@ -50,6 +52,9 @@ public:
     }
     std::vector<std::string> calls;
     bool accept = true;
+
+private:
+    const std::unique_ptr<Session>& session_;
 };
 
 class GuiFixture : public ::testing::Test {
@@ -90,8 +95,9 @@ protected:
 
     std::filesystem::path dir_;
     MemoryHidBackend hid_;
-    std::unique_ptr<ScopedHidBackend> hid_guard_;
-    std::shared_ptr<RecordingLink> link_ = std::make_shared<RecordingLink>();
+    // The window's session, on hid_; a test that needs a fresh one makes a new window with it.
+    std::unique_ptr<Session> session_;
+    std::shared_ptr<RecordingLink> link_ = std::make_shared<RecordingLink>(session_);
     std::atomic<int> runs_{0};
     std::atomic<bool> run_returns_at_once_{false};
     // While set, a run that saw its stop keeps going until release_run_ is raised, as a
@@ -99,8 +105,9 @@ protected:
     std::atomic<bool> hold_run_end_{false};
     Event release_run_;
     BridgeRun fake_run_;
-    // The window's session; a test that needs a fresh one makes a new window with it.
-    std::unique_ptr<Session> session_ = std::make_unique<Session>();
+    // A session of this test: its panels on backend, its settings file and its locks in
+    // the test's folder.
+    std::unique_ptr<Session> make_session(HidBackend& backend);
     std::unique_ptr<BridgeGui> gui_;
     std::vector<std::string> logged_;
 };

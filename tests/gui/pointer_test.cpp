@@ -29,7 +29,7 @@ TEST_F(PointerTest, MiniDoublePressOnAButtonSelectsOnceAndStaysMini) {
     double_click(80, 26);  // CDU C
     EXPECT_EQ(link_->calls, (std::vector<std::string>{"set_active_cdu C"}));
     EXPECT_TRUE(state().mini_mode);
-    EXPECT_EQ(RUNTIME_CONFIG.get_active_cdu(), 'C');
+    EXPECT_EQ(session_->runtime_config.get_active_cdu(), 'C');
 }
 
 TEST_F(PointerTest, MiniDoublePressOnTheBackgroundReturnsToFullMode) {
@@ -114,7 +114,7 @@ TEST_F(PointerTest, OpenMenuTakesTheNextPressOnly) {
     click(200, 334);  // CDU R
     EXPECT_FALSE(state().menu_open);
     EXPECT_TRUE(link_->calls.empty());
-    EXPECT_EQ(RUNTIME_CONFIG.get_active_cdu(), 'L');
+    EXPECT_EQ(session_->runtime_config.get_active_cdu(), 'L');
     click(200, 334);
     EXPECT_EQ(link_->calls, (std::vector<std::string>{"set_active_cdu R"}));
     EXPECT_EQ(scene().rects()[0].rect.x1, 16);  // redrawn: R is now the filled button
@@ -149,17 +149,17 @@ TEST_F(PointerTest, AboutBoxOpenWhenARunRestartsShowsTheWelcomeScreenOnTheNewLin
         return links.at(i);
     };
     const auto run = [&](std::stop_token stop, const std::function<void()>&) {
-        auto fresh = std::make_shared<RecordingLink>();
+        auto fresh = std::make_shared<RecordingLink>(session_);
         {
             std::lock_guard lk(links_lock);
             links.push_back(fresh);
         }
-        if (WindowPort* window = GUI_APP.load()) window->set_psx_sender(fresh);
+        if (WindowPort* window = session_->window.load()) window->set_psx_sender(fresh);
         block_until_stopped(stop);
         return RunOutcome::stopped;
     };
     hid_.plug(0xBB37);
-    _start_bridge_thread(gui(), run);
+    start_bridge_thread(gui(), run);
     ASSERT_TRUE(pump_until([&] { return link_count() == 1; }));
     click(436, 25);
     click(300, 207);  // "About"
@@ -324,7 +324,7 @@ TEST_F(PointerTest, CduButtonsDoNothingWithoutALinkOrWhileStopping) {
     gui().request_stop();
     click(120, 334);
     EXPECT_TRUE(link_->calls.empty());
-    EXPECT_EQ(RUNTIME_CONFIG.get_active_cdu(), 'L');
+    EXPECT_EQ(session_->runtime_config.get_active_cdu(), 'L');
 }
 
 }  // namespace

@@ -52,7 +52,7 @@ TEST_F(SettingsPanelPosixTest, AFifoAtALockPathMarksThePanelInUseWithoutFreezing
     hid_.plug(0xBB36);
     make_gui();
     const std::string lock_name = "path:" + hid_.enumerate(0x4098, 0xBB36).at(0).path;
-    const fs::path fifo = panel_lock_folder() / panel_lock_file_name(lock_name);
+    const fs::path fifo = session_->lock_folder() / panel_lock_file_name(lock_name);
     fs::create_directories(fifo.parent_path());
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0666), 0);
 
@@ -67,7 +67,7 @@ TEST_F(SettingsPanelPosixTest, AFifoAtALockPathMarksThePanelInUseWithoutFreezing
     const auto in_use = scene().find_text("In use");
     ASSERT_TRUE(in_use);
     EXPECT_EQ(in_use->y, 125 + 17 * 3 + 8.5);  // MCDU Captain
-    EXPECT_EQ(PFP_PRODUCT_ID.load(), 0xBB37) << "a panel whose lock cannot be taken was picked";
+    EXPECT_EQ(session_->device.product_id.load(), 0xBB37) << "a panel whose lock cannot be taken was picked";
     EXPECT_FALSE(gui().bridge_thread().started());
     refresh();
     const auto lines = gui().log_lines();

@@ -35,7 +35,7 @@ protected:
 };
 
 TEST_F(SettingsPanelTest, OpeningAlwaysScansAfresh) {
-    _scan_connected_pids(true);
+    session_->usb_scan.pids(true);
     const int before = hid_.enumerate_calls();
     open_settings();
     EXPECT_EQ(hid_.enumerate_calls(), before + 1);  // the cache was young, the scan ran anyway
@@ -114,7 +114,7 @@ TEST_F(SettingsPanelTest, ListRowsMarkConnectedPanelsAndTheConfiguredOne) {
 TEST_F(SettingsPanelTest, APanelHeldByAnotherProgramIsMarkedInUseAndPickingItSaysWhy) {
     hid_.plug(0xBB36);
     hid_.plug(0xBB40);
-    const auto other_program = PanelLock::try_take("path:" + hid_.enumerate(0x4098, 0xBB36).at(0).path);
+    const auto other_program = PanelLock::try_take(session_->lock_folder(), "path:" + hid_.enumerate(0x4098, 0xBB36).at(0).path);
     ASSERT_NE(other_program, nullptr);
     open_list();
     const auto in_use = scene().find_text("In use");
@@ -125,7 +125,7 @@ TEST_F(SettingsPanelTest, APanelHeldByAnotherProgramIsMarkedInUseAndPickingItSay
     EXPECT_EQ(marks[0].y, 125 + 17 * 11 + 8.5);  // PFP4 First Officer
 
     click(200, 184);  // row 3
-    EXPECT_EQ(PFP_PRODUCT_ID.load(), 0xBB37);
+    EXPECT_EQ(session_->device.product_id.load(), 0xBB37);
     EXPECT_EQ(read_ini().find("BB36"), std::string::npos);
     EXPECT_FALSE(gui().bridge_thread().started());
     refresh();
@@ -143,7 +143,7 @@ TEST_F(SettingsPanelTest, RowsAreTestedBeforeTheFieldAndSharedEdgesBelongToTheUp
         open_list();
         click(200, y);
         EXPECT_FALSE(state().settings_open);
-        EXPECT_EQ(PFP_PRODUCT_ID.load(), 0xBB35);
+        EXPECT_EQ(session_->device.product_id.load(), 0xBB35);
         EXPECT_NE(read_ini().find("BB35"), std::string::npos);
         refresh();
         EXPECT_EQ(gui().window().windowTitle().toStdString(), "Torvane Bridge - " + pfp_device_label(0xBB35));
@@ -151,10 +151,10 @@ TEST_F(SettingsPanelTest, RowsAreTestedBeforeTheFieldAndSharedEdgesBelongToTheUp
         ASSERT_TRUE(gui().bridge_thread().alive());
         session_->bridge_control.request_shutdown();
         gui().bridge_thread().join();
-        set_device_identity(0xBB37, DestId{0x33, 0xBB});
+        session_->device.set(0xBB37, DestId{0x33, 0xBB});
         // The next pick in a program that has not been closed.
         gui_.reset();
-        session_ = std::make_unique<Session>();
+        session_ = make_session(hid_);
         make_gui();
     }
 }
@@ -179,7 +179,7 @@ TEST_F(SettingsPanelTest, FieldPressTogglesTheList) {
 
 TEST_F(SettingsPanelTest, ChoosingTheConfiguredPanelAgainRestartsTheBridge) {
     hid_.plug(0xBB37);
-    _start_bridge_thread(gui(), fake_run_);
+    start_bridge_thread(gui(), fake_run_);
     ASSERT_TRUE(pump_until([&] { return runs_ == 1; }));
     open_list();
     click(200, 235);  // row 6: PFP7 Captain, the configured panel
@@ -222,9 +222,9 @@ TEST_F(SettingsPanelTest, FieldFallsBackToTheRuntimeDevice) {
 }
 
 TEST_F(SettingsPanelTest, FieldShowsAChoiceThatCouldNotBeSaved) {
-    UNSAVED_DEVICE_CHOICE.store(UnsavedDeviceChoice{0xBB3A, DestId{0x32, 0xBB}});
+    session_->device.unsaved_choice.store(UnsavedDeviceChoice{0xBB3A, DestId{0x32, 0xBB}});
     const ConfiguredDevice device = gui()._configured_device_choice();
-    UNSAVED_DEVICE_CHOICE.store(std::nullopt);
+    session_->device.unsaved_choice.store(std::nullopt);
     EXPECT_EQ(device.label, "MCDU Observer");  // the file still names BB37
     EXPECT_EQ(device.product_id, 0xBB3Au);
     EXPECT_EQ(gui()._configured_device_choice().label, "PFP7 Captain");

@@ -180,7 +180,19 @@ private:
 
 TEST_F(StatusViewTest, TheWindowThreadNeitherScansNorReadsTheSettingsFileToDraw) {
     ThreadNotingBackend noting(hid_);
-    set_hid_backend(&noting);
+    // The window and its session go before the backend they scan, however the test ends.
+    struct AtEnd {
+        std::function<void()> run;
+        ~AtEnd() { run(); }
+    } drop_window{[this] {
+        if (session_) session_->window.store(nullptr);
+        gui_.reset();
+        session_.reset();
+    }};
+    // A window whose session scans through the noting backend.
+    gui_.reset();
+    session_ = make_session(noting);
+    make_gui();
     hid_.plug(0xBB37);
     click(436, 25);   // menu
     click(300, 117);  // Settings: a fresh scan, away from this thread
@@ -192,7 +204,7 @@ TEST_F(StatusViewTest, TheWindowThreadNeitherScansNorReadsTheSettingsFileToDraw)
     // The settings file now names another panel, and the scan cache is stale: drawings
     // show what was gathered, and neither read the file nor scan.
     write_ini("[FMC]\nPID = BB3A\nDID = 32BB\n");
-    reset_scan_cache();
+    session_->usb_scan.forget();
     for (int i = 0; i < 10; ++i) gui().redraw();
     std::optional<TextItem> field;
     for (const TextItem& t : scene().texts())
@@ -213,11 +225,10 @@ TEST_F(StatusViewTest, TheWindowThreadNeitherScansNorReadsTheSettingsFileToDraw)
     const auto threads = noting.threads();
     EXPECT_GE(threads.size(), 2u);  // the forced scan at the opening and the stale cache's
     for (const std::thread::id& id : threads) EXPECT_NE(id, std::this_thread::get_id()) << "a scan on the window thread";
-    set_hid_backend(&hid_);
 }
 
 TEST_F(StatusViewTest, TheSupervisorReportsAPanelWaitedFor) {
-    _start_bridge_thread(gui(), fake_run_);
+    start_bridge_thread(gui(), fake_run_);
     const PanelStatus waiting{PanelState::Waiting, "PFP7 CPT"};
     ASSERT_TRUE(pump_until([&] { return state().panel_status == waiting; }));
     EXPECT_PRED2(shows, strip_text(false)->text, "waiting for PFP7 CPT");
@@ -225,10 +236,10 @@ TEST_F(StatusViewTest, TheSupervisorReportsAPanelWaitedFor) {
 
 TEST_F(StatusViewTest, TheSupervisorReportsAPanelInUseElsewhere) {
     hid_.plug(0xBB37);
-    const auto other_program = PanelLock::try_take("path:" + hid_.enumerate(0x4098, 0xBB37).at(0).path);
+    const auto other_program = PanelLock::try_take(session_->lock_folder(), "path:" + hid_.enumerate(0x4098, 0xBB37).at(0).path);
     ASSERT_NE(other_program, nullptr);
-    reset_scan_cache();
-    _start_bridge_thread(gui(), fake_run_);
+    session_->usb_scan.forget();
+    start_bridge_thread(gui(), fake_run_);
     const PanelStatus in_use{PanelState::InUse, "PFP7 CPT"};
     ASSERT_TRUE(pump_until([&] { return state().panel_status == in_use; }));
     EXPECT_PRED2(shows, strip_text(false)->text, "PFP7 CPT, in use by another program");

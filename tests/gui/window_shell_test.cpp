@@ -148,7 +148,7 @@ TEST_F(WindowShellTest, ModeSwitchClosesTheOverlays) {
 TEST_F(WindowShellTest, TitleFollowsTheDevice) {
     make_gui();
     EXPECT_EQ(gui().window().windowTitle().toStdString(), "Torvane Bridge - PFP7 CPT");
-    set_device_identity(0xBB36, DestId{0x32, 0xBB});
+    session_->device.set(0xBB36, DestId{0x32, 0xBB});
     refresh();
     EXPECT_EQ(gui().window().windowTitle().toStdString(), "Torvane Bridge - " + pfp_device_label(0xBB36));
     EXPECT_TRUE(scene().find_text("Torvane Bridge - " + pfp_device_label(0xBB36)));
@@ -159,7 +159,7 @@ TEST_F(WindowShellTest, QuitWaitsForTheBridgeThreadThenCloses) {
     hold_run_end_ = true;
     make_gui();
     gui().window().move(123, 45);
-    _start_bridge_thread(gui(), fake_run_);
+    start_bridge_thread(gui(), fake_run_);
     ASSERT_TRUE(pump_until([&] { return runs_ == 1; }));
 
     click(400, 334);  // Quit
@@ -189,7 +189,7 @@ TEST_F(WindowShellTest, QuitWaitsForTheBridgeThreadThenCloses) {
 TEST_F(WindowShellTest, WindowManagerCloseIsAStopRequest) {
     hid_.plug(0xBB37);
     make_gui();
-    _start_bridge_thread(gui(), fake_run_);
+    start_bridge_thread(gui(), fake_run_);
     ASSERT_TRUE(pump_until([&] { return runs_ == 1; }));
     EXPECT_FALSE(gui().window().close());  // refused: the bridge is still running
     EXPECT_TRUE(state().stopping);
@@ -200,7 +200,7 @@ TEST_F(WindowShellTest, WindowManagerCloseIsAStopRequest) {
 TEST_F(WindowShellTest, CloseBeforeTheBridgeThreadStartsDoesNotWaitForIt) {
     make_gui();
     gui().request_stop();
-    _start_bridge_thread(gui(), fake_run_);  // the entry's delayed start comes too late
+    start_bridge_thread(gui(), fake_run_);  // the entry's delayed start comes too late
     EXPECT_FALSE(gui().bridge_thread().started());
     ASSERT_TRUE(pump_until([&] { return gui().destroyed(); }));
     EXPECT_EQ(runs_, 0);
@@ -210,7 +210,7 @@ TEST_F(WindowShellTest, CloseButtonAfterTheBridgeEndedClosesAtOnce) {
     hid_.plug(0xBB37);
     run_returns_at_once_ = true;
     make_gui();
-    _start_bridge_thread(gui(), fake_run_);
+    start_bridge_thread(gui(), fake_run_);
     ASSERT_TRUE(pump_until([&] { return gui().bridge_thread().started() && !gui().bridge_thread().alive(); }));
     // The window stays open when the bridge ends by itself.
     QTest::qWait(400);
@@ -226,7 +226,7 @@ TEST_F(WindowShellTest, CloseButtonAfterTheBridgeEndedClosesAtOnce) {
 
 TEST_F(WindowShellTest, StopWithAnUnwritableSettingsFileStillStops) {
     make_gui();
-    CONFIG_FILE.store(dir_ / "missing_folder" / "torvane.ini");
+    session_->settings.set_file(dir_ / "missing_folder" / "torvane.ini");
     DEBUG.store(true);
     gui().request_stop();
     EXPECT_TRUE(session_->bridge_control.shutdown_requested());

@@ -29,9 +29,10 @@ protected:
         return c;
     }
 
+    SessionState session;
     std::shared_ptr<MemoryPanel> panel = std::make_shared<MemoryPanel>();
     std::mutex hid_lock;
-    DirectHidDisplaySender sender{panel, hid_lock, DestId{0x33, 0xBB}};
+    DirectHidDisplaySender sender{session, panel, hid_lock, DestId{0x33, 0xBB}};
 };
 
 TEST_F(DisplayTransport, EmptyCommandListWritesNothingAndKeepsTheCounter) {
@@ -213,16 +214,14 @@ TEST_F(DisplayTransport, DeviceErrorsPassThroughUnchanged) {
         EXPECT_TRUE(is_not_open_error(e));
     }
     auto gone = std::make_shared<MemoryPanel>();
-    DirectHidDisplaySender other(gone, hid_lock);
+    DirectHidDisplaySender other(session, gone, hid_lock);
     gone->unplug();
     EXPECT_THROW(other.force_blank_display(), IoError);
 }
 
 TEST_F(DisplayTransport, DestDefaultsToTheConfiguredPanel) {
-    const DestId saved = PFP_DEST.load();
-    PFP_DEST.store(DestId{0x34, 0xBB});
-    DirectHidDisplaySender defaulted(panel, hid_lock);
-    PFP_DEST.store(saved);
+    session.device.dest.store(DestId{0x34, 0xBB});
+    DirectHidDisplaySender defaulted(session, panel, hid_lock);
     EXPECT_EQ(defaulted.dest(), (DestId{0x34, 0xBB}));
     EXPECT_EQ(defaulted.clear_commands().front()[0], 0x34);  // the commands it makes carry it
 }

@@ -87,9 +87,10 @@ protected:
         std::size_t after_reports;
     };
 
+    SessionState session;
     std::shared_ptr<MemoryPanel> panel = std::make_shared<MemoryPanel>();
     std::mutex hid_lock;
-    DirectHidDisplaySender sender{panel, hid_lock, PFP3N};
+    DirectHidDisplaySender sender{session, panel, hid_lock, PFP3N};
     std::vector<Pause> pauses;
 };
 
@@ -401,9 +402,10 @@ TEST(EmbeddedFont, PayloadLoadsWithTheLayoutOfBothFonts) {
 }
 
 TEST(EmbeddedFont, StartUpWithTheEmbeddedPayload) {
+    SessionState session;
     auto panel = std::make_shared<MemoryPanel>();
     std::mutex hid_lock;
-    DirectHidDisplaySender sender(panel, hid_lock, PFP3N);
+    DirectHidDisplaySender sender(session, panel, hid_lock, PFP3N);
     sender.set_sleep([](double) {});
     LogCapture logs(false);
     sender.start();

@@ -16,13 +16,14 @@ namespace {
 using testing::MemoryPanel;
 
 TEST(DisplayFrames, FramesFromSeveralThreadsNeverInterleave) {
+    SessionState session;
     auto panel = std::make_shared<MemoryPanel>();
     std::mutex hid_lock;
-    DirectHidDisplaySender sender(panel, hid_lock, DestId{0x33, 0xBB});
+    DirectHidDisplaySender sender(session, panel, hid_lock, DestId{0x33, 0xBB});
     sender.set_sleep([](double) {});
     sender.use_font_payload(testing::base64_lines(testing::font_container()));
     sender.start();
-    PfpLedController leds(panel, &hid_lock, DestId{0x33, 0xBB});
+    PfpLedController leds(session, panel, &hid_lock, DestId{0x33, 0xBB});
     panel->clear_written();
 
     // Each thread's frames are filled with one character of its own; the characters take

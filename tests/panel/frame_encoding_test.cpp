@@ -215,15 +215,14 @@ TEST(LinesToCells, OnlyTheFirst14LinesCount) {
 }
 
 TEST(LinesToCells, DefaultColourComesFromTheRuntimeConfiguration) {
-    RUNTIME_CONFIG.reset();
+    SessionState session;
     std::mutex hid_lock;
     auto panel = std::make_shared<testing::MemoryPanel>();
-    DirectHidDisplaySender sender(panel, hid_lock);
+    DirectHidDisplaySender sender(session, panel, hid_lock);
     const auto lines = with_row(0, "A");
     EXPECT_EQ(sender._lines_to_display_cells(lines, nullptr)[0].format, 'w');
-    RUNTIME_CONFIG.set_from_qi248(true, /*cdu_lcd=*/false);
+    session.runtime_config.set_from_qi248(true, /*cdu_lcd=*/false);
     EXPECT_EQ(sender._lines_to_display_cells(lines, nullptr)[0].format, 'g');
-    RUNTIME_CONFIG.reset();
 }
 
 // ---- Text placement -----------------------------------------------------------------------

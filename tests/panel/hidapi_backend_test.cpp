@@ -1,12 +1,11 @@
 // SPDX-License-Identifier: MIT
-// The real hidapi backend on this machine (no panel attached) and the backend seam.
+// The real hidapi backend on this machine (no panel attached).
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "core/constants.hpp"
 #include "core/errors.hpp"
-#include "memory_panel.hpp"
 #include "panel/hid_device.hpp"
 
 namespace torvane {
@@ -15,7 +14,7 @@ namespace {
 TEST(HidapiBackend, EnumeratingTheVendorSucceeds) {
     std::vector<HidDeviceInfo> devices;
     try {
-        devices = hid_backend().enumerate(WINCTRL_VENDOR_ID, 0);
+        devices = hidapi_backend().enumerate(WINCTRL_VENDOR_ID, 0);
     } catch (const IoError& e) {
         // hidapi's Windows backend needs cfgmgr32 functions of Windows 8 and later that Wine
         // does not have (CM_Get_Device_Interface_PropertyW); such a system cannot list HID
@@ -32,25 +31,11 @@ TEST(HidapiBackend, EnumeratingTheVendorSucceeds) {
 
 TEST(HidapiBackend, OpeningABogusPathIsAnIoError) {
     try {
-        hid_backend().open_path("/dev/torvane-no-such-hidraw");
+        hidapi_backend().open_path("/dev/torvane-no-such-hidraw");
         FAIL() << "opened a device that does not exist";
     } catch (const IoError& e) {
         EXPECT_NE(std::string(e.what()).find("/dev/torvane-no-such-hidraw"), std::string::npos);
     }
-}
-
-TEST(HidBackendSeam, InstalledBackendReplacesHidapiUntilRemoved) {
-    testing::MemoryHidBackend memory;
-    auto panel = memory.plug(0xBB37);
-    {
-        testing::ScopedHidBackend scoped(memory);
-        EXPECT_EQ(&hid_backend(), &memory);
-        const auto list = hid_backend().enumerate(WINCTRL_VENDOR_ID, 0xBB37);
-        ASSERT_EQ(list.size(), 1u);
-        EXPECT_EQ(hid_backend().open_path(list[0].path), panel);
-    }
-    EXPECT_NE(&hid_backend(), &memory);
-    EXPECT_THROW(hid_backend().open_path("memory://0"), IoError);
 }
 
 }  // namespace

@@ -26,7 +26,7 @@ constexpr int WRITERS = 2;
 constexpr int WRITES_PER_WRITER = 300;
 
 TEST(HidapiThreads, FailingWritesBesideAWaitingKeyReadKeepEveryErrorIntact) {
-    std::shared_ptr<HidDevice> panel = hid_backend().open_path(FAILING_NODE);
+    std::shared_ptr<HidDevice> panel = hidapi_backend().open_path(FAILING_NODE);
     ASSERT_TRUE(panel->set_nonblocking(true));
 
     std::atomic<bool> writing{true};
@@ -76,7 +76,7 @@ TEST(HidapiThreads, FailedOpensAndScansOnSeveralThreadsEachReportTheirOwnError) 
     std::atomic<long> scans{0};
     std::thread scanner([&] {
         while (opening.load()) {
-            hid_backend().enumerate(WINCTRL_VENDOR_ID, 0);
+            hidapi_backend().enumerate(WINCTRL_VENDOR_ID, 0);
             scans.fetch_add(1);
         }
     });
@@ -88,7 +88,7 @@ TEST(HidapiThreads, FailedOpensAndScansOnSeveralThreadsEachReportTheirOwnError) 
             const std::string path = "/dev/torvane-no-such-hidraw-" + std::to_string(t);
             for (int i = 0; i < OPENS_PER_OPENER; ++i) {
                 try {
-                    hid_backend().open_path(path);
+                    hidapi_backend().open_path(path);
                 } catch (const IoError& e) {
                     refused.fetch_add(1);
                     const std::string what = e.what();
@@ -110,7 +110,7 @@ TEST(HidapiThreads, FailedOpensAndScansOnSeveralThreadsEachReportTheirOwnError) 
 }
 
 TEST(HidapiThreads, AClosedPanelRefusesReadsAndWritesAsNotOpen) {
-    std::shared_ptr<HidDevice> panel = hid_backend().open_path(FAILING_NODE);
+    std::shared_ptr<HidDevice> panel = hidapi_backend().open_path(FAILING_NODE);
     panel->close();
     panel->close();
     std::array<std::uint8_t, 64> buf{};

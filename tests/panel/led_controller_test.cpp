@@ -20,8 +20,6 @@ using Sent = std::vector<std::pair<int, int>>;
 
 class LedController : public ::testing::Test {
 protected:
-    void SetUp() override { RUNTIME_CONFIG.reset(); }
-    void TearDown() override { RUNTIME_CONFIG.reset(); }
 
     Sent sent() const {
         Sent out;
@@ -33,12 +31,13 @@ protected:
     }
 
     std::unique_ptr<PfpLedController> started_controller() {
-        auto c = std::make_unique<PfpLedController>(panel, &hid_lock, DestId{0x33, 0xBB});
+        auto c = std::make_unique<PfpLedController>(session, panel, &hid_lock, DestId{0x33, 0xBB});
         c->start();
         panel->clear_written();
         return c;
     }
 
+    SessionState session;  // the backlight step's runtime configuration, the panel's destination
     std::shared_ptr<MemoryPanel> panel = std::make_shared<MemoryPanel>();
     std::mutex hid_lock;
 };
@@ -52,14 +51,14 @@ TEST(BrightnessValue, TwentyFourStepsFrom10To255) {
 }
 
 TEST_F(LedController, MessageLayout) {
-    PfpLedController leds(panel, &hid_lock, DestId{0x33, 0xBB});
+    PfpLedController leds(session, panel, &hid_lock, DestId{0x33, 0xBB});
     leds.start();
     EXPECT_EQ(panel->written()[0].bytes, hex("02 33 BB 00 00 03 49 01 B4 00 00 00 00 00"));
 }
 
 TEST_F(LedController, StartSetsTheStoredBacklightAndSwitchesEveryLedOff) {
     LogCapture logs(true);
-    PfpLedController leds(panel, &hid_lock, DestId{0x33, 0xBB});
+    PfpLedController leds(session, panel, &hid_lock, DestId{0x33, 0xBB});
     EXPECT_EQ(panel->written_count(), 0u);  // construction sends nothing
     leds.start();
     EXPECT_EQ(sent(), (Sent{{1, 180}, {0, 180}, {3, 0}, {4, 0}, {5, 0}, {6, 0}, {7, 0}}));
@@ -67,7 +66,7 @@ TEST_F(LedController, StartSetsTheStoredBacklightAndSwitchesEveryLedOff) {
                                 "[PFP LED] direct HID connected", "[PFP BRT] screen/key backlight step 17/24 value=180",
                                 "[PFP LED] DSPY OFF", "[PFP LED] FAIL OFF", "[PFP LED] MSG OFF", "[PFP LED] OFST OFF",
                                 "[PFP LED] EXEC OFF"}));
-    EXPECT_FALSE(RUNTIME_CONFIG.brightness_changed());
+    EXPECT_FALSE(session.runtime_config.brightness_changed());
 }
 
 TEST_F(LedController, StepUpWritesScreenThenKeyAndStoresTheStep) {
@@ -76,23 +75,23 @@ TEST_F(LedController, StepUpWritesScreenThenKeyAndStoresTheStep) {
     EXPECT_EQ(leds->change_screen_brightness_step(+1), 17);
     EXPECT_EQ(sent(), (Sent{{1, 0xBF}, {0, 0xBF}}));
     EXPECT_EQ(leds->get_screen_brightness_step(), 17);
-    EXPECT_EQ(RUNTIME_CONFIG.get_brightness_step(), 17);
-    EXPECT_TRUE(RUNTIME_CONFIG.brightness_changed());
+    EXPECT_EQ(session.runtime_config.get_brightness_step(), 17);
+    EXPECT_TRUE(session.runtime_config.brightness_changed());
     EXPECT_EQ(logs.lines(), std::vector<std::string>{"[PFP BRT] screen/key backlight step 18/24 value=191"});
 }
 
 TEST_F(LedController, StepsAtTheEndsWriteNothing) {
     for (auto [start, delta] : {std::pair{23, +1}, std::pair{0, -1}}) {
-        RUNTIME_CONFIG.set_brightness_step(start, false);
+        session.runtime_config.set_brightness_step(start, false);
         auto leds = started_controller();
         LogCapture logs(true);
         EXPECT_EQ(leds->change_screen_brightness_step(delta), start);
         EXPECT_EQ(panel->written_count(), 0u);
         EXPECT_TRUE(logs.lines().empty());
-        EXPECT_FALSE(RUNTIME_CONFIG.brightness_changed());
+        EXPECT_FALSE(session.runtime_config.brightness_changed());
     }
     // A large delta stops at the end of the range.
-    RUNTIME_CONFIG.set_brightness_step(20, false);
+    session.runtime_config.set_brightness_step(20, false);
     auto leds = started_controller();
     EXPECT_EQ(leds->change_screen_brightness_step(+10), 23);
     EXPECT_EQ(sent(), (Sent{{1, 255}, {0, 255}}));
@@ -105,7 +104,7 @@ TEST_F(LedController, KeepAliveResendsTheBacklightSilently) {
     EXPECT_EQ(sent(), (Sent{{1, 0xB4}, {0, 0xB4}}));
     EXPECT_TRUE(logs.lines().empty());
     EXPECT_EQ(leds->get_screen_brightness_step(), 16);
-    EXPECT_FALSE(RUNTIME_CONFIG.brightness_changed());
+    EXPECT_FALSE(session.runtime_config.brightness_changed());
 }
 
 TEST_F(LedController, KeepAliveWithAFailedWriteRaisesAfterBothWrites) {
@@ -171,7 +170,7 @@ TEST_F(LedController, SetLedByNameInAnyCase) {
 }
 
 TEST_F(LedController, WithoutStartTheFirstWriteOfEachLedAlwaysGoesOut) {
-    PfpLedController leds(panel, nullptr, DestId{0x33, 0xBB});  // its own HID lock
+    PfpLedController leds(session, panel, nullptr, DestId{0x33, 0xBB});  // its own HID lock
     leds.set_led("EXEC", false);
     EXPECT_EQ(sent(), (Sent{{7, 0}}));
 }
@@ -212,7 +211,7 @@ TEST_F(LedController, FailedWritesGoUnnoticedExceptByTheKeepAlive) {
     EXPECT_EQ(panel->write_attempts(), 7 + 2) << "their new states were kept";
     EXPECT_NO_THROW(leds->set_led("FAIL", true));
     EXPECT_EQ(leds->change_screen_brightness_step(+1), 17);
-    EXPECT_EQ(RUNTIME_CONFIG.get_brightness_step(), 17);
+    EXPECT_EQ(session.runtime_config.get_brightness_step(), 17);
     const int before_blackout = panel->write_attempts();
     EXPECT_NO_THROW(leds->force_blackout());
     EXPECT_EQ(panel->write_attempts() - before_blackout, 7) << "the blackout tries every message";
@@ -250,10 +249,8 @@ TEST_F(LedController, StopBlacksOut) {
 }
 
 TEST_F(LedController, DestDefaultsToTheConfiguredPanel) {
-    const DestId saved = PFP_DEST.load();
-    PFP_DEST.store(DestId{0x32, 0xBB});
-    PfpLedController leds(panel, &hid_lock);
-    PFP_DEST.store(saved);
+    session.device.dest.store(DestId{0x32, 0xBB});
+    PfpLedController leds(session, panel, &hid_lock);
     leds.set_led("FAIL", true);
     EXPECT_EQ(panel->written()[0].bytes, hex("02 32 BB 00 00 03 49 04 01 00 00 00 00 00"));
 }

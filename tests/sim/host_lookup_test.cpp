@@ -84,9 +84,9 @@ private:
 
 using HostLookupTest = SimLinkTest;
 
-std::unique_ptr<SenderProbe> make_link(const std::string& host, int port, const HostLookup& lookup,
-                                       RecordingScreen& screen, RecordingLights& lights) {
-    auto link = std::make_unique<SenderProbe>(host, port, &screen, &lights, 0.02);
+std::unique_ptr<SenderProbe> make_link(SessionState& session, const std::string& host, int port,
+                                       const HostLookup& lookup, RecordingScreen& screen, RecordingLights& lights) {
+    auto link = std::make_unique<SenderProbe>(session, host, port, &screen, &lights, 0.02);
     link->set_connect_retry_delay(0.2);
     link->set_host_lookup(lookup);
     return link;
@@ -94,7 +94,7 @@ std::unique_ptr<SenderProbe> make_link(const std::string& host, int port, const 
 
 TEST_F(HostLookupTest, CloseDuringALookupThatHangsTakesWellUnderASecond) {
     HeldLookup lookup;
-    auto link = make_link("simulator.invalid", 10747, lookup.function(), screen, lights);
+    auto link = make_link(session, "simulator.invalid", 10747, lookup.function(), screen, lights);
     link->start();
     link->send_code(1);  // the send thread waits for the connection too
     ASSERT_TRUE(logs.wait_for("[PSX] connecting...", 3s));
@@ -116,7 +116,7 @@ TEST_F(HostLookupTest, TheLookupsAnswerIsWhereTheLinkConnects) {
     LoopbackPeer peer;
     HeldLookup lookup({Ipv4Endpoint{{127, 0, 0, 1}, peer.port()}});
     lookup.release();
-    auto link = make_link("psx.example", 10747, lookup.function(), screen, lights);
+    auto link = make_link(session, "psx.example", 10747, lookup.function(), screen, lights);
     link->start();
     ASSERT_TRUE(peer.accept(5s));
     EXPECT_EQ(peer.receive(5s), "clientName=Torvane Bridge - PFP7 CPT\n");
@@ -128,7 +128,7 @@ TEST_F(HostLookupTest, TheLookupsAnswerIsWhereTheLinkConnects) {
 TEST_F(HostLookupTest, AFailedLookupIsLoggedAndTriedAgainAfterTheRetryDelay) {
     HeldLookup lookup({}, "name lookup of psx.example failed: no such host");
     lookup.release();
-    auto link = make_link("psx.example", 10747, lookup.function(), screen, lights);
+    auto link = make_link(session, "psx.example", 10747, lookup.function(), screen, lights);
     link->start();
     ASSERT_TRUE(lookup.wait_returned(2, 5s));
     EXPECT_TRUE(logs.contains("[PSX] connect error: IOError: name lookup of psx.example failed: no such host"));

@@ -25,7 +25,7 @@ class KeyLinePathsTest : public SimLinkTest {
 public:
     void SetUp() override {
         SimLinkTest::SetUp();
-        sender = std::make_unique<SenderProbe>("127.0.0.1", server.port(), &screen, &lights, INTERVAL, clock);
+        sender = std::make_unique<SenderProbe>(session, "127.0.0.1", server.port(), &screen, &lights, INTERVAL, clock);
         sender->set_connect_retry_delay(0.2);
     }
     void TearDown() override {
@@ -153,7 +153,7 @@ TEST_F(KeyLinePathsTest, QueuedKeysKeepTheirOrderAndArePacedOnTheLinksClock) {
 
     // A key right after the send thread's line is paced from that line; the CDU is the one
     // active when the line is written.
-    ASSERT_TRUE(RUNTIME_CONFIG.set_active_cdu("R"));
+    ASSERT_TRUE(session.runtime_config.set_active_cdu("R"));
     sender->send_code(7);
     EXPECT_EQ(settled_texts().size(), 3u);
     clock.advance(INTERVAL);
@@ -216,7 +216,7 @@ TEST_F(KeyLinePathsTest, KeyIsQueuedWhileTheConnectionCannotTakeItAtOnce) {
     ASSERT_EQ(::listen(listener, 1), 0);
     socklen_t length = sizeof address;
     ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
-    SenderProbe slow_link("127.0.0.1", ntohs(address.sin_port), &screen, &lights, INTERVAL, clock);
+    SenderProbe slow_link(session, "127.0.0.1", ntohs(address.sin_port), &screen, &lights, INTERVAL, clock);
     ASSERT_TRUE(slow_link._connect());
     const int peer = ::accept(listener, nullptr, nullptr);
     ::close(listener);

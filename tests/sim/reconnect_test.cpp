@@ -183,7 +183,7 @@ private:
 class ReconnectTest : public SimLinkTest {
 protected:
     std::unique_ptr<SenderProbe> make_link(int port) {
-        auto link = std::make_unique<SenderProbe>("127.0.0.1", port, &screen, &lights, 0.02, clock);
+        auto link = std::make_unique<SenderProbe>(session, "127.0.0.1", port, &screen, &lights, 0.02, clock);
         link->set_connect_retry_delay(5.0);
         return link;
     }

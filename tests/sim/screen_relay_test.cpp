@@ -34,7 +34,7 @@ protected:
         bool settle_timers() { return _settle_timers(5.0); }
     };
     ManualClock clock;
-    Probe sender{"127.0.0.1", 1, &screen, &lights, 0.03, clock};
+    Probe sender{session, "127.0.0.1", 1, &screen, &lights, 0.03, clock};
 };
 
 TEST_F(ManualClockRelayTest, FourteenRowsInABurstGiveOneFrameAfterTheLast) {
@@ -125,13 +125,13 @@ TEST_F(ScreenRelayTest, FourteenRowsOverTheConnectionGiveOneFrameAfterTheLastInR
 }
 
 TEST_F(ScreenRelayTest, ColourRowSchedulesAFrameWithOrWithoutColourRows) {
-    SenderProbe sender("127.0.0.1", 1, &screen, &lights);
+    SenderProbe sender(session, "127.0.0.1", 1, &screen, &lights);
     sender.feed("Qs62=TOP\nQs500=gwgw\n");
     ASSERT_TRUE(screen.wait_for_frames(1, 1s));
     ASSERT_TRUE(screen.last_frame().colors.has_value());
     EXPECT_EQ((*screen.last_frame().colors)[0], "gwgw");
 
-    RUNTIME_CONFIG.set_from_qi248(true, false);  // a CRT unit: every cell in the CDU colour
+    session.runtime_config.set_from_qi248(true, false);  // a CRT unit: every cell in the CDU colour
     sender.feed("Qs501=wwww\n");
     ASSERT_TRUE(screen.wait_for_frames(2, 1s));
     EXPECT_FALSE(screen.last_frame().colors.has_value());
@@ -140,7 +140,7 @@ TEST_F(ScreenRelayTest, ColourRowSchedulesAFrameWithOrWithoutColourRows) {
 }
 
 TEST_F(ScreenRelayTest, InactiveCduRowsAreKeptAndShownOnSwitching) {
-    SenderProbe sender("127.0.0.1", 1, &screen, &lights);
+    SenderProbe sender(session, "127.0.0.1", 1, &screen, &lights);
     sender.feed("Qs76=CENTER TOP\nQs89=CENTER PAD\nQs514=yyyy\n");
     std::this_thread::sleep_for(150ms);
     EXPECT_EQ(screen.frame_count(), 0u);
@@ -150,9 +150,9 @@ TEST_F(ScreenRelayTest, InactiveCduRowsAreKeptAndShownOnSwitching) {
     EXPECT_EQ(f.lines[0], "CENTER TOP");
     EXPECT_EQ(f.lines[13], "CENTER PAD");
     EXPECT_EQ((*f.colors)[0], "yyyy");
-    EXPECT_EQ(RUNTIME_CONFIG.get_active_cdu(), 'C');
+    EXPECT_EQ(session.runtime_config.get_active_cdu(), 'C');
     EXPECT_FALSE(sender.set_active_cdu("X"));
-    EXPECT_EQ(RUNTIME_CONFIG.get_active_cdu(), 'C');
+    EXPECT_EQ(session.runtime_config.get_active_cdu(), 'C');
     EXPECT_EQ(screen.frame_count(), 1u);
 }
 
@@ -172,9 +172,9 @@ TEST_F(ScreenRelayTest, RowForTheCduBeingSwitchedToIsShownWhenTheSwitchComesFirs
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);
-        RUNTIME_CONFIG.reset();
+        session.runtime_config.reset();
         screen.clear();
-        SenderProbe sender("127.0.0.1", 1, &screen, &lights);
+        SenderProbe sender(session, "127.0.0.1", 1, &screen, &lights);
         StepPause pause("screen row store");
         sender.set_step_hook(pause.hook());
         std::thread rx([&] {
@@ -193,7 +193,7 @@ TEST_F(ScreenRelayTest, RowForTheCduBeingSwitchedToIsShownWhenTheSwitchComesFirs
 }
 
 TEST_F(ScreenRelayTest, RowValuesKeepEqualsSignsAndBadRowsChangeNothing) {
-    SenderProbe sender("127.0.0.1", 1, &screen, &lights);
+    SenderProbe sender(session, "127.0.0.1", 1, &screen, &lights);
     sender.feed("Qs62=A=B\n");
     EXPECT_EQ(sender.fmc_line(62), "A=B");
     ASSERT_TRUE(screen.wait_for_frames(1, 1s));
@@ -205,7 +205,7 @@ TEST_F(ScreenRelayTest, RowValuesKeepEqualsSignsAndBadRowsChangeNothing) {
 }
 
 TEST_F(ScreenRelayTest, BrightnessStepsSendAtOnceAndTheBarEndsAfterTheLastStep) {
-    SenderProbe sender("127.0.0.1", 1, &screen, &lights);
+    SenderProbe sender(session, "127.0.0.1", 1, &screen, &lights);
     sender.feed("Qs75=SCRATCH\nQs513=gggggggggggggggggggggggg\n");
     ASSERT_TRUE(screen.wait_for_frames(1, 1s));
     screen.clear();
@@ -233,7 +233,7 @@ TEST_F(ScreenRelayTest, BrightnessStepsSendAtOnceAndTheBarEndsAfterTheLastStep) 
 }
 
 TEST_F(ScreenRelayTest, AboutScreenHoldsFramesAndTheBarShowsAfterItOnlyInTime) {
-    SenderProbe sender("127.0.0.1", 1, &screen, &lights);
+    SenderProbe sender(session, "127.0.0.1", 1, &screen, &lights);
     sender.feed("Qs75=PAD\n");
     ASSERT_TRUE(screen.wait_for_frames(1, 1s));
     screen.clear();
@@ -260,7 +260,7 @@ TEST_F(ScreenRelayTest, AboutScreenHoldsFramesAndTheBarShowsAfterItOnlyInTime) {
 }
 
 TEST_F(ScreenRelayTest, BlankedCduShowsAnEmptyScreenUntilItsValueIsZero) {
-    SenderProbe sender("127.0.0.1", 1, &screen, &lights);
+    SenderProbe sender(session, "127.0.0.1", 1, &screen, &lights);
     sender.feed("Qs62=LEFT\nQs500=wwww\n");
     ASSERT_TRUE(screen.wait_for_frames(1, 1s));
     sender.feed("Qi89=1\n");
@@ -288,7 +288,7 @@ TEST_F(ScreenRelayTest, BlankedCduShowsAnEmptyScreenUntilItsValueIsZero) {
 }
 
 TEST_F(ScreenRelayTest, FrameFailuresDropTheFrameOrReachTheCaller) {
-    SenderProbe sender("127.0.0.1", 1, &screen, &lights);
+    SenderProbe sender(session, "127.0.0.1", 1, &screen, &lights);
     screen.set_failure([] { throw InvalidValueError("device Not Open"); });
     sender.show_brightness_overlay(1);
     EXPECT_TRUE(logs.contains("[HID] skipped FMC frame: device is no longer open"));
@@ -306,7 +306,7 @@ TEST_F(ScreenRelayTest, FrameFailuresDropTheFrameOrReachTheCaller) {
 
 TEST_F(ScreenRelayTest, NothingIsSentOnceTheBridgeIsStoppingOrTheLinkStopped) {
     {
-        SenderProbe sender("127.0.0.1", 1, &screen, &lights);
+        SenderProbe sender(session, "127.0.0.1", 1, &screen, &lights);
         std::stop_source run_end;
         sender.set_run_stop(run_end.get_token());
         sender.show_brightness_overlay(3);

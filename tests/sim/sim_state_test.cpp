@@ -22,7 +22,7 @@ namespace {
 using SimStateTest = SimLinkTest;
 
 TEST_F(SimStateTest, LightWordsReachTheLedsOncePerChange) {
-    SenderProbe sender("127.0.0.1", 1, &screen, &lights);
+    SenderProbe sender(session, "127.0.0.1", 1, &screen, &lights);
     sender.feed("Qi86=8192\nQi86=9\nQi86=1\nQi86=1\nQi86=abc\nQi86=\n");
     EXPECT_EQ(lights.words(), (std::vector<std::int64_t>{8192, 9, 1}));
     EXPECT_TRUE(logs.contains("[CDU LIGHTS] Qi86=1 / 0x0001"));
@@ -41,7 +41,7 @@ TEST_F(SimStateTest, LightWordsReachTheLedsOncePerChange) {
 // Once the run that owns the link is ending, its panel takes no light word: the run is
 // darkening the LEDs and closing the panel.
 TEST_F(SimStateTest, NoLightWordReachesTheLedsOnceTheRunEnds) {
-    SenderProbe sender("127.0.0.1", 1, &screen, &lights);
+    SenderProbe sender(session, "127.0.0.1", 1, &screen, &lights);
     std::stop_source run_end;
     sender.set_run_stop(run_end.get_token());
     sender.feed("Qi86=9\n");
@@ -69,9 +69,9 @@ TEST_F(SimStateTest, CduSwitchShowsTheNewCdusLastLightWord) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        RUNTIME_CONFIG.reset();
+        session.runtime_config.reset();
         RecordingLights leds;
-        SenderProbe sender("127.0.0.1", 1, &screen, &leds);
+        SenderProbe sender(session, "127.0.0.1", 1, &screen, &leds);
         sender.feed(c.lines);
         ASSERT_TRUE(sender.set_active_cdu(c.target));
         ASSERT_FALSE(leds.words().empty());
@@ -120,7 +120,7 @@ private:
 // switch waits for that word, so the LEDs end on the new CDU's word, not the old one's.
 TEST_F(SimStateTest, OldCdusLightWordCannotLandAfterTheSwitch) {
     GatedLights leds;
-    SenderProbe sender("127.0.0.1", 1, &screen, &leds);
+    SenderProbe sender(session, "127.0.0.1", 1, &screen, &leds);
     sender.feed("Qi88=2\n");  // the Right CDU's DSPY, kept for its turn
     std::thread receive([&] { sender.feed("Qi86=9\n"); });
     ASSERT_TRUE(leds.wait_held(3s));
@@ -150,13 +150,13 @@ TEST_F(SimStateTest, Qi248SetsColourAndEffectiveAtcModePerActiveCdu) {
         {0x100000, "R", 'w', 0},         {0x200000, "R", 'g', 0},
     };
     for (const auto& c : cases) {
-        RUNTIME_CONFIG.reset();
-        RUNTIME_CONFIG.set_active_cdu(c.cdu);
-        SenderProbe sender("127.0.0.1", 1, &screen, &lights);
+        session.runtime_config.reset();
+        session.runtime_config.set_active_cdu(c.cdu);
+        SenderProbe sender(session, "127.0.0.1", 1, &screen, &lights);
         screen.clear();
         sender.feed("Qi248=" + std::to_string(c.word) + "\n");
-        EXPECT_EQ(RUNTIME_CONFIG.get_cdu_color(), c.colour) << c.word << " " << c.cdu;
-        EXPECT_EQ(RUNTIME_CONFIG.get_cdu_atc_altn(), c.effective_atc_altn) << c.word << " " << c.cdu;
+        EXPECT_EQ(session.runtime_config.get_cdu_color(), c.colour) << c.word << " " << c.cdu;
+        EXPECT_EQ(session.runtime_config.get_cdu_atc_altn(), c.effective_atc_altn) << c.word << " " << c.cdu;
         EXPECT_EQ(screen.frame_count(), 1u) << "a new word sends a frame at once";
         EXPECT_EQ(screen.last_frame().colors.has_value(), c.colour == 'w');
         sender.feed("Qi248=" + std::to_string(c.word) + "\nQi248=x\n");
@@ -166,11 +166,11 @@ TEST_F(SimStateTest, Qi248SetsColourAndEffectiveAtcModePerActiveCdu) {
 }
 
 TEST_F(SimStateTest, Qi248IsAppliedAgainForANewlyActiveCdu) {
-    SenderProbe sender("127.0.0.1", 1, &screen, &lights);
+    SenderProbe sender(session, "127.0.0.1", 1, &screen, &lights);
     sender.feed("Qi248=532480\n");
     EXPECT_TRUE(logs.contains("[CONFIG] Qi248=532480 / 0x00082000 -> CDU Left, CDU_COLOR=w, CDU_ATC_ALTN=1"));
     sender.set_active_cdu("C");
-    EXPECT_EQ(RUNTIME_CONFIG.get_cdu_color(), 'g');
+    EXPECT_EQ(session.runtime_config.get_cdu_color(), 'g');
     EXPECT_FALSE(screen.last_frame().colors.has_value());
     EXPECT_TRUE(logs.contains("[CONFIG] Qi248=532480 / 0x00082000 -> CDU Center, CDU_COLOR=g, CDU_ATC_ALTN=1"));
 }
@@ -198,9 +198,9 @@ TEST_F(SimStateTest, CduSwitchAndNewQi248WordDoNotOverlap) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        RUNTIME_CONFIG.reset();
+        session.runtime_config.reset();
         screen.clear();
-        SenderProbe sender("127.0.0.1", 1, &screen, &lights);
+        SenderProbe sender(session, "127.0.0.1", 1, &screen, &lights);
         if (c.earlier_word) sender.feed("Qi248=" + std::to_string(*c.earlier_word) + "\n");
         StepPause pause("qi248 apply");
         sender.set_step_hook(pause.hook());
@@ -223,29 +223,29 @@ TEST_F(SimStateTest, CduSwitchAndNewQi248WordDoNotOverlap) {
         held.join();
         other.join();
 
-        EXPECT_EQ(RUNTIME_CONFIG.get_active_cdu(), 'C');
-        EXPECT_EQ(RUNTIME_CONFIG.get_cdu_color(), c.colour);
-        EXPECT_EQ(RUNTIME_CONFIG.get_cdu_atc_altn(), c.effective_atc_altn);
+        EXPECT_EQ(session.runtime_config.get_active_cdu(), 'C');
+        EXPECT_EQ(session.runtime_config.get_cdu_color(), c.colour);
+        EXPECT_EQ(session.runtime_config.get_cdu_atc_altn(), c.effective_atc_altn);
         ASSERT_GT(screen.frame_count(), 0u);
         EXPECT_EQ(screen.last_frame().colors.has_value(), c.colour == 'w');
     }
 }
 
 TEST_F(SimStateTest, AtcKeyModeIsSetSavedAndFollowsTheFmcType) {
-    SenderProbe sender("127.0.0.1", 1, &screen, &lights);
+    SenderProbe sender(session, "127.0.0.1", 1, &screen, &lights);
     EXPECT_FALSE(sender.set_atc_key_mode("ALT"));
     EXPECT_TRUE(sender.set_atc_key_mode(" atc "));
-    EXPECT_EQ(RUNTIME_CONFIG.get_cdu_atc_altn(), 0);
-    EXPECT_EQ(read_ini_file(CONFIG_FILE.load()).document.get("FMC", "ATC_KEY"), "ATC");
+    EXPECT_EQ(session.runtime_config.get_cdu_atc_altn(), 0);
+    EXPECT_EQ(read_ini_file(session.settings.file()).document.get("FMC", "ATC_KEY"), "ATC");
     EXPECT_TRUE(logs.contains("[CONFIG] FMC ATC_KEY=ATC saved to torvane.ini"));
 
     sender.feed("Qi248=524288\n");  // legacy FMC: the user's choice is kept but not in force
     EXPECT_TRUE(sender.set_atc_key_mode("ALTN"));
-    EXPECT_EQ(RUNTIME_CONFIG.get_cdu_atc_altn(), 0);
-    EXPECT_EQ(RUNTIME_CONFIG.get_cdu_atc_altn_user(), 1);
-    EXPECT_EQ(read_ini_file(CONFIG_FILE.load()).document.get("FMC", "ATC_KEY"), "ALTN");
+    EXPECT_EQ(session.runtime_config.get_cdu_atc_altn(), 0);
+    EXPECT_EQ(session.runtime_config.get_cdu_atc_altn_user(), 1);
+    EXPECT_EQ(read_ini_file(session.settings.file()).document.get("FMC", "ATC_KEY"), "ALTN");
     sender.feed("Qi248=532480\n");
-    EXPECT_EQ(RUNTIME_CONFIG.get_cdu_atc_altn(), 1);
+    EXPECT_EQ(session.runtime_config.get_cdu_atc_altn(), 1);
 }
 
 // The clearing pairs are timed on a clock the test moves: the hold is checked to the
@@ -254,7 +254,7 @@ class ScratchpadCommandTest : public SimLinkTest {
 protected:
     void SetUp() override {
         SimLinkTest::SetUp();
-        sender_ = std::make_unique<SenderProbe>("127.0.0.1", server_.port(), &screen, &lights, 0.02, clock_);
+        sender_ = std::make_unique<SenderProbe>(session, "127.0.0.1", server_.port(), &screen, &lights, 0.02, clock_);
         sender_->set_connect_retry_delay(0.2);
         sender_->start();
         ASSERT_TRUE(server_.wait_for_lines(1, 3s));
@@ -318,7 +318,7 @@ TEST_F(ScratchpadCommandTest, CduCommandSwitchesAndClearsTheSourceScratchpad) {
     screen.clear();
     const auto threads_before = thread_count();
     simulator_sends("Qs75=  cdu-r \n");
-    EXPECT_EQ(RUNTIME_CONFIG.get_active_cdu(), 'R');
+    EXPECT_EQ(session.runtime_config.get_active_cdu(), 'R');
     ASSERT_GE(screen.frame_count(), 1u);
     EXPECT_EQ(screen.frames()[0].lines[0], "RIGHT TOP");
     EXPECT_EQ(sender_->fmc_line(75), "OLD PAD");  // the command row is not stored
@@ -338,7 +338,7 @@ TEST_F(ScratchpadCommandTest, OverlappingClearingPairsEachHoldTheirOwnTime) {
     simulator_sends("Qs75=CDU-C\n");  // pressed on the Left CDU at 0.0
     advance(0.5);
     simulator_sends("Qs89=CDU-R\n");  // pressed on the Center CDU at 0.5
-    EXPECT_EQ(RUNTIME_CONFIG.get_active_cdu(), 'R');
+    EXPECT_EQ(session.runtime_config.get_active_cdu(), 'R');
     EXPECT_EQ(written_key_lines(), (std::vector<std::string>{"Qh401=39", "Qh402=39"}));
     advance(0.5 + EPS);
     EXPECT_EQ(written_key_lines(), (std::vector<std::string>{"Qh401=39", "Qh402=39", "Qh401=-1"}));
@@ -350,7 +350,7 @@ TEST_F(ScratchpadCommandTest, OverlappingClearingPairsEachHoldTheirOwnTime) {
 
 TEST_F(ScratchpadCommandTest, CommandsOnlyCountInTheActiveScratchpadAndMatchWhole) {
     simulator_sends("Qs89=CDU-R\nQs75=CDU-ATCX\n");
-    EXPECT_EQ(RUNTIME_CONFIG.get_active_cdu(), 'L');
+    EXPECT_EQ(session.runtime_config.get_active_cdu(), 'L');
     EXPECT_EQ(sender_->fmc_line(89), "CDU-R");
     EXPECT_EQ(sender_->fmc_line(75), "CDU-ATCX");
     simulator_sends("Qs75=CDU- ATC\n");
@@ -366,7 +366,7 @@ TEST_F(ScratchpadCommandTest, ReselectingTheActiveCduRefreshesItsState) {
     const int qi248_logs = logs.count("[CONFIG] Qi248=");
     const auto frames = screen.frame_count();
     simulator_sends("Qs75=CDU-L\n");
-    EXPECT_EQ(RUNTIME_CONFIG.get_active_cdu(), 'L');
+    EXPECT_EQ(session.runtime_config.get_active_cdu(), 'L');
     EXPECT_EQ(logs.count("[CONFIG] Qi248="), qi248_logs + 1);
     EXPECT_GT(screen.frame_count(), frames);
     EXPECT_EQ(lights.words(), (std::vector<std::int64_t>{1, 1})) << "its own word shown again";
@@ -377,7 +377,7 @@ TEST_F(ScratchpadCommandTest, ReselectingTheActiveCduRefreshesItsState) {
 }
 
 TEST_F(ScratchpadCommandTest, AtcModeCommandSavesTheModeAndEmptiesTheScratchpadAtOnce) {
-    RUNTIME_CONFIG.set_cdu_atc_altn(0);
+    session.runtime_config.set_cdu_atc_altn(0);
     simulator_sends("Qs75=SOMETHING\n");
     advance(FMC_DEBOUNCE_SECONDS);
     ASSERT_TRUE(screen.frame_count() > 0 && screen.last_frame().lines[13] == "SOMETHING");
@@ -386,8 +386,8 @@ TEST_F(ScratchpadCommandTest, AtcModeCommandSavesTheModeAndEmptiesTheScratchpadA
     ASSERT_GT(screen.frame_count(), frames);  // sent at once, not after the debounce
     EXPECT_EQ(screen.last_frame().lines[13], "");
     EXPECT_EQ(sender_->fmc_line(75), "");
-    EXPECT_EQ(RUNTIME_CONFIG.get_cdu_atc_altn(), 1);
-    EXPECT_EQ(read_ini_file(CONFIG_FILE.load()).document.get("FMC", "ATC_KEY"), "ALTN");
+    EXPECT_EQ(session.runtime_config.get_cdu_atc_altn(), 1);
+    EXPECT_EQ(read_ini_file(session.settings.file()).document.get("FMC", "ATC_KEY"), "ALTN");
     EXPECT_TRUE(logs.contains("[CONFIG] FMC ATC_KEY=ALTN saved to torvane.ini"));
     advance(CDU_COMMAND_CLEAR_HOLD_SECONDS);
     EXPECT_EQ(written_key_lines(), (std::vector<std::string>{"Qh401=39", "Qh401=-1"}));
@@ -397,9 +397,9 @@ TEST_F(ScratchpadCommandTest, FailedAtcKeySaveKeepsTheModeAndTheConnection) {
     // A settings path below a plain file can be neither read nor created.
     const auto blocker = dir_ / "blocker";
     std::ofstream(blocker) << "x";
-    CONFIG_FILE.store(blocker / "torvane.ini");
+    session.settings.set_file(blocker / "torvane.ini");
     simulator_sends("Qs75=CDU-ATC\n");
-    EXPECT_EQ(RUNTIME_CONFIG.get_cdu_atc_altn(), 0);
+    EXPECT_EQ(session.runtime_config.get_cdu_atc_altn(), 0);
     EXPECT_TRUE(logs.contains("[CONFIG] failed to save ATC_KEY: "));
     EXPECT_FALSE(logs.contains("saved to torvane.ini"));
     EXPECT_FALSE(logs.contains("[PSX RX] connection lost"));

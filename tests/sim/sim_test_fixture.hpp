@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
-// Common ground of the simulator-link tests: program-wide state reset, log capture, the
-// recording panel outputs, a settings file in a temporary folder and a polling wait.
+// Common ground of the simulator-link tests: a session of the test's own with its settings
+// file in a temporary folder, log capture, the recording panel outputs and a polling wait.
 
 #include <gtest/gtest.h>
 
@@ -13,6 +13,7 @@
 
 #include "core/device_identity.hpp"
 #include "core/runtime_config.hpp"
+#include "core/session_state.hpp"
 #include "core/settings.hpp"
 #include "log_capture.hpp"
 #include "recording_outputs.hpp"
@@ -30,34 +31,30 @@ inline double seconds_between(std::chrono::steady_clock::time_point a, std::chro
 class SimLinkTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        RUNTIME_CONFIG.reset();
-        PFP_DEVICE_LABEL.store("PFP7 CPT");
         dir_ = std::filesystem::temp_directory_path() /
                ("torvane_sim_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
                 std::to_string(reinterpret_cast<std::uintptr_t>(this)));
         std::filesystem::create_directories(dir_);
-        old_config_ = CONFIG_FILE.load();
-        CONFIG_FILE.store(dir_ / "torvane.ini");
+        session.settings.set_file(dir_ / "torvane.ini");
     }
     void TearDown() override {
-        CONFIG_FILE.store(old_config_);
-        RUNTIME_CONFIG.reset();
         std::error_code ec;
         std::filesystem::permissions(dir_, std::filesystem::perms::owner_all, ec);
         std::filesystem::remove_all(dir_, ec);
     }
 
     std::unique_ptr<SenderProbe> make_sender(int port, double min_interval = 0.02, double retry_delay = 0.2) {
-        auto s = std::make_unique<SenderProbe>("127.0.0.1", port, &screen, &lights, min_interval);
+        auto s = std::make_unique<SenderProbe>(session, "127.0.0.1", port, &screen, &lights, min_interval);
         s->set_connect_retry_delay(retry_delay);
         return s;
     }
 
+    // The links' session: first, so that it outlives every link of the test.
+    SessionState session;
     LogCapture logs{true};
     RecordingScreen screen;
     RecordingLights lights;
     std::filesystem::path dir_;
-    std::filesystem::path old_config_;
 };
 
 }  // namespace torvane::testing

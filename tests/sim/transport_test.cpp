@@ -44,7 +44,7 @@ TEST_F(TransportTest, ClientNameLineComesFirstOnEveryConnection) {
     EXPECT_TRUE(logs.contains("[PSX] TX#1 -> b'Qh401=42\\n'"));
 
     // The label is read when the connection is made.
-    PFP_DEVICE_LABEL.store("MCDU FO");
+    session.device.label.store("MCDU FO");
     server.drop_client();
     ASSERT_TRUE(server.wait_for_connections(2, 3s));
     ASSERT_TRUE(server.wait_for_lines(3, 3s));
@@ -66,7 +66,7 @@ TEST_F(TransportTest, CodesQueuedWhileServerIsDownAllArriveInOrderAfterItComesUp
     ASSERT_TRUE(logs.wait_for("[PSX] connect error: IOError: connect to 127.0.0.1:", 3s));
     std::this_thread::sleep_for(100ms);  // the send thread has taken code 1 and waits with it
     // Codes behind the held one take the CDU that is active when they are taken.
-    ASSERT_TRUE(RUNTIME_CONFIG.set_active_cdu("C"));
+    ASSERT_TRUE(session.runtime_config.set_active_cdu("C"));
     const std::array<int, 4> more{2, 3, 65, 42};
     sender->send_codes(more);
     EXPECT_TRUE(logs.contains("[PSX] retrying in 0 seconds..."));
@@ -300,7 +300,7 @@ TEST_F(TransportTest, StopDiscardsQueuedCodesAndEndsPromptly) {
 }
 
 TEST_F(TransportTest, RoutingTableSendsEachLineToItsHandler) {
-    SenderProbe sender("127.0.0.1", 1, &screen, &lights);
+    SenderProbe sender(session, "127.0.0.1", 1, &screen, &lights);
     sender.feed("Qi86=5\nQi87=6\nQi88=7\nQi90=1\nQi 91 =3\nQi248=8192\nQs62=ABC\nQs63\nQh401=3\nQi89=x\n");
     EXPECT_EQ(lights.words(), (std::vector<std::int64_t>{5}));
     EXPECT_EQ(sender.cdu_blank_value('C'), 1);
@@ -311,7 +311,7 @@ TEST_F(TransportTest, RoutingTableSendsEachLineToItsHandler) {
     EXPECT_EQ(sender.fmc_line(63), "");
 
     // After a switch the Center CDU's light word is the one taken.
-    ASSERT_TRUE(RUNTIME_CONFIG.set_active_cdu("C"));
+    ASSERT_TRUE(session.runtime_config.set_active_cdu("C"));
     sender.feed("Qi86=9\nQi87=11\n");
     EXPECT_EQ(lights.words(), (std::vector<std::int64_t>{5, 11}));
 }

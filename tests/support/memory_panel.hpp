@@ -112,13 +112,4 @@ private:
     int next_id_ = 0;
 };
 
-// Installs a backend for the lifetime of the guard.
-class ScopedHidBackend {
-public:
-    explicit ScopedHidBackend(HidBackend& backend) { set_hid_backend(&backend); }
-    ~ScopedHidBackend() { set_hid_backend(nullptr); }
-    ScopedHidBackend(const ScopedHidBackend&) = delete;
-    ScopedHidBackend& operator=(const ScopedHidBackend&) = delete;
-};
-
 }  // namespace torvane::testing

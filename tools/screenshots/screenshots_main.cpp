@@ -17,6 +17,8 @@ int main(int argc, char** argv) {
     }
     const QString dir = QString::fromLocal8Bit(argv[1]);
     torvane::Session session;
-    return torvane::run_window_program(session, argc, argv, torvane::supervised_bridge_run(),
+    torvane::BridgeRunOptions options;
+    options.hid_backend = &session.hid_backend;
+    return torvane::run_window_program(session, argc, argv, torvane::supervised_bridge_run(session, options),
                                        [dir](torvane::BridgeGui& gui) { torvane::start_screenshot_tour(gui, dir); });
 }

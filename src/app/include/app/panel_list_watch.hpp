@@ -19,6 +19,9 @@
 
 namespace torvane {
 
+struct Session;
+struct SessionState;
+
 // The device the settings file names (or, failing that, the current runtime device).
 struct ConfiguredDevice {
     std::string label;
@@ -30,13 +33,13 @@ struct ConfiguredDevice {
 // The choice of this process that could not be saved, else [FMC] PID of the settings file,
 // else the runtime device; a product id outside the table gets pfp_device_label. Reads the
 // settings file: never on the window thread.
-ConfiguredDevice configured_device_choice();
+ConfiguredDevice configured_device_choice(const SessionState& session);
 // The current runtime device alone: no file read.
-ConfiguredDevice runtime_device_choice();
+ConfiguredDevice runtime_device_choice(const SessionState& session);
 
 // [PSX] host and port of the settings file, each default where missing, unusable or
 // unreadable. Reads the settings file: never on the window thread.
-std::pair<std::string, int> configured_simulator_address();
+std::pair<std::string, int> configured_simulator_address(const SessionState& session);
 
 struct PanelListView {
     ConfiguredDevice configured;
@@ -47,9 +50,9 @@ struct PanelListView {
     bool operator==(const PanelListView&) const = default;
 };
 
-// One gathering: a USB scan (the cached one unless force_scan), the lock states of that
-// scan's panels, the configured device and the simulator's address.
-PanelListView gather_panel_list(bool force_scan);
+// One gathering: a USB scan of the session (the cached one unless force_scan), the lock
+// states of that scan's panels, the configured device and the simulator's address.
+PanelListView gather_panel_list(Session& session, bool force_scan);
 
 // A thread of its own that gathers on request and hands each result to sink (on that
 // thread; the window's sink queues it for the window thread).
@@ -58,7 +61,7 @@ PanelListView gather_panel_list(bool force_scan);
 class PanelListWatch {
 public:
     using Gather = std::function<PanelListView(bool force_scan)>;
-    explicit PanelListWatch(std::function<void(const PanelListView&)> sink, Gather gather = gather_panel_list);
+    PanelListWatch(std::function<void(const PanelListView&)> sink, Gather gather);
     ~PanelListWatch();  // waits for a gathering under way, then joins
     PanelListWatch(const PanelListWatch&) = delete;
     PanelListWatch& operator=(const PanelListWatch&) = delete;

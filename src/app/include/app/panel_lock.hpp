@@ -22,15 +22,15 @@ namespace torvane {
 // window thread for a quick look). No field changes after construction.
 class PanelLock {
 public:
-    // Takes the lock named `panel_name` (any text: a HID path or a serial number) without
-    // waiting; nullptr when another holder has it, also one in this process. Throws
-    // IoError when the lock folder or file cannot be made or opened, or when something
-    // other than a regular file (a FIFO, a link, a folder) has the file's name. Never
-    // blocks, whatever has been put in the folder.
-    static std::unique_ptr<PanelLock> try_take(std::string_view panel_name);
-    // The same for a lock file of the given name in the lock folder (other things that
-    // belong to one program at a time, such as a settings file).
-    static std::unique_ptr<PanelLock> try_take_file(const std::string& file_name);
+    // Takes the lock named `panel_name` (any text: a HID path or a serial number) in
+    // `folder` (panel_lock_folder) without waiting; nullptr when another holder has it,
+    // also one in this process. Throws IoError when the lock folder or file cannot be made
+    // or opened, or when something other than a regular file (a FIFO, a link, a folder)
+    // has the file's name. Never blocks, whatever has been put in the folder.
+    static std::unique_ptr<PanelLock> try_take(const std::filesystem::path& folder, std::string_view panel_name);
+    // The same for a lock file of the given name in `folder` (other things that belong to
+    // one program at a time, such as a settings file).
+    static std::unique_ptr<PanelLock> try_take_file(const std::filesystem::path& folder, const std::string& file_name);
     ~PanelLock();
     PanelLock(const PanelLock&) = delete;
     PanelLock& operator=(const PanelLock&) = delete;
@@ -43,12 +43,11 @@ private:
     std::intptr_t handle_;
 };
 
-// The lock folder: $TORVANE_LOCK_DIR when set (tests, or a cockpit that wants its own),
-// else the user's own folder (lock_file::user_folder) where there is one, else the shared
-// one.
-std::filesystem::path panel_lock_folder();
-// A folder that comes before both (tests); nullopt removes it.
-void set_panel_lock_folder(std::optional<std::filesystem::path> folder);
+// The lock folder: `chosen` when given (a session built with a folder of its own, as tests
+// do), else $TORVANE_LOCK_DIR when set (tests, or a cockpit that wants its own), else the
+// user's own folder (lock_file::user_folder) where there is one, else the shared one.
+// Asked afresh at each use: the system's folders may come and go while the program runs.
+std::filesystem::path panel_lock_folder(const std::optional<std::filesystem::path>& chosen = std::nullopt);
 // "torvane-panel-<16 hex digits>.lock": a hash of the name, so any path or serial number
 // gives a valid file name of a fixed length.
 std::string panel_lock_file_name(std::string_view panel_name);

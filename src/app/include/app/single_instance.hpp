@@ -18,6 +18,8 @@
 
 namespace torvane {
 
+struct Session;
+
 // The listening end of the channel: a thread of its own that calls on_request for each
 // request, until the object is destroyed (which waits for that thread).
 class InstanceChannel {
@@ -25,12 +27,14 @@ public:
     virtual ~InstanceChannel() = default;
 };
 
-// The system's part. `name` is a short file-name-safe text unique to the settings file.
-// Throws IoError when the channel cannot be made.
-std::unique_ptr<InstanceChannel> listen_for_instances(const std::string& name, std::function<void()> on_request);
+// The system's part. `name` is a short file-name-safe text unique to the settings file;
+// `folder` is the lock folder, where a system whose channel is a file puts it. Throws
+// IoError when the channel cannot be made.
+std::unique_ptr<InstanceChannel> listen_for_instances(const std::filesystem::path& folder, const std::string& name,
+                                                      std::function<void()> on_request);
 // Sends one request to the program listening under `name` and waits up to `timeout_ms` for
 // its answer; false when nobody answered.
-bool ask_running_instance(const std::string& name, int timeout_ms);
+bool ask_running_instance(const std::filesystem::path& folder, const std::string& name, int timeout_ms);
 
 class SingleInstance {
 public:
@@ -40,10 +44,11 @@ public:
         NoAnswer,       // another program holds it but did not answer (still starting, or hung)
     };
 
-    // Claims the settings file. When the lock cannot be taken for a reason other than
-    // another holder (an unusable lock folder), the program runs as the first, and
-    // `problem` says why it is not guarded.
-    static std::unique_ptr<SingleInstance> claim(const std::filesystem::path& settings_file);
+    // Claims the settings file, its lock in `lock_folder` (panel_lock_folder). When the
+    // lock cannot be taken for a reason other than another holder (an unusable lock
+    // folder), the program runs as the first, and `problem` says why it is not guarded.
+    static std::unique_ptr<SingleInstance> claim(const std::filesystem::path& lock_folder,
+                                                 const std::filesystem::path& settings_file);
 
     Outcome outcome() const { return outcome_; }
     const std::string& problem() const { return problem_; }
@@ -55,17 +60,19 @@ public:
 
 private:
     Outcome outcome_ = Outcome::First;
+    std::filesystem::path folder_;
     std::string name_;
     std::string problem_;
     std::unique_ptr<PanelLock> lock_;
     std::unique_ptr<InstanceChannel> channel_;
 };
 
-// At program start, after prepare_program: claims CONFIG_FILE. When another program holds
+// At program start, after prepare_program: claims the session's settings file, its lock in
+// the session's lock folder. When another program holds
 // it, prints the line that says so and returns nullptr: the caller ends with 0. Otherwise
 // the claim to keep for the program's life (with nothing to guard when there is no
 // settings file).
-std::unique_ptr<SingleInstance> claim_settings_file();
+std::unique_ptr<SingleInstance> claim_settings_file(const Session& session);
 // Once the status log has its sink: the line for a claim that could not be guarded.
 void log_single_instance_problem(const SingleInstance& instance);
 

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
 #pragma once
-// The program's top level, free of any toolkit: the USB scan, and the supervisor loop that
-// runs the bridge again and again on the bridge thread and decides from each run's outcome
-// and the session's control whether to run it again. The table of supported panels is
+// The program's top level, free of any toolkit: the supervisor loop that runs the bridge
+// again and again on the bridge thread and decides from each run's outcome and the
+// session's control whether to run it again. The USB scan and the panel claim are the
+// session's (app/usb_scan.hpp, app/panel_claim.hpp); the table of supported panels is
 // core/device_table.hpp.
 
 #include <array>
@@ -27,36 +28,31 @@
 
 namespace torvane {
 
-// The supervisor's time base: the scan cache ages by it, and the wait between two scans for
-// a panel runs on it. The monotonic clock unless a test installed its own; nullptr puts
-// the monotonic clock back.
-TimerClock& supervisor_clock();
-void set_supervisor_clock(TimerClock* clock);
-
 inline constexpr double USB_RECONNECT_INTERVAL = 3.0;
-inline constexpr double USB_SCAN_CACHE_SECONDS = 3.0;
 
-// Supported product ids connected now; a cached result up to 3 s old unless forced. The
-// cache ages by supervisor_clock().
-std::set<std::uint16_t> _scan_connected_pids(bool force);
-void reset_scan_cache();  // tests
-// The configured panel when it is a supported one: the unsaved choice of this process if
-// there is one (UNSAVED_DEVICE_CHOICE), else [FMC] PID from the settings file.
-std::optional<std::uint16_t> _configured_device_pid();
-// With save, a failed save is logged and the choice kept as UNSAVED_DEVICE_CHOICE; a
-// successful one clears it.
-const DeviceChoice& _set_runtime_device(const DeviceChoice& choice, bool save);
-const DeviceChoice* _resolve_connected_device(bool force_scan = true);
+// The configured panel when it is a supported one: the session's unsaved choice if there is
+// one (UNSAVED_DEVICE_CHOICE), else [FMC] PID from its settings file.
+std::optional<std::uint16_t> configured_device_pid(const SessionState& session);
+// Makes choice the device of the session's runs. With save, a failed save is logged and the
+// choice kept as UNSAVED_DEVICE_CHOICE; a successful one clears it.
+const DeviceChoice& set_runtime_device(SessionState& session, const DeviceChoice& choice, bool save);
+// The configured panel when it is connected and free, else the first connected free one in
+// table order (saved as the choice); claimed by the session for the run. None when no
+// supported panel can be had. The scan is forced unless force_scan is false.
+const DeviceChoice* resolve_connected_device(Session& session, bool force_scan = true);
 // The waiting block: a wait for a panel to be plugged in when the settings name none (no
 // file, or no [FMC] PID), the two "[ERROR]" lines when they name one that is not supported,
 // else the configured panel.
-void _log_no_connected_device();
+void log_no_connected_device(const SessionState& session);
 // "PFP3N, MCDU, PFP7, PFP4": the supported models in table order.
 std::string supported_models_text();
-void _log_reconnect_retry();
+// The debug line of each scan that found no panel.
+void log_reconnect_retry(const SessionState& session);
 
-// The body of the bridge thread. run is one bridge run (bridge_main outside tests).
-void _bridge_thread_main(Session& session, const BridgeRun& run);
+// The body of the bridge thread: chooses a panel or waits for one, runs the bridge, and runs
+// it again after a restart until the session's control asks for the end. run is one bridge
+// run (bridge_main outside tests).
+void run_supervisor(Session& session, const BridgeRun& run);
 
 // The bridge thread as the window holds it.
 class BridgeThread {
@@ -83,15 +79,18 @@ public:
     virtual void redraw() = 0;
 };
 
-// Window-thread operations.
-void _start_bridge_thread(SupervisedWindow& window, const BridgeRun& run);
-void _select_device(SupervisedWindow& window, const DeviceChoice& choice, const BridgeRun& run);
+// Window-thread operations. A bridge thread runs run_supervisor unless the program is
+// ending or one runs already.
+void start_bridge_thread(SupervisedWindow& window, const BridgeRun& run);
+// A panel picked in the settings panel: made current and saved, then the bridge restarts
+// with it, or a new bridge thread starts when none runs.
+void select_device(SupervisedWindow& window, const DeviceChoice& choice, const BridgeRun& run);
 
-// Program start before the window: "--debug" in any case, runtime defaults, console
-// clear, settings path, the "[END]" filter.
+// Program start before the window: "--debug" in any case, the session's runtime defaults,
+// console clear, its settings path, the "[END]" filter.
 void prepare_program(Session& session, int argc, char** argv);
 // The start's lines that say where things are: "[CONFIG] settings file: {path}", and the
 // log file when one is written. Once the status log has its sink.
-void log_program_files(const std::filesystem::path& log_file);
+void log_program_files(const SessionState& session, const std::filesystem::path& log_file);
 
 }  // namespace torvane

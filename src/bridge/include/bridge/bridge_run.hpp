@@ -5,6 +5,7 @@
 // order and say how it ended.
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <stop_token>
 #include <string>
@@ -12,6 +13,9 @@
 #include "bridge/key_map.hpp"
 #include "core/clock.hpp"
 #include "core/run_outcome.hpp"
+#include "core/session_state.hpp"
+#include "panel/hid_device.hpp"
+#include "panel/panel_access.hpp"
 
 namespace torvane {
 
@@ -32,15 +36,24 @@ struct BridgeRunOptions {
     // keep-alive, the backlight key's hold-to-repeat) and of the link's timers. Tests move
     // a clock of their own by hand. It must outlive the link, which the window may keep.
     TimerClock* clock = &steady_timer_clock();
+    // Where the run finds and opens its panel: the session's backend (hidapi in the
+    // program, an in-memory bus in tests).
+    HidBackend* hid_backend = &hidapi_backend();
+    // What the runs have said about failed opens of their panel; shared by the copies of
+    // these options, so the runs of one supervisor do not repeat it.
+    std::shared_ptr<PanelAccessReport> panel_access = std::make_shared<PanelAccessReport>();
     // Called on the run's thread the moment it finds its panel gone, before its end steps
     // log their "[END]" line: the supervisor marks the restart pending, which hides that line.
     std::function<void()> on_panel_lost;
 };
 
-// Performs one run on the calling thread (the bridge thread) and returns how it ended.
-RunOutcome bridge_main(const std::stop_token& stop, const BridgeRunOptions& options = {});
+// Performs one run of the session on the calling thread (the bridge thread) and returns how
+// it ended. The run reads the session's settings file and configuration, drives its panel,
+// saves to its settings file and hands its window the link.
+RunOutcome bridge_main(SessionState& session, const std::stop_token& stop, const BridgeRunOptions& options = {});
 
-// bridge_main with these options as the supervisor runs it.
-BridgeRun supervised_bridge_run(BridgeRunOptions options = {});
+// bridge_main of the session with these options as the supervisor runs it; the session
+// outlives the runs.
+BridgeRun supervised_bridge_run(SessionState& session, BridgeRunOptions options = {});
 
 }  // namespace torvane

@@ -62,8 +62,10 @@ public:
     virtual void link_status_changed(const LinkStatus&) {}
 };
 
-// Hand a state to the window when one exists (GUI_APP); any thread.
-void publish_panel_status(const PanelStatus& status);
-void publish_link_status(const LinkStatus& status);
+struct SessionState;
+
+// Hand a state to the session's window when one exists (its GUI_APP); any thread.
+void publish_panel_status(SessionState& session, const PanelStatus& status);
+void publish_link_status(SessionState& session, const LinkStatus& status);
 
 }  // namespace torvane

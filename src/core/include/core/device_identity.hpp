@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
-// The panel the bridge drives: written together by load_config, the supervisor and the
-// device chooser; read from any thread (window title, client name, bridge run).
+// The panel the bridge drives (a session's DeviceIdentity): written together by
+// load_config, the supervisor and the device chooser; read from any thread (window title,
+// client name, bridge run).
 
 #include <array>
 #include <cstdint>
@@ -14,16 +15,6 @@
 namespace torvane {
 
 using DestId = std::array<std::uint8_t, 2>;
-
-extern SharedValue<std::uint16_t> PFP_PRODUCT_ID;
-extern SharedValue<DestId> PFP_DEST;
-extern SharedValue<std::string> PFP_DEVICE_LABEL;
-// The HID path of the panel this program has locked for the run; empty: the first panel
-// of the product id.
-extern SharedValue<std::string> PFP_DEVICE_PATH;
-
-// Sets all three: product id, destination bytes, and the short label of the product id.
-void set_device_identity(std::uint16_t product_id, DestId dest);
 
 // "PFP7 CPT" for 0xBB37; "PID 00FF" for an id outside the table.
 std::string pfp_device_label(std::uint32_t product_id);
@@ -41,7 +32,22 @@ struct UnsavedDeviceChoice {
     std::uint16_t product_id;
     DestId dest;
 };
-extern SharedValue<std::optional<UnsavedDeviceChoice>> UNSAVED_DEVICE_CHOICE;
+
+// One session's panel. Each value is read and replaced whole from any thread; set() writes
+// the three that belong together.
+struct DeviceIdentity {
+    // Sets all three: product id, destination bytes, and the short label of the product id.
+    void set(std::uint16_t pid, DestId destination);
+
+    SharedValue<std::uint16_t> product_id{0xBB37};             // PFP_PRODUCT_ID
+    SharedValue<DestId> dest{DestId{0x33, 0xBB}};              // PFP_DEST
+    SharedValue<std::string> label{std::string("PFP7 CPT")};  // PFP_DEVICE_LABEL
+    // PFP_DEVICE_PATH: the HID path of the panel this program has locked for the run;
+    // empty: the first panel of the product id.
+    SharedValue<std::string> path;
+    // UNSAVED_DEVICE_CHOICE.
+    SharedValue<std::optional<UnsavedDeviceChoice>> unsaved_choice;
+};
 
 // "33BB" -> {0x33, 0xBB}. Throws InvalidValueError unless exactly four hexadecimal digits.
 DestId parse_dest_id(std::string_view four_hex_digits);

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
-// RUNTIME_CONFIG: the values that change while the program runs and that every thread
-// shares. One lock, held for one operation at a time; nothing else is called under it.
+// A session's RUNTIME_CONFIG: the values that change while the program runs and that
+// every thread of the session shares. One lock, held for one operation at a time; nothing
+// else is called under it.
 
 #include <mutex>
 #include <string_view>
@@ -46,7 +47,5 @@ private:
     int cdu_atc_altn_ = 1;
     bool nextgen_fmc_ = true;
 };
-
-extern RuntimeConfig RUNTIME_CONFIG;
 
 }  // namespace torvane

@@ -12,18 +12,19 @@
 #include <vector>
 
 #include "core/shared_value.hpp"
+#include "core/thread_annotations.hpp"
 
 namespace torvane {
 
-// The path in use, chosen once at program start (configure_config_path).
-extern SharedValue<std::filesystem::path> CONFIG_FILE;
+struct SessionState;
+class SettingsStore;
 
 // Folder of the running executable.
 std::filesystem::path get_app_dir();
-// Chooses CONFIG_FILE: "torvane.ini" in the program folder when it can be written, else in
-// the per-user settings folder, copied there once from the program folder; on macOS always
-// in ~/Library/Application Support/Torvane.
-void configure_config_path();
+// Chooses the store's file: "torvane.ini" in the program folder when it can be written,
+// else in the per-user settings folder, copied there once from the program folder; on
+// macOS always in ~/Library/Application Support/Torvane.
+void configure_config_path(SettingsStore& settings);
 // The file configure_config_path would choose, found without creating or copying anything.
 std::filesystem::path expected_config_path();
 
@@ -54,6 +55,34 @@ IniParseResult parse_ini(std::string_view text);
 // a file that cannot be read raises IoError.
 IniParseResult read_ini_file(const std::filesystem::path& path);
 
+// A session's settings file (CONFIG_FILE): its path, chosen once at program start
+// (configure_config_path), and the single-key updates that come from the window, bridge
+// and receive threads.
+// Threads: any. Every read-modify-write of the file (and the read at the start of a run)
+// holds file_lock_, so that two threads saving different keys at once cannot lose either
+// value; file_ is a value of its own, read and replaced whole.
+class SettingsStore {
+public:
+    explicit SettingsStore(std::filesystem::path file = "torvane.ini") : file_(std::move(file)) {}
+    SettingsStore(const SettingsStore&) = delete;
+    SettingsStore& operator=(const SettingsStore&) = delete;
+
+    // The path in use; empty: settings are not saved.
+    std::filesystem::path file() const { return file_.load(); }
+    void set_file(std::filesystem::path file) { file_.store(std::move(file)); }
+
+    // Sets one key in one section of the file, keeping every other line as it was.
+    // Raises IoError when the file cannot be read or written.
+    void save(std::string_view section, std::string_view key, std::string_view value) EXCLUDES(file_lock_);
+    void save(std::string_view section, std::string_view key, long long value) EXCLUDES(file_lock_);
+    // Reads and parses the file under the lock the saves hold (see read_ini_file).
+    IniParseResult read() EXCLUDES(file_lock_);
+
+private:
+    SharedValue<std::filesystem::path> file_;
+    Mutex file_lock_;  // held across each read-modify-write of the file, and the read of a run
+};
+
 struct SimulatorConfig {
     std::string host;
     int port;
@@ -61,25 +90,21 @@ struct SimulatorConfig {
     std::uint16_t product_id;
 };
 
-// Reads CONFIG_FILE at the start of a run: returns the simulator address and the panel
-// ids, sets the current device identity and the ATC key choice, the active CDU and the
-// backlight step of RUNTIME_CONFIG. Bad values get a "[CONFIG]" line and the default.
-SimulatorConfig load_config();
+// Reads the session's settings file at the start of a run: returns the simulator address
+// and the panel ids, sets the session's device identity and the ATC key choice, the active
+// CDU and the backlight step of its runtime configuration. Bad values get a "[CONFIG]" line
+// and the default.
+SimulatorConfig load_config(SessionState& session);
 
-// The panel this process is configured for: its unsaved choice (UNSAVED_DEVICE_CHOICE) if
-// there is one, else [FMC] PID of CONFIG_FILE as it is now. nullopt when neither names a
-// product id (no key, a value parse_product_id refuses, a file that cannot be read). Lines
-// a strict reader would reject elsewhere in the file do not hide the key. Logs nothing;
-// any thread. The start of a run reads the key itself (load_config), with its log lines.
-std::optional<std::uint16_t> read_configured_product_id();
+// The panel the session is configured for: its unsaved choice (UNSAVED_DEVICE_CHOICE) if
+// there is one, else [FMC] PID of its settings file as it is now. nullopt when neither
+// names a product id (no key, a value parse_product_id refuses, a file that cannot be
+// read). Lines a strict reader would reject elsewhere in the file do not hide the key.
+// Logs nothing; any thread. The start of a run reads the key itself (load_config), with
+// its log lines.
+std::optional<std::uint16_t> read_configured_product_id(const SessionState& session);
 
-// Sets one key in one section of CONFIG_FILE, keeping every other line as it was.
-// Updates from several threads are serialised. Raises IoError when the file cannot be
-// read or written.
-void save_ini_value(std::string_view section, std::string_view key, std::string_view value);
-void save_ini_value(std::string_view section, std::string_view key, long long value);
-
-// The text transformation of save_ini_value on a file's contents (nullopt: no file).
+// The text transformation of SettingsStore::save on a file's contents (nullopt: no file).
 std::string updated_ini_text(const std::optional<std::string>& old_text, std::string_view section,
                              std::string_view key, std::string_view value, std::string_view line_end);
 

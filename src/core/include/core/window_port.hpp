@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
-// The core's view of the status window (GUI_APP), free of any toolkit. The bridge run
-// hands the window its link, and the supervisor withdraws it after the run; both hand it
-// the panel's and the simulator's states as they change.
+// The core's view of the status window (a session's GUI_APP), free of any toolkit. The
+// bridge run hands the window its link, and the supervisor withdraws it after the run;
+// both hand it the panel's and the simulator's states as they change.
 
 #include <atomic>
 #include <memory>
@@ -17,8 +17,5 @@ public:
     // Any thread; the window stores it atomically and reads it once per command.
     virtual void set_psx_sender(std::shared_ptr<CduLink> link) = 0;
 };
-
-// The window once it exists; code outside the window tests for it before calling it.
-extern std::atomic<WindowPort*> GUI_APP;
 
 }  // namespace torvane

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "core/device_identity.hpp"
+#include "core/session_state.hpp"
 #include "panel/bytes.hpp"
 #include "panel/display_commands.hpp"
 #include "panel/font_payload.hpp"
@@ -43,8 +44,9 @@ public:
     using SleepFn = std::function<void(double seconds)>;
     using TimeSource = std::function<TimeStamp()>;
 
-    // Sends nothing. dest defaults to the configured PFP_DEST.
-    DirectHidDisplaySender(std::shared_ptr<HidDevice> dev, std::mutex& hid_lock,
+    // Sends nothing. dest defaults to the session's PFP_DEST; the frames take their colour
+    // from the session's RUNTIME_CONFIG.
+    DirectHidDisplaySender(SessionState& session, std::shared_ptr<HidDevice> dev, std::mutex& hid_lock,
                            std::optional<DestId> dest = std::nullopt);
 
     // Font upload, initialisation and clear, with their pauses; then frames flow.
@@ -99,6 +101,7 @@ private:
     void pause(double seconds) const;
     FontCommands load_fonts() const;
 
+    const RuntimeConfig& runtime_;
     std::shared_ptr<HidDevice> dev_;
     std::mutex& hid_lock_;
     const DestId dest_;

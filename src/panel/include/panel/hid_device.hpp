@@ -66,9 +66,8 @@ public:
     virtual std::shared_ptr<HidDevice> open_path(const std::string& path) = 0;
 };
 
-// The backend in use: hidapi unless a test installed another.
-HidBackend& hid_backend();
-// nullptr restores hidapi.
-void set_hid_backend(HidBackend* backend);
+// The system's panels through hidapi: one per process, as hidapi's library-wide state is.
+// A session is built with it unless a test hands its own in-memory bus.
+HidBackend& hidapi_backend();
 
 }  // namespace torvane

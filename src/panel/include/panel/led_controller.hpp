@@ -20,6 +20,7 @@
 
 #include "core/constants.hpp"
 #include "core/device_identity.hpp"
+#include "core/session_state.hpp"
 #include "panel/hid_device.hpp"
 #include "panel/panel_outputs.hpp"
 
@@ -65,8 +66,9 @@ int brightness_value_from_step(int step);
 class PfpLedController : public LightOutput {
 public:
     // Sends nothing. Without hid_lock the controller uses a lock of its own; dest defaults
-    // to the configured PFP_DEST. The step starts from RUNTIME_CONFIG.
-    PfpLedController(std::shared_ptr<HidDevice> dev, std::mutex* hid_lock = nullptr,
+    // to the session's PFP_DEST. The step starts from, and every step set goes to, the
+    // session's RUNTIME_CONFIG.
+    PfpLedController(SessionState& session, std::shared_ptr<HidDevice> dev, std::mutex* hid_lock = nullptr,
                      std::optional<DestId> dest = std::nullopt);
 
     // The stored backlight (forced) and every LED off: seven messages.
@@ -93,6 +95,7 @@ private:
     void _set_led_unlocked(std::string_view upper_name, int light_type, bool on, bool force = false);
     void _all_leds_off_unlocked();
 
+    RuntimeConfig& runtime_;
     std::shared_ptr<HidDevice> dev_;
     std::mutex own_hid_lock_;
     std::mutex& hid_lock_;

@@ -47,10 +47,13 @@ namespace torvane {
 
 class PsxSender : public CduLink, private LineTargets, private ScreenStateSource, private ConnectionEvents {
 public:
-    // clock: the time base of the debounce, the brightness bar, the scratchpad-clearing
-    // hold, the pacing of key lines and the pauses before reconnecting after short
-    // connections (tests move one by hand); it must outlive the link.
-    PsxSender(std::string host, int port, ScreenOutput* pfp_display, LightOutput* pfp_leds,
+    // session: the runtime configuration the link reads and changes (the active CDU, the
+    // colours, the ATC key mode), the panel its client name announces and the settings
+    // file it saves the ATC key mode to. clock: the time base of the debounce, the
+    // brightness bar, the scratchpad-clearing hold, the pacing of key lines and the pauses
+    // before reconnecting after short connections (tests move one by hand). Both must
+    // outlive the link.
+    PsxSender(SessionState& session, std::string host, int port, ScreenOutput* pfp_display, LightOutput* pfp_leds,
               double min_interval_s = 0.03, TimerClock& clock = steady_timer_clock());
     ~PsxSender() override;
     PsxSender(const PsxSender&) = delete;
@@ -146,6 +149,7 @@ private:
 
     // The one thread of the link's timers, on clock_; stopped by stop(). Declared first so
     // that it is built before the parts that schedule on it.
+    SessionState& session_;
     TimerClock& clock_;
     TimerService timers_;
     PsxTransport transport_;

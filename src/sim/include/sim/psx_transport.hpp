@@ -50,6 +50,7 @@
 #include "sim/reconnect_backoff.hpp"
 #include "sim/tcp_socket.hpp"
 #include "core/clock.hpp"
+#include "core/session_state.hpp"
 #include "core/utf8.hpp"
 
 namespace torvane {
@@ -92,11 +93,12 @@ public:
 
 class PsxTransport {
 public:
-    // targets and events must outlive the transport's threads. clock: the time base of the
+    // targets and events must outlive the transport's threads. session: the active CDU its
+    // key lines go to and the panel its client name announces. clock: the time base of the
     // pacing of key lines and of the pauses before reconnecting after short connections
-    // (tests move one by hand); it must outlive the transport.
-    PsxTransport(std::string host, int port, double min_interval_s, LineTargets& targets, ConnectionEvents& events,
-                 TimerClock& clock = steady_timer_clock());
+    // (tests move one by hand). Both must outlive the transport.
+    PsxTransport(SessionState& session, std::string host, int port, double min_interval_s, LineTargets& targets,
+                 ConnectionEvents& events, TimerClock& clock = steady_timer_clock());
     ~PsxTransport();  // stops if running, joins both threads
     PsxTransport(const PsxTransport&) = delete;
     PsxTransport& operator=(const PsxTransport&) = delete;
@@ -167,7 +169,7 @@ private:
     // and the pacing allows; false when the code must be queued instead.
     bool _try_send_at_once(int code) REQUIRES(key_line_lock_) EXCLUDES(sock_lock_);
     // The key line of code for the CDU active now.
-    static std::string _key_line(int code);
+    std::string _key_line(int code) const;
     // Counts and logs a key line about to be written.
     void _count_key_line(const std::string& line) REQUIRES(key_line_lock_);
     // Writes a key line; false when it failed, which loses the code and the connection.
@@ -181,6 +183,7 @@ private:
     double retry_delay_ = 5.0;
     LineTargets& targets_;
     ConnectionEvents& events_;
+    SessionState& session_;
     TimerClock& clock_;
     HostLookup host_lookup_;
     CodeQueue q_;

@@ -28,6 +28,7 @@
 
 #include "core/cdu_config.hpp"
 #include "core/event.hpp"
+#include "core/runtime_config.hpp"
 #include "core/thread_annotations.hpp"
 #include "panel/panel_outputs.hpp"
 #include "sim/step_hook.hpp"
@@ -58,11 +59,12 @@ public:
 
 class ScreenRelay {
 public:
-    // display may be null (frames are then composed and dropped). The service, the clock,
-    // the stop flag and the state source must outlive the relay; the owner stops the timer
-    // service before the relay goes away.
-    ScreenRelay(ScreenOutput* display, TimerService& timers, TimerClock& clock, const Event& stop_evt,
-                ScreenStateSource& state);
+    // display may be null (frames are then composed and dropped). runtime: the active CDU
+    // whose rows are relayed and the screen's colour. The configuration, the service, the
+    // clock, the stop flag and the state source must outlive the relay; the owner stops the
+    // timer service before the relay goes away.
+    ScreenRelay(const RuntimeConfig& runtime, ScreenOutput* display, TimerService& timers, TimerClock& clock,
+                const Event& stop_evt, ScreenStateSource& state);
     ScreenRelay(const ScreenRelay&) = delete;
     ScreenRelay& operator=(const ScreenRelay&) = delete;
 
@@ -118,6 +120,7 @@ private:
     TimerClock& clock_;
     const Event& stop_evt_;
     ScreenStateSource& state_;
+    const RuntimeConfig& runtime_;
     StepHook step_hook_;
     std::stop_token run_stop_;
 

@@ -30,6 +30,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/session_state.hpp"
 #include "core/thread_annotations.hpp"
 #include "panel/panel_outputs.hpp"
 #include "sim/psx_transport.hpp"
@@ -44,9 +45,12 @@ inline constexpr double CDU_COMMAND_CLEAR_HOLD_SECONDS = 1.0;
 
 class SimState {
 public:
-    // leds may be null. The relay, the transport and the timer service must outlive the
-    // state; the owner calls release_held_keys before the service stops.
-    SimState(LightOutput* leds, ScreenRelay& relay, PsxTransport& transport, TimerService& timers);
+    // leds may be null. session: the active CDU, the Qi248 colours and the ATC key mode,
+    // and the settings file the mode is saved to. The session, the relay, the transport and
+    // the timer service must outlive the state; the owner calls release_held_keys before
+    // the service stops.
+    SimState(SessionState& session, LightOutput* leds, ScreenRelay& relay, PsxTransport& transport,
+             TimerService& timers);
     SimState(const SimState&) = delete;
     SimState& operator=(const SimState&) = delete;
 
@@ -104,6 +108,8 @@ private:
         if (step_hook_) step_hook_(point);
     }
 
+    SessionState& session_;
+    RuntimeConfig& runtime_;
     LightOutput* leds_;
     ScreenRelay& relay_;
     PsxTransport& transport_;
