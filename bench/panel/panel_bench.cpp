@@ -99,7 +99,7 @@ BENCHMARK(BM_EncodeFullScreenFreshBuffer);
 void BM_SendFrame(benchmark::State& state) {
     SessionState session;
     auto panel = std::make_shared<NullPanel>();
-    std::mutex hid_lock;
+    Mutex hid_lock;
     DirectHidDisplaySender sender(session, panel, hid_lock, DestId{0x33, 0xBB});
     const Bytes frame = display_to_bytes(lines_to_display_cells(full_screen_lines(), nullptr, 'w'));
     for (auto _ : state) sender.send_cdu_display_bytes(frame);
@@ -111,7 +111,7 @@ BENCHMARK(BM_SendFrame);
 void BM_StartupPacking(benchmark::State& state) {
     SessionState session;
     auto panel = std::make_shared<NullPanel>();
-    std::mutex hid_lock;
+    Mutex hid_lock;
     STATUS.set_sink([](const std::string&) {});  // the start-up's log lines
     for (auto _ : state) {
         DirectHidDisplaySender sender(session, panel, hid_lock, DestId{0x33, 0xBB});

@@ -15,6 +15,7 @@
 #include "core/session_state.hpp"
 #include "core/status_log.hpp"
 #include "core/text.hpp"
+#include "core/thread_annotations.hpp"
 
 namespace torvane {
 

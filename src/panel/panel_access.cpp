@@ -6,6 +6,7 @@
 #include "core/errors.hpp"
 #include "core/status_log.hpp"
 #include "core/text.hpp"
+#include "core/thread_annotations.hpp"
 #include "panel/hid_device.hpp"
 
 namespace torvane {

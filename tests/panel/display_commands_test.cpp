@@ -31,7 +31,7 @@ protected:
 
     SessionState session;
     std::shared_ptr<MemoryPanel> panel = std::make_shared<MemoryPanel>();
-    std::mutex hid_lock;
+    Mutex hid_lock;
     DirectHidDisplaySender sender{session, panel, hid_lock, DestId{0x33, 0xBB}};
 };
 

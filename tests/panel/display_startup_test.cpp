@@ -89,7 +89,7 @@ protected:
 
     SessionState session;
     std::shared_ptr<MemoryPanel> panel = std::make_shared<MemoryPanel>();
-    std::mutex hid_lock;
+    Mutex hid_lock;
     DirectHidDisplaySender sender{session, panel, hid_lock, PFP3N};
     std::vector<Pause> pauses;
 };
@@ -404,7 +404,7 @@ TEST(EmbeddedFont, PayloadLoadsWithTheLayoutOfBothFonts) {
 TEST(EmbeddedFont, StartUpWithTheEmbeddedPayload) {
     SessionState session;
     auto panel = std::make_shared<MemoryPanel>();
-    std::mutex hid_lock;
+    Mutex hid_lock;
     DirectHidDisplaySender sender(session, panel, hid_lock, PFP3N);
     sender.set_sleep([](double) {});
     LogCapture logs(false);

@@ -18,7 +18,7 @@ using testing::MemoryPanel;
 TEST(DisplayFrames, FramesFromSeveralThreadsNeverInterleave) {
     SessionState session;
     auto panel = std::make_shared<MemoryPanel>();
-    std::mutex hid_lock;
+    Mutex hid_lock;
     DirectHidDisplaySender sender(session, panel, hid_lock, DestId{0x33, 0xBB});
     sender.set_sleep([](double) {});
     sender.use_font_payload(testing::base64_lines(testing::font_container()));

@@ -39,7 +39,7 @@ protected:
 
     SessionState session;  // the backlight step's runtime configuration, the panel's destination
     std::shared_ptr<MemoryPanel> panel = std::make_shared<MemoryPanel>();
-    std::mutex hid_lock;
+    Mutex hid_lock;
 };
 
 TEST(BrightnessValue, TwentyFourStepsFrom10To255) {
