@@ -38,7 +38,7 @@ public:
 
     // As every clock's wait (it subscribes for the steps), and it is counted and its
     // deadline shown while it lasts.
-    bool wait(Event& stop, double seconds) override {
+    bool wait_or(Event& stop, double seconds, const std::function<bool()>& done) override {
         const double due = now() + (seconds > 0 ? seconds : 0.0);
         std::list<Waiter>::iterator self;
         {
@@ -48,8 +48,9 @@ public:
         }
         changed_.notify_all();
         const std::uint64_t subscription = subscribe([&stop] { stop.notify(); });
-        // The condition reads only the atomic time: advance() wakes the event while holding m_.
-        const bool stopped = stop.wait_or([&] { return now() >= due; });
+        // The condition reads only the atomic time (and the caller's done, which may take no
+        // lock of this clock): advance() wakes the event while holding m_.
+        const bool stopped = stop.wait_or([&] { return now() >= due || done(); });
         unsubscribe(subscription);
         {
             std::lock_guard lk(m_);

@@ -48,8 +48,8 @@ namespace torvane {
 class PsxSender : public CduLink, private LineTargets, private ScreenStateSource, private ConnectionEvents {
 public:
     // clock: the time base of the debounce, the brightness bar, the scratchpad-clearing
-    // hold, the pacing of key lines and the pauses before reconnecting after short
-    // connections (tests move one by hand); it must outlive the link.
+    // hold, the pacing of key lines and every wait before connecting again (tests move one
+    // by hand); it must outlive the link.
     PsxSender(std::string host, int port, ScreenOutput* pfp_display, LightOutput* pfp_leds,
               double min_interval_s = 0.03, TimerClock& clock = steady_timer_clock());
     ~PsxSender() override;

@@ -56,6 +56,8 @@ namespace torvane {
 
 inline constexpr int PSX_FMC_CONFIG_QI = 248;
 inline constexpr int PSX_RECEIVE_CHUNK = 4096;
+// The receive thread's pause after a failed receive, before it connects again.
+inline constexpr double PSX_RECEIVE_ERROR_PAUSE_SECONDS = 1.0;
 
 using SocketPtr = std::shared_ptr<TcpSocket>;
 
@@ -93,8 +95,9 @@ public:
 class PsxTransport {
 public:
     // targets and events must outlive the transport's threads. clock: the time base of the
-    // pacing of key lines and of the pauses before reconnecting after short connections
-    // (tests move one by hand); it must outlive the transport.
+    // pacing of key lines, of the wait between failed connects, of the pause after a failed
+    // receive and of the pauses before reconnecting after short connections (tests move one
+    // by hand); it must outlive the transport.
     PsxTransport(std::string host, int port, double min_interval_s, LineTargets& targets, ConnectionEvents& events,
                  TimerClock& clock = steady_timer_clock());
     ~PsxTransport();  // stops if running, joins both threads
