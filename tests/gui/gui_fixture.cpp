@@ -3,6 +3,7 @@
 
 #include <QGuiApplication>
 #include <QWindow>
+#include <cstdlib>
 #include <random>
 #include <sstream>
 
@@ -117,6 +118,47 @@ void GuiFixture::wheel(int delta, double x, double y) {
     QApplication::sendEvent(&canvas(), &event);
 }
 
+void GuiFixture::click_button(const std::string& name) {
+    for (const auto& [button, rect] : state().button_bounds) {
+        if (button != name) continue;
+        click((rect.x1 + rect.x2) / 2, (rect.y1 + rect.y2) / 2);
+        return;
+    }
+    ADD_FAILURE() << "no button " << name << " drawn";
+}
+
+void GuiFixture::toggle_mini_mode() {
+    if (!state().mini_mode) {
+        click_button("MODE");
+        return;
+    }
+    press(4, 4, Qt::RightButton);
+    release(4, 4, Qt::RightButton);
+}
+
+void GuiFixture::choose_from_menu(MenuRow row) {
+    if (!state().menu_open) {
+        ASSERT_TRUE(state().menu_button_bounds);
+        const Rect button = *state().menu_button_bounds;
+        click((button.x1 + button.x2) / 2, (button.y1 + button.y2) / 2);
+    }
+    ASSERT_TRUE(state().menu_open);
+    ASSERT_TRUE(state().menu_bounds);
+    const Rect menu = *state().menu_bounds;
+    // The menu's rows are 30 px high.
+    click((menu.x1 + menu.x2) / 2, menu.y1 + 30 * static_cast<int>(row) + 15);
+}
+
+void GuiFixture::scroll_log(int lines) {
+    const Qt::MouseButton button = lines < 0 ? Qt::BackButton : Qt::ForwardButton;
+    for (int i = 0; i < std::abs(lines); ++i) {
+        const int before = state().log_scroll_offset;
+        press(200, 200, button);
+        release(200, 200, button);
+        if (state().log_scroll_offset == before) return;
+    }
+}
+
 void GuiFixture::add_messages(int count, const std::string& prefix) {
     for (int i = 0; i < count; ++i) gui_->add_log(prefix + std::to_string(i));
     refresh();
@@ -147,7 +189,7 @@ std::optional<RectItem> GuiFixture::thumb_item() {
 
 void GuiFixture::resize_window(int w, int h) {
     gui_->window().resize(w, h);
-    gui_->_draw();
+    gui_->redraw();
 }
 
 }  // namespace torvane::testing
