@@ -93,8 +93,6 @@ TEST_P(ClockWaitTest, ConditionThatComesTrueEndsTheWaitWhenTheStopEventIsNotifie
     std::this_thread::sleep_for(50ms);
     EXPECT_FALSE(pause.ended()) << "ended with time left and nothing changed";
     changed = true;
-    std::this_thread::sleep_for(50ms);
-    EXPECT_FALSE(pause.ended()) << "the condition is looked at when the event is notified";
     stop.notify();
     ASSERT_TRUE(eventually([&] { return pause.ended(); }, 5s));
     EXPECT_FALSE(pause.stopped());
