@@ -6,48 +6,24 @@
 
 #include <atomic>
 #include <functional>
-#include <map>
-#include <mutex>
 #include <thread>
 
 #include "core/clock.hpp"
 #include "eventually.hpp"
+#include "manual_clock.hpp"
 
 namespace torvane::testing {
 namespace {
 
 using namespace std::chrono_literals;
 
-// A clock moved by hand that keeps every clock's own wait (the tests' ManualClock brings
-// its own, to count the waits).
-class HandClock : public TimerClock {
+// The tests' clock moved by hand, but waiting as every clock does (ManualClock brings a
+// wait of its own, to count the waits).
+class HandClock : public ManualClock {
 public:
-    double now() const override { return now_.load(); }
-    std::optional<std::chrono::steady_clock::time_point> wall_time_of(double) const override { return std::nullopt; }
-    std::uint64_t subscribe(std::function<void()> on_advance) override {
-        std::lock_guard lk(m_);
-        subscribers_[++next_id_] = std::move(on_advance);
-        return next_id_;
+    bool wait_or(Event& stop, double seconds, const std::function<bool()>& done) override {
+        return TimerClock::wait_or(stop, seconds, done);
     }
-    void unsubscribe(std::uint64_t id) override {
-        std::lock_guard lk(m_);
-        subscribers_.erase(id);
-    }
-    void advance(double seconds) {
-        now_.store(now_.load() + seconds);
-        std::map<std::uint64_t, std::function<void()>> wake;
-        {
-            std::lock_guard lk(m_);
-            wake = subscribers_;
-        }
-        for (auto& [id, f] : wake) f();
-    }
-
-private:
-    std::atomic<double> now_{1000.0};
-    std::mutex m_;
-    std::uint64_t next_id_ = 0;
-    std::map<std::uint64_t, std::function<void()>> subscribers_;
 };
 
 // One wait on its own thread.
