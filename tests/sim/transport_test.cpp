@@ -12,6 +12,7 @@
 #include <array>
 
 #include "core/errors.hpp"
+#include "fixed_buffer_listener.hpp"
 #include "manual_clock.hpp"
 #include "psx_test_server.hpp"
 #include "sim/reconnect_backoff.hpp"
@@ -139,21 +140,10 @@ TEST_F(TransportTest, RawLinesAndKeyLinesNeverInterleave) {
 // before the write lock is let go: a line written after the failure cannot follow the
 // fragment on the wire, where the simulator would read the two as one line.
 TEST_F(TransportTest, SendThatTimesOutPartWayLetsNoLineFollowTheFragment) {
-    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
-    ASSERT_GE(listener, 0);
-    const int small = 4096;
-    ::setsockopt(listener, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    ASSERT_EQ(::listen(listener, 1), 0);
-    socklen_t length = sizeof address;
-    ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
-    const auto sock = TcpSocket::connect("127.0.0.1", ntohs(address.sin_port), [] { return false; });
+    FixedBufferListener listener(4096);
+    const auto sock = TcpSocket::connect("127.0.0.1", listener.port(), [] { return false; });
     ASSERT_TRUE(sock);
-    const int peer = ::accept(listener, nullptr, nullptr);
-    ::close(listener);
+    const int peer = listener.accept_one();
     ASSERT_GE(peer, 0);
 
     const std::string long_line = "Qs62=" + std::string(16u << 20, 'X') + "\n";
