@@ -24,35 +24,6 @@
 namespace torvane::testing {
 namespace {
 
-// A hand-moved clock that knows how many waits are subscribed to it right now, so the test
-// moves it only once the link is waiting on it.
-class WaitWatchingClock : public ManualClock {
-public:
-    std::uint64_t subscribe(std::function<void()> on_advance) override {
-        const std::uint64_t id = ManualClock::subscribe(std::move(on_advance));
-        {
-            std::lock_guard lk(m_);
-            ++live_;
-        }
-        cv_.notify_all();
-        return id;
-    }
-    void unsubscribe(std::uint64_t id) override {
-        ManualClock::unsubscribe(id);
-        std::lock_guard lk(m_);
-        --live_;
-    }
-    bool wait_for_subscribers(int n, std::chrono::milliseconds timeout) {
-        std::unique_lock lk(m_);
-        return cv_.wait_for(lk, timeout, [&] { return live_ >= n; });
-    }
-
-private:
-    std::mutex m_;
-    std::condition_variable cv_;
-    int live_ = 0;
-};
-
 // The link's timer service stays subscribed for the link's life; a pause adds one more.
 constexpr int LINK_PAUSING = 2;
 
@@ -221,7 +192,7 @@ protected:
         return {at + 1, all.end()};
     }
 
-    WaitWatchingClock clock;  // outlives the link
+    ManualClock clock;  // outlives the link
     int waits_ = 0;           // the waits on the clock the test has seen begin
 };
 
