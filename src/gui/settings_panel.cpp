@@ -31,7 +31,6 @@ constexpr const char* SAVE_TEXT = "#FFF8EE";
 
 }  // namespace
 
-
 void BridgeGui::show_settings() {
     state_.menu_open = false;
     state_.about_open = false;
