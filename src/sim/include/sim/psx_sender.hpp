@@ -118,12 +118,6 @@ protected:
     std::size_t _codes_owed() const { return transport_.codes_owed(); }
     void _handle_psx_text(std::string_view text) { transport_._handle_psx_text(text); }
 
-    // Screen relay.
-    void _send_fmc_frame() { relay_.send_fmc_frame(); }
-    static std::string _brightness_overlay_line(int step) { return brightness_overlay_line(step); }
-    std::array<int, 14> _active_qs_lines() const;
-    std::array<int, 14> _active_color_qs_lines() const;
-
 private:
     // LineTargets: where the receive path delivers its lines.
     void route_cdu_lights(std::string_view line) override { state_.handle_cdu_lights(line); }
