@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-// Life cycle of the simulator link: construction, the stop sequence across the parts, and
-// the active-CDU lookups.
+// Life cycle of the simulator link: construction, the connection's events (the waiting
+// screen and the status), and the stop sequence across the parts.
 #include "sim/psx_sender.hpp"
 
 #include "core/status_log.hpp"
