@@ -26,20 +26,24 @@ public:
     }
 };
 
-// One wait on its own thread.
+// One wait on its own thread; a wait still going when the test ends is stopped.
 class Pause {
 public:
-    Pause(TimerClock& clock, Event& stop, double seconds, std::function<bool()> done) {
-        thread_ = std::thread([this, &clock, &stop, seconds, done = std::move(done)] {
-            stopped_ = wait_on_clock(clock, stop, seconds, done);
+    Pause(TimerClock& clock, Event& stop, double seconds, std::function<bool()> done) : stop_(stop) {
+        thread_ = std::thread([this, &clock, seconds, done = std::move(done)] {
+            stopped_ = wait_on_clock(clock, stop_, seconds, done);
             ended_ = true;
         });
     }
-    ~Pause() { thread_.join(); }
+    ~Pause() {
+        stop_.set();
+        thread_.join();
+    }
     bool ended() const { return ended_.load(); }
     bool stopped() const { return stopped_.load(); }
 
 private:
+    Event& stop_;
     std::atomic<bool> ended_{false};
     std::atomic<bool> stopped_{false};
     std::thread thread_;
