@@ -118,18 +118,24 @@ void GuiFixture::wheel(int delta, double x, double y) {
     QApplication::sendEvent(&canvas(), &event);
 }
 
-void GuiFixture::click_button(const std::string& name) {
-    for (const auto& [button, rect] : state().button_bounds) {
-        if (button != name) continue;
-        click((rect.x1 + rect.x2) / 2, (rect.y1 + rect.y2) / 2);
-        return;
-    }
+std::optional<QPointF> GuiFixture::button_centre(const std::string& name) {
+    for (const auto& [button, rect] : state().button_bounds)
+        if (button == name) return QPointF((rect.x1 + rect.x2) / 2, (rect.y1 + rect.y2) / 2);
     ADD_FAILURE() << "no button " << name << " drawn";
+    return std::nullopt;
+}
+
+void GuiFixture::click_button(const std::string& name) {
+    if (const auto at = button_centre(name)) click(at->x(), at->y());
 }
 
 void GuiFixture::toggle_mini_mode() {
+    // Only the press and the release: what the switch leaves for the event loop stays there.
     if (!state().mini_mode) {
-        click_button("MODE");
+        if (const auto at = button_centre("MODE")) {
+            press(at->x(), at->y());
+            release(at->x(), at->y());
+        }
         return;
     }
     press(4, 4, Qt::RightButton);

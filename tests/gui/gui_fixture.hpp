@@ -79,7 +79,9 @@ protected:
     void wheel(int delta, double x = 200, double y = 200);
 
     // What a user does to reach a part of the window, through the same events.
-    // A click in the middle of the button drawn under that name ("MODE", "QUIT", "L", ...).
+    // The middle of the button drawn under that name ("MODE", "QUIT", "L", ...), and a click
+    // there.
+    std::optional<QPointF> button_centre(const std::string& name);
     void click_button(const std::string& name);
     // The Mini button in full mode; a secondary click on the mini window.
     void toggle_mini_mode();
