@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # Cross-builds the whole Windows program with the Qt of scripts/windows_qt.sh (built first
-# when its cache is missing, about 40 minutes on 2 cores): torvane.exe with its icon and
+# when its cache is missing, about 35 minutes on 2 cores): torvane.exe with its icon and
 # version, the folder build-windows/windows-app/ holding it beside exactly the DLLs it
 # loads, the virtual panel's hidapi stand-in for Windows (build-windows/virtual-hid/), the
 # portable zip and the installer:

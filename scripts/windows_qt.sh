@@ -46,7 +46,8 @@ while [ -f "$folder/building.pid" ] && kill -0 "$(cat "$folder/building.pid")" 2
   sleep 30
 done
 if [ -f "$folder/done" ]; then found; fi
-echo $$ >"$folder/building.pid" 2>/dev/null || true
+# A fresh build has no folder yet: it writes its mark below, once the folder is made.
+if [ -d "$folder" ]; then echo $$ >"$folder/building.pid"; fi
 
 work="$folder/work"
 qt_build="$work/build"
@@ -64,7 +65,7 @@ if [ -f "$qt_build/build.ninja" ] && [ -f "$qt_toolchain" ]; then
   exit 0
 fi
 
-echo "windows_qt: building Qt $qt_version for Windows into $folder (about 40 minutes on 2 cores)" >&2
+echo "windows_qt: building Qt $qt_version for Windows into $folder (about 35 minutes on 2 cores)" >&2
 rm -rf "$work" "$qt_prefix"
 mkdir -p "$work"
 echo $$ >"$folder/building.pid"
