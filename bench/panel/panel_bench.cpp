@@ -97,7 +97,7 @@ BENCHMARK(BM_EncodeFullScreenFreshBuffer);
 
 void BM_SendFrame(benchmark::State& state) {
     auto panel = std::make_shared<NullPanel>();
-    std::mutex hid_lock;
+    Mutex hid_lock;
     DirectHidDisplaySender sender(panel, hid_lock, DestId{0x33, 0xBB});
     const Bytes frame = display_to_bytes(lines_to_display_cells(full_screen_lines(), nullptr, 'w'));
     for (auto _ : state) sender.send_cdu_display_bytes(frame);
@@ -108,7 +108,7 @@ BENCHMARK(BM_SendFrame);
 
 void BM_StartupPacking(benchmark::State& state) {
     auto panel = std::make_shared<NullPanel>();
-    std::mutex hid_lock;
+    Mutex hid_lock;
     STATUS.set_sink([](const std::string&) {});  // the start-up's log lines
     for (auto _ : state) {
         DirectHidDisplaySender sender(panel, hid_lock, DestId{0x33, 0xBB});

@@ -4,34 +4,34 @@
 namespace torvane {
 
 void BridgeControl::request_shutdown() {
-    std::lock_guard lk(m_);
+    MutexLock lk(m_);
     shutdown_.set();
     run_stop_.request_stop();
 }
 
 void BridgeControl::request_restart() {
-    std::lock_guard lk(m_);
+    MutexLock lk(m_);
     restart_ = true;
     run_stop_.request_stop();
 }
 
 void BridgeControl::note_panel_lost() {
-    std::lock_guard lk(m_);
+    MutexLock lk(m_);
     restart_ = true;
 }
 
 bool BridgeControl::restart_requested() const {
-    std::lock_guard lk(m_);
+    MutexLock lk(m_);
     return restart_;
 }
 
 bool BridgeControl::restart_pending() const {
-    std::lock_guard lk(m_);
+    MutexLock lk(m_);
     return restart_ && !shutdown_.is_set();
 }
 
 std::stop_token BridgeControl::begin_run() {
-    std::lock_guard lk(m_);
+    MutexLock lk(m_);
     restart_ = false;
     run_stop_ = std::stop_source();
     if (shutdown_.is_set()) run_stop_.request_stop();

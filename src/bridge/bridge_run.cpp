@@ -5,7 +5,6 @@
 #include <array>
 #include <cmath>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 
@@ -21,6 +20,7 @@
 #include "core/settings.hpp"
 #include "core/status_log.hpp"
 #include "core/text.hpp"
+#include "core/thread_annotations.hpp"
 #include "core/window_port.hpp"
 #include "panel/display_sender.hpp"
 #include "panel/hid_device.hpp"
@@ -56,7 +56,7 @@ constexpr const char* SCRATCHPAD_BANNER[] = {
 // ownership of the outputs it points at and of the HID lock they use.
 struct RunOutputs {
     std::shared_ptr<HidDevice> device;
-    std::mutex hid_lock;
+    Mutex hid_lock;
     std::unique_ptr<PfpLedController> leds;
     std::unique_ptr<DirectHidDisplaySender> display;
     std::unique_ptr<PsxSender> psx;

@@ -14,13 +14,13 @@ bool RuntimeConfig::set_active_cdu(std::string_view cdu) {
     if (cdu.size() != 1) return false;
     const char letter = text::ascii_upper(cdu[0]);
     if (find_cdu_config(letter) == nullptr) return false;
-    std::lock_guard lk(lock_);
+    MutexLock lk(lock_);
     active_cdu_ = letter;
     return true;
 }
 
 char RuntimeConfig::get_active_cdu() const {
-    std::lock_guard lk(lock_);
+    MutexLock lk(lock_);
     return active_cdu_;
 }
 
@@ -28,57 +28,57 @@ const CduConfig& RuntimeConfig::get_active_cdu_config() const { return *find_cdu
 
 int RuntimeConfig::set_brightness_step(int step, bool mark_changed) {
     const int clamped = std::clamp(step, 0, PFP_SCREEN_BRIGHTNESS_STEPS - 1);
-    std::lock_guard lk(lock_);
+    MutexLock lk(lock_);
     brightness_step_ = clamped;
     if (mark_changed) brightness_changed_ = true;
     return clamped;
 }
 
 int RuntimeConfig::get_brightness_step() const {
-    std::lock_guard lk(lock_);
+    MutexLock lk(lock_);
     return brightness_step_;
 }
 
 bool RuntimeConfig::brightness_changed() const {
-    std::lock_guard lk(lock_);
+    MutexLock lk(lock_);
     return brightness_changed_;
 }
 
 void RuntimeConfig::set_from_qi248(bool nextgen_fmc, bool cdu_lcd) {
-    std::lock_guard lk(lock_);
+    MutexLock lk(lock_);
     cdu_color_ = cdu_lcd ? 'w' : 'g';
     nextgen_fmc_ = nextgen_fmc;
     recompute_atc_unlocked();
 }
 
 char RuntimeConfig::get_cdu_color() const {
-    std::lock_guard lk(lock_);
+    MutexLock lk(lock_);
     return cdu_color_;
 }
 
 bool RuntimeConfig::get_nextgen_fmc() const {
-    std::lock_guard lk(lock_);
+    MutexLock lk(lock_);
     return nextgen_fmc_;
 }
 
 void RuntimeConfig::set_cdu_atc_altn(int atc_altn) {
-    std::lock_guard lk(lock_);
+    MutexLock lk(lock_);
     cdu_atc_altn_user_ = atc_altn == 1 ? 1 : 0;
     recompute_atc_unlocked();
 }
 
 int RuntimeConfig::get_cdu_atc_altn() const {
-    std::lock_guard lk(lock_);
+    MutexLock lk(lock_);
     return cdu_atc_altn_;
 }
 
 int RuntimeConfig::get_cdu_atc_altn_user() const {
-    std::lock_guard lk(lock_);
+    MutexLock lk(lock_);
     return cdu_atc_altn_user_;
 }
 
 void RuntimeConfig::reset() {
-    std::lock_guard lk(lock_);
+    MutexLock lk(lock_);
     active_cdu_ = DEFAULT_CDU;
     brightness_step_ = PFP_SCREEN_BRIGHTNESS_DEFAULT_STEP;
     brightness_changed_ = false;

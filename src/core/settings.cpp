@@ -4,7 +4,6 @@
 #include "core/settings.hpp"
 
 #include <algorithm>
-#include <mutex>
 
 #include "core/constants.hpp"
 #include "core/device_identity.hpp"
@@ -15,6 +14,7 @@
 #include "core/runtime_config.hpp"
 #include "core/status_log.hpp"
 #include "core/text.hpp"
+#include "core/thread_annotations.hpp"
 
 namespace torvane {
 
@@ -29,8 +29,8 @@ constexpr const char* DEFAULT_DID = "33BB";
 
 // Every read-modify-write of the file (and the read at the start of a run) holds this
 // lock, so that two threads saving different keys at once cannot lose either value.
-std::mutex& settings_file_lock() {
-    static std::mutex lock;
+Mutex& settings_file_lock() {
+    static Mutex lock;
     return lock;
 }
 
@@ -41,7 +41,7 @@ void log_invalid(std::string_view key, std::string_view value, std::string_view 
 IniDocument read_settings_for_run(const std::filesystem::path& path) {
     IniParseResult parsed;
     try {
-        std::lock_guard lk(settings_file_lock());
+        MutexLock lk(settings_file_lock());
         parsed = read_ini_file(path);
     } catch (const std::exception& e) {
         log("[CONFIG] cannot read " + path.filename().string() + ": " + describe(e) + "; using defaults");
@@ -155,7 +155,7 @@ std::optional<std::uint16_t> read_configured_product_id() {
 }
 
 void save_ini_value(std::string_view section, std::string_view key, std::string_view value) {
-    std::lock_guard lk(settings_file_lock());
+    MutexLock lk(settings_file_lock());
     const std::filesystem::path path = CONFIG_FILE.load();
     const std::optional<std::string> old_text = ini::read_text_file(path);
     ini::replace_text_file(path, updated_ini_text(old_text, section, key, value, native_line_end()), old_text);

@@ -12,7 +12,7 @@ StatusLog STATUS;
 
 void StatusLog::log(std::string_view message) {
     std::string text(message);
-    std::lock_guard lk(lock_);
+    MutexLock lk(lock_);
     if (drop_end_lines_ && text.starts_with("[END]") && drop_end_lines_()) return;
     if (sink_) {
         sink_(text);
@@ -35,17 +35,17 @@ void StatusLog::start() {
 }
 
 void StatusLog::set_sink(Sink sink) {
-    std::lock_guard lk(lock_);
+    MutexLock lk(lock_);
     sink_ = std::move(sink);
 }
 
 void StatusLog::set_end_line_filter(std::function<bool()> drop_end_lines) {
-    std::lock_guard lk(lock_);
+    MutexLock lk(lock_);
     drop_end_lines_ = std::move(drop_end_lines);
 }
 
 void StatusLog::set_console(std::ostream* out) {
-    std::lock_guard lk(lock_);
+    MutexLock lk(lock_);
     console_ = out;
 }
 

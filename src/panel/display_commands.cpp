@@ -22,7 +22,7 @@ TimeStamp time_bytes_from(const LocalTimeOfDay& t) {
             static_cast<std::uint8_t>(t.minute)};
 }
 
-DirectHidDisplaySender::DirectHidDisplaySender(std::shared_ptr<HidDevice> dev, std::mutex& hid_lock,
+DirectHidDisplaySender::DirectHidDisplaySender(std::shared_ptr<HidDevice> dev, Mutex& hid_lock,
                                                std::optional<DestId> dest)
     : dev_(std::move(dev)),
       hid_lock_(hid_lock),
@@ -68,7 +68,7 @@ void DirectHidDisplaySender::_write_report(std::span<const std::uint8_t> report)
         throw InvalidValueError("HID report must be 64 bytes, got " + std::to_string(report.size()));
     int written = 0;
     {
-        std::lock_guard hid(hid_lock_);
+        MutexLock hid(hid_lock_);
         written = dev_->write(report);
     }
     if (written <= 0) throw IoError("hid.write returned 0 bytes");
@@ -76,7 +76,7 @@ void DirectHidDisplaySender::_write_report(std::span<const std::uint8_t> report)
 
 void DirectHidDisplaySender::send_display_commands(const std::vector<Bytes>& commands) {
     if (commands.empty()) return;
-    std::lock_guard frame(frame_lock_);
+    MutexLock frame(frame_lock_);
     const TimeStamp stamp = time_source_ ? time_source_() : _time_bytes();
 
     Report report = _new_message();
@@ -101,7 +101,7 @@ void DirectHidDisplaySender::send_display_commands(const std::vector<Bytes>& com
 
 void DirectHidDisplaySender::send_cdu_display_bytes(std::span<const std::uint8_t> byte_data) {
     if (byte_data.empty()) return;
-    std::lock_guard frame(frame_lock_);
+    MutexLock frame(frame_lock_);
     for (std::size_t pos = 0; pos < byte_data.size(); pos += FRAME_REPORT_STREAM_BYTES) {
         const std::size_t n = std::min(FRAME_REPORT_STREAM_BYTES, byte_data.size() - pos);
         Report report{};

@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "core/errors.hpp"
+#include "core/thread_annotations.hpp"
 #include "panel/hid_device.hpp"
 #include "hid_shared_open.hpp"
 #include "panel/panel_access.hpp"
@@ -21,10 +22,9 @@ namespace {
 // the supervisor and the settings panel may run together, or a scan beside a run opening
 // the panel) could free it twice, so they run one at a time under this lock, and the text
 // is read before it is released. No call on an open handle takes it.
-std::mutex global_calls;
+Mutex global_calls;
 
-// Called under global_calls.
-void ensure_hid_init() {
+void ensure_hid_init() REQUIRES(global_calls) {
     static std::once_flag once;
     static int result = 0;
     std::call_once(once, [] {
@@ -57,59 +57,58 @@ public:
     HidapiDevice(const HidapiDevice&) = delete;
     HidapiDevice& operator=(const HidapiDevice&) = delete;
 
-    bool set_nonblocking(bool nonblocking) override {
-        std::lock_guard lk(read_m_);
+    bool set_nonblocking(bool nonblocking) override EXCLUDES(read_m_) {
+        MutexLock lk(read_m_);
         if (reader_ == nullptr) return false;
         return hid_set_nonblocking(reader_, nonblocking ? 1 : 0) == 0;
     }
 
-    std::size_t read(std::span<std::uint8_t> buf) override {
-        std::lock_guard lk(read_m_);
+    std::size_t read(std::span<std::uint8_t> buf) override EXCLUDES(read_m_) {
+        MutexLock lk(read_m_);
         if (reader_ == nullptr) throw InvalidValueError("HID device not open");
         return read_result(hid_read(reader_, buf.data(), buf.size()));
     }
 
-    std::size_t read_timeout(std::span<std::uint8_t> buf, int milliseconds) override {
-        std::lock_guard lk(read_m_);
+    std::size_t read_timeout(std::span<std::uint8_t> buf, int milliseconds) override EXCLUDES(read_m_) {
+        MutexLock lk(read_m_);
         if (reader_ == nullptr) throw InvalidValueError("HID device not open");
         return read_result(hid_read_timeout(reader_, buf.data(), buf.size(), milliseconds));
     }
 
-    int write(std::span<const std::uint8_t> report) override {
-        std::lock_guard lk(write_m_);
+    int write(std::span<const std::uint8_t> report) override EXCLUDES(write_m_) {
+        MutexLock lk(write_m_);
         if (writer_ == nullptr) throw InvalidValueError("HID device not open");
         const int n = hid_write(writer_, report.data(), report.size());
         if (n < 0) throw IoError("HID write failed: " + error_text(writer_, "device error"));
         return n;
     }
 
-    void close() override {
+    void close() override EXCLUDES(read_m_, write_m_) {
         {
-            std::lock_guard lk(read_m_);
+            MutexLock lk(read_m_);
             if (reader_ != nullptr) hid_close(reader_);
             reader_ = nullptr;
         }
-        std::lock_guard lk(write_m_);
+        MutexLock lk(write_m_);
         if (writer_ != nullptr) hid_close(writer_);
         writer_ = nullptr;
     }
 
 private:
-    // Called under read_m_.
-    std::size_t read_result(int n) {
+    std::size_t read_result(int n) REQUIRES(read_m_) {
         if (n < 0) throw IoError("HID read failed: " + error_text(reader_, "device error"));
         return static_cast<std::size_t>(n);
     }
 
-    std::mutex write_m_;
-    std::mutex read_m_;
-    hid_device* writer_;  // writes; nullptr once closed; guarded by write_m_
-    hid_device* reader_;  // reads; nullptr once closed; guarded by read_m_
+    Mutex write_m_;
+    Mutex read_m_;
+    hid_device* writer_ GUARDED_BY(write_m_);  // writes; nullptr once closed
+    hid_device* reader_ GUARDED_BY(read_m_);   // reads; nullptr once closed
 };
 
 // Opens one handle of path; throws as HidBackend::open_path says.
-hid_device* open_handle(const std::string& path) {
-    std::lock_guard lk(global_calls);
+hid_device* open_handle(const std::string& path) EXCLUDES(global_calls) {
+    MutexLock lk(global_calls);
     try {
         ensure_hid_init();
     } catch (const IoError& e) {
@@ -127,8 +126,9 @@ hid_device* open_handle(const std::string& path) {
 
 class HidapiBackend : public HidBackend {
 public:
-    std::vector<HidDeviceInfo> enumerate(std::uint16_t vendor_id, std::uint16_t product_id) override {
-        std::lock_guard lk(global_calls);
+    std::vector<HidDeviceInfo> enumerate(std::uint16_t vendor_id, std::uint16_t product_id) override
+        EXCLUDES(global_calls) {
+        MutexLock lk(global_calls);
         ensure_hid_init();
         std::vector<HidDeviceInfo> out;
         // hidapi answers "none found" and most failures alike, with an empty list.

@@ -32,7 +32,7 @@ int brightness_value_from_step(int step) {
     return std::clamp(value, 0, 255);
 }
 
-PfpLedController::PfpLedController(std::shared_ptr<HidDevice> dev, std::mutex* hid_lock, std::optional<DestId> dest)
+PfpLedController::PfpLedController(std::shared_ptr<HidDevice> dev, Mutex* hid_lock, std::optional<DestId> dest)
     : dev_(std::move(dev)),
       hid_lock_(hid_lock != nullptr ? *hid_lock : own_hid_lock_),
       dest_(dest.value_or(PFP_DEST.load())),
@@ -51,7 +51,7 @@ int PfpLedController::_write_light_control_message(int light_type, int value) {
         static_cast<std::uint8_t>(value & 0xFF),
         0, 0, 0, 0, 0,
     };
-    std::lock_guard hid(hid_lock_);
+    MutexLock hid(hid_lock_);
     try {
         return dev_->write(message);
     } catch (const IoError&) {
@@ -91,14 +91,14 @@ void PfpLedController::_all_leds_off_unlocked() {
 }
 
 void PfpLedController::start() {
-    std::lock_guard lk(lock_);
+    MutexLock lk(lock_);
     log_debug("[PFP LED] direct HID connected");
     _set_screen_brightness_step_unlocked(screen_brightness_step_, /*force=*/true);
     _all_leds_off_unlocked();
 }
 
 void PfpLedController::set_led(std::string_view name, bool on) {
-    std::lock_guard lk(lock_);
+    MutexLock lk(lock_);
     const std::string upper_name = text::to_upper(name);
     const PfpLed* led = find_led(upper_name);
     if (led == nullptr) {
@@ -109,7 +109,7 @@ void PfpLedController::set_led(std::string_view name, bool on) {
 }
 
 void PfpLedController::apply_psx_cdu_lights_bitmask(std::int64_t state) {
-    std::lock_guard lk(lock_);
+    MutexLock lk(lock_);
     const bool all_on = (state & MDT_ALL_LIGHTS_BIT) != 0;
     for (const auto& row : PSX_LIGHT_BITS_TO_PFP) {
         const PfpLed* led = find_led(row.led);
@@ -118,18 +118,18 @@ void PfpLedController::apply_psx_cdu_lights_bitmask(std::int64_t state) {
 }
 
 int PfpLedController::change_screen_brightness_step(int delta) {
-    std::lock_guard lk(lock_);
+    MutexLock lk(lock_);
     _set_screen_brightness_step_unlocked(screen_brightness_step_ + delta);
     return screen_brightness_step_;
 }
 
 int PfpLedController::get_screen_brightness_step() const {
-    std::lock_guard lk(lock_);
+    MutexLock lk(lock_);
     return screen_brightness_step_;
 }
 
 void PfpLedController::refresh_screen_brightness_keepalive() {
-    std::lock_guard lk(lock_);
+    MutexLock lk(lock_);
     const int value = brightness_value_from_step(screen_brightness_step_);
     // Both lights are written before the check: one failed write must not leave the other stale.
     const int screen = _write_light_control_message(PFP_SCREEN_BACKLIGHT_CHANNEL, value);
@@ -138,7 +138,7 @@ void PfpLedController::refresh_screen_brightness_keepalive() {
 }
 
 void PfpLedController::force_blackout() {
-    std::lock_guard lk(lock_);
+    MutexLock lk(lock_);
     _write_light_control_message(PFP_KEY_BACKLIGHT_CHANNEL, 0);
     _write_light_control_message(PFP_SCREEN_BACKLIGHT_CHANNEL, 0);
     _all_leds_off_unlocked();

@@ -2,20 +2,20 @@
 #include "panel/panel_access.hpp"
 
 #include <cerrno>
-#include <mutex>
 
 #include "core/errors.hpp"
 #include "core/status_log.hpp"
 #include "core/text.hpp"
+#include "core/thread_annotations.hpp"
 #include "panel/hid_device.hpp"
 
 namespace torvane {
 
 namespace {
 
-std::mutex reported_m;
-std::string reported_path;  // the path whose permission failure was logged in full; guarded
-bool reported = false;
+Mutex reported_m;
+std::string reported_path GUARDED_BY(reported_m);  // the path whose permission failure was logged in full
+bool reported GUARDED_BY(reported_m) = false;
 
 }  // namespace
 
@@ -28,7 +28,7 @@ bool open_denied_for_permission(int open_errno, std::string_view hid_error_text)
 void log_panel_open_failure(const std::string& path, const std::exception& error) {
     if (dynamic_cast<const HidAccessDeniedError*>(&error) == nullptr) {
         {
-            std::lock_guard lk(reported_m);
+            MutexLock lk(reported_m);
             reported = false;
         }
         log("[HID] could not open the CDU: " + describe(error));
@@ -36,7 +36,7 @@ void log_panel_open_failure(const std::string& path, const std::exception& error
     }
     bool first;
     {
-        std::lock_guard lk(reported_m);
+        MutexLock lk(reported_m);
         first = !reported || reported_path != path;
         reported = true;
         reported_path = path;
@@ -49,7 +49,7 @@ void log_panel_open_failure(const std::string& path, const std::exception& error
 }
 
 void note_panel_opened() {
-    std::lock_guard lk(reported_m);
+    MutexLock lk(reported_m);
     reported = false;
 }
 

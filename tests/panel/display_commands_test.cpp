@@ -30,7 +30,7 @@ protected:
     }
 
     std::shared_ptr<MemoryPanel> panel = std::make_shared<MemoryPanel>();
-    std::mutex hid_lock;
+    Mutex hid_lock;
     DirectHidDisplaySender sender{panel, hid_lock, DestId{0x33, 0xBB}};
 };
 

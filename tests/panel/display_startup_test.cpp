@@ -88,7 +88,7 @@ protected:
     };
 
     std::shared_ptr<MemoryPanel> panel = std::make_shared<MemoryPanel>();
-    std::mutex hid_lock;
+    Mutex hid_lock;
     DirectHidDisplaySender sender{panel, hid_lock, PFP3N};
     std::vector<Pause> pauses;
 };
@@ -402,7 +402,7 @@ TEST(EmbeddedFont, PayloadLoadsWithTheLayoutOfBothFonts) {
 
 TEST(EmbeddedFont, StartUpWithTheEmbeddedPayload) {
     auto panel = std::make_shared<MemoryPanel>();
-    std::mutex hid_lock;
+    Mutex hid_lock;
     DirectHidDisplaySender sender(panel, hid_lock, PFP3N);
     sender.set_sleep([](double) {});
     LogCapture logs(false);

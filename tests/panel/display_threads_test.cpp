@@ -17,7 +17,7 @@ using testing::MemoryPanel;
 
 TEST(DisplayFrames, FramesFromSeveralThreadsNeverInterleave) {
     auto panel = std::make_shared<MemoryPanel>();
-    std::mutex hid_lock;
+    Mutex hid_lock;
     DirectHidDisplaySender sender(panel, hid_lock, DestId{0x33, 0xBB});
     sender.set_sleep([](double) {});
     sender.use_font_payload(testing::base64_lines(testing::font_container()));

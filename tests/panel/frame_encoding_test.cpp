@@ -216,7 +216,7 @@ TEST(LinesToCells, OnlyTheFirst14LinesCount) {
 
 TEST(LinesToCells, DefaultColourComesFromTheRuntimeConfiguration) {
     RUNTIME_CONFIG.reset();
-    std::mutex hid_lock;
+    Mutex hid_lock;
     auto panel = std::make_shared<testing::MemoryPanel>();
     DirectHidDisplaySender sender(panel, hid_lock);
     const auto lines = with_row(0, "A");

@@ -40,7 +40,7 @@ protected:
     }
 
     std::shared_ptr<MemoryPanel> panel = std::make_shared<MemoryPanel>();
-    std::mutex hid_lock;
+    Mutex hid_lock;
 };
 
 TEST(BrightnessValue, TwentyFourStepsFrom10To255) {

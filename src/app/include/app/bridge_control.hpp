@@ -7,40 +7,40 @@
 // Threads: any thread calls any member. m_ guards run_stop_ and restart_; shutdown_ is an
 // event with its own lock, taken while m_ is held and never the other way round.
 
-#include <mutex>
 #include <stop_token>
 
 #include "core/event.hpp"
+#include "core/thread_annotations.hpp"
 
 namespace torvane {
 
 class BridgeControl {
 public:
     // The program ends: the running run stops, and no run starts again.
-    void request_shutdown();
+    void request_shutdown() EXCLUDES(m_);
     // The running run stops, and the supervisor chooses a panel again.
-    void request_restart();
+    void request_restart() EXCLUDES(m_);
     // The running run's panel is gone: its end is a restart, and its "[END]" line stays
     // hidden unless the program is ending too.
-    void note_panel_lost();
+    void note_panel_lost() EXCLUDES(m_);
 
     bool shutdown_requested() const { return shutdown_.is_set(); }
     // A restart asked for, or a panel lost, since the current run began.
-    bool restart_requested() const;
+    bool restart_requested() const EXCLUDES(m_);
     // A restart on its way that is not also the program's end.
-    bool restart_pending() const;
+    bool restart_pending() const EXCLUDES(m_);
 
     // The supervisor, before each run: forgets the previous run's restart and hands out the
     // new run's token, already raised once the program is ending.
-    std::stop_token begin_run();
+    std::stop_token begin_run() EXCLUDES(m_);
 
     // Raised once by request_shutdown: the supervisor's waits between runs end on it at once.
     Event& shutdown_event() { return shutdown_; }
 
 private:
-    mutable std::mutex m_;
-    std::stop_source run_stop_;  // guarded by m_
-    bool restart_ = false;       // guarded by m_
+    mutable Mutex m_;
+    std::stop_source run_stop_ GUARDED_BY(m_);
+    bool restart_ GUARDED_BY(m_) = false;
     Event shutdown_;
 };
 

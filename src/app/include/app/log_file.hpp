@@ -33,12 +33,12 @@ public:
 
     // Opens (and makes) the file now, so that a file that cannot be written is known at
     // start. Throws IoError.
-    void start();
+    void start() EXCLUDES(lock_);
 
     // Appends each line of `message` as "{stamp} {line}". Rotates first when the file has
     // reached the size limit. Throws IoError when the file cannot be opened or written; the
     // next write tries again from a fresh open.
-    void write(std::string_view message);
+    void write(std::string_view message) EXCLUDES(lock_);
 
     const std::filesystem::path& path() const { return path_; }
 

@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: MIT
 #pragma once
-// A value replaced as a whole and read as a whole from any thread, never torn.
+// A value replaced as a whole and read as a whole from any thread, never torn. m_ guards
+// value_ and is a leaf lock.
 
-#include <mutex>
 #include <utility>
+
+#include "core/thread_annotations.hpp"
 
 namespace torvane {
 
@@ -12,18 +14,18 @@ class SharedValue {
 public:
     SharedValue() = default;
     explicit SharedValue(T initial) : value_(std::move(initial)) {}
-    T load() const {
-        std::lock_guard lk(m_);
+    T load() const EXCLUDES(m_) {
+        MutexLock lk(m_);
         return value_;
     }
-    void store(T value) {
-        std::lock_guard lk(m_);
+    void store(T value) EXCLUDES(m_) {
+        MutexLock lk(m_);
         value_ = std::move(value);
     }
 
 private:
-    mutable std::mutex m_;
-    T value_{};
+    mutable Mutex m_;
+    T value_ GUARDED_BY(m_){};
 };
 
 }  // namespace torvane

@@ -14,7 +14,6 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <span>
 #include <string>
@@ -22,6 +21,7 @@
 #include <vector>
 
 #include "core/device_identity.hpp"
+#include "core/thread_annotations.hpp"
 #include "panel/bytes.hpp"
 #include "panel/display_commands.hpp"
 #include "panel/font_payload.hpp"
@@ -44,7 +44,7 @@ public:
     using TimeSource = std::function<TimeStamp()>;
 
     // Sends nothing. dest defaults to the configured PFP_DEST.
-    DirectHidDisplaySender(std::shared_ptr<HidDevice> dev, std::mutex& hid_lock,
+    DirectHidDisplaySender(std::shared_ptr<HidDevice> dev, Mutex& hid_lock,
                            std::optional<DestId> dest = std::nullopt);
 
     // Font upload, initialisation and clear, with their pauses; then frames flow.
@@ -73,9 +73,9 @@ public:
     // A zeroed command report with F0 and the next sequence number.
     Report _new_message();
     // One 64-byte report under the HID lock.
-    void _write_report(std::span<const std::uint8_t> report);
-    void send_display_commands(const std::vector<Bytes>& commands);
-    void send_cdu_display_bytes(std::span<const std::uint8_t> byte_data);
+    void _write_report(std::span<const std::uint8_t> report) EXCLUDES(hid_lock_);
+    void send_display_commands(const std::vector<Bytes>& commands) EXCLUDES(frame_lock_, hid_lock_);
+    void send_cdu_display_bytes(std::span<const std::uint8_t> byte_data) EXCLUDES(frame_lock_, hid_lock_);
 
     // --- Start-up sequences ---
     std::vector<Bytes> pfp_init_commands() const;
@@ -100,9 +100,9 @@ private:
     FontCommands load_fonts() const;
 
     std::shared_ptr<HidDevice> dev_;
-    std::mutex& hid_lock_;
+    Mutex& hid_lock_;
     const DestId dest_;
-    std::mutex frame_lock_;                   // whole frames and command calls
+    Mutex frame_lock_ ACQUIRED_BEFORE(hid_lock_);  // whole frames and command calls
     std::atomic<std::uint8_t> counter_{0};    // advanced only under frame_lock_ (and by _new_message)
     std::atomic<bool> started_{false};
     SleepFn sleep_;

@@ -13,13 +13,13 @@
 #include <cstdint>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "core/constants.hpp"
 #include "core/device_identity.hpp"
+#include "core/thread_annotations.hpp"
 #include "panel/hid_device.hpp"
 #include "panel/panel_outputs.hpp"
 
@@ -66,40 +66,41 @@ class PfpLedController : public LightOutput {
 public:
     // Sends nothing. Without hid_lock the controller uses a lock of its own; dest defaults
     // to the configured PFP_DEST. The step starts from RUNTIME_CONFIG.
-    PfpLedController(std::shared_ptr<HidDevice> dev, std::mutex* hid_lock = nullptr,
+    PfpLedController(std::shared_ptr<HidDevice> dev, Mutex* hid_lock = nullptr,
                      std::optional<DestId> dest = std::nullopt);
 
     // The stored backlight (forced) and every LED off: seven messages.
-    void start();
+    void start() EXCLUDES(lock_);
     // name in any letter case; writes only when the LED's value changes.
-    void set_led(std::string_view name, bool on);
-    void apply_psx_cdu_lights_bitmask(std::int64_t state) override;
+    void set_led(std::string_view name, bool on) EXCLUDES(lock_);
+    void apply_psx_cdu_lights_bitmask(std::int64_t state) override EXCLUDES(lock_);
     // Moves the backlight by delta steps within 0..23; returns the current step.
-    int change_screen_brightness_step(int delta);
-    int get_screen_brightness_step() const;
+    int change_screen_brightness_step(int delta) EXCLUDES(lock_);
+    int get_screen_brightness_step() const EXCLUDES(lock_);
     // Re-sends the current backlight to both lights; IoError when a write reports 0 bytes
     // or fails. The only operation that checks its writes: elsewhere a failed write goes
     // unnoticed and the new state is kept.
-    void refresh_screen_brightness_keepalive();
+    void refresh_screen_brightness_keepalive() EXCLUDES(lock_);
     // Both backlights to 0 (key first) and every LED off; the stored step is kept.
-    void force_blackout();
+    void force_blackout() EXCLUDES(lock_);
     // The blackout, never throwing: a closed panel is silent, other errors logged.
-    void stop();
+    void stop() EXCLUDES(lock_);
 
 private:
     // The count of bytes the panel reports, or -1 when the write failed with an I/O error.
-    int _write_light_control_message(int light_type, int value);
-    void _set_screen_brightness_step_unlocked(int step, bool force = false);
-    void _set_led_unlocked(std::string_view upper_name, int light_type, bool on, bool force = false);
-    void _all_leds_off_unlocked();
+    int _write_light_control_message(int light_type, int value) REQUIRES(lock_) EXCLUDES(hid_lock_);
+    void _set_screen_brightness_step_unlocked(int step, bool force = false) REQUIRES(lock_);
+    void _set_led_unlocked(std::string_view upper_name, int light_type, bool on, bool force = false)
+        REQUIRES(lock_);
+    void _all_leds_off_unlocked() REQUIRES(lock_);
 
     std::shared_ptr<HidDevice> dev_;
-    std::mutex own_hid_lock_;
-    std::mutex& hid_lock_;
+    Mutex own_hid_lock_;
+    Mutex& hid_lock_;
     const DestId dest_;
-    mutable std::mutex lock_;
-    std::map<std::string, int, std::less<>> last_states_;  // guarded by lock_
-    int screen_brightness_step_;                           // guarded by lock_
+    mutable Mutex lock_ ACQUIRED_BEFORE(hid_lock_);
+    std::map<std::string, int, std::less<>> last_states_ GUARDED_BY(lock_);
+    int screen_brightness_step_ GUARDED_BY(lock_);
 };
 
 }  // namespace torvane
