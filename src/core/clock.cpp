@@ -24,17 +24,22 @@ TimerClock& steady_timer_clock() {
 }
 
 bool TimerClock::wait(Event& stop, double seconds) {
+    return wait_or(stop, seconds, [] { return false; });
+}
+
+bool TimerClock::wait_or(Event& stop, double seconds, const std::function<bool()>& done) {
     const double due = now() + (seconds > 0 ? seconds : 0.0);
     if (const auto wall = wall_time_of(due)) {
         for (;;) {
             const double left = std::chrono::duration<double>(*wall - std::chrono::steady_clock::now()).count();
             if (left <= 0) return stop.is_set();
-            if (stop.wait(left)) return true;
+            if (stop.wait_or_for(left, done)) return true;
+            if (done()) return false;
         }
     }
     // A clock moved by hand: every step wakes the wait to look at the time again.
     const std::uint64_t subscription = subscribe([&stop] { stop.notify(); });
-    const bool stopped = stop.wait_or([this, due] { return now() >= due; });
+    const bool stopped = stop.wait_or([&] { return now() >= due || done(); });
     unsubscribe(subscription);
     return stopped;
 }

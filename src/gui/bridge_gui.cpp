@@ -20,6 +20,7 @@
 #include "gui/canvas_widget.hpp"
 #include "gui/program_icon.hpp"
 #include "gui/window_style.hpp"
+#include "window_geometry.hpp"
 
 namespace torvane {
 
@@ -39,7 +40,7 @@ int parse_offset(const std::string& sign, const std::string& number) {
 
 }  // namespace
 
-Geometry _split_geometry(std::string_view geometry) {
+Geometry split_geometry(std::string_view geometry) {
     static const std::regex pattern(R"(^(\d+)x(\d+)([+-])(-?\d+)([+-])(-?\d+)$)");
     std::match_results<std::string_view::const_iterator> m;
     if (!std::regex_match(geometry.begin(), geometry.end(), m, pattern))
@@ -61,7 +62,7 @@ struct Position {
 Position position_or(const std::optional<std::string>& geometry, Position fallback) {
     if (!geometry) return fallback;
     try {
-        const Geometry g = _split_geometry(*geometry);
+        const Geometry g = split_geometry(*geometry);
         return {g.x, g.y};
     } catch (const InvalidValueError&) {
         return fallback;
@@ -77,11 +78,11 @@ std::string geometry_text(int width, int height, int x, int y) {
 BridgeGui::BridgeGui(Session& session, BridgeRun bridge_run, WindowPlatform platform)
     : session_(session), bridge_run_(std::move(bridge_run)), platform_(std::move(platform)) {
     if (!platform_.set_always_on_top) platform_.set_always_on_top = set_always_on_top;
-    root_ = std::make_unique<ShellWindow>([this] { request_stop(); }, [this] { _on_escape(); });
-    root_->setWindowTitle(QString::fromStdString(_display_title()));
+    root_ = std::make_unique<ShellWindow>([this] { request_stop(); }, [this] { on_escape(); });
+    root_->setWindowTitle(QString::fromStdString(display_title()));
     root_->setWindowIcon(program_icon());
 
-    const SavedWindowPositions saved = _load_saved_window_positions();
+    const SavedWindowPositions saved = load_saved_window_positions();
     state_.full_geometry = std::to_string(FULL_WIDTH) + "x" + std::to_string(FULL_HEIGHT);
     if (saved.full_x && saved.full_y)
         state_.full_geometry = geometry_text(FULL_WIDTH, FULL_HEIGHT, *saved.full_x, *saved.full_y);
@@ -97,28 +98,28 @@ BridgeGui::BridgeGui(Session& session, BridgeRun bridge_run, WindowPlatform plat
     if (platform_.hide_window_around_restyle) {
         root_->hide();
         apply_borderless_window_style(*root_, QSize(FULL_WIDTH, FULL_HEIGHT), false);
-        _apply_geometry(state_.full_geometry);
+        apply_geometry(state_.full_geometry);
     } else {
-        _apply_geometry(state_.full_geometry);
+        apply_geometry(state_.full_geometry);
         apply_borderless_window_style(*root_, QSize(FULL_WIDTH, FULL_HEIGHT), false);
     }
 
     panel_list_watch_ = std::make_unique<PanelListWatch>(
         [this](const PanelListView& view) {
-            QMetaObject::invokeMethod(root_.get(), [this, view] { _take_panel_list(view); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(root_.get(), [this, view] { take_panel_list(view); }, Qt::QueuedConnection);
         },
         [&session = session_](bool force_scan) { return gather_panel_list(session, force_scan); });
 
     canvas_ = new CanvasWidget(*this, root_.get());
     root_->canvas = canvas_;
     canvas_->setGeometry(root_->rect());
-    address_editor_ = std::make_unique<AddressEditor>(*canvas_, [this] { _save_simulator_address(); });
+    address_editor_ = std::make_unique<AddressEditor>(*canvas_, [this] { save_simulator_address(); });
 
     refresh_timer_.setInterval(REFRESH_MS);
-    QObject::connect(&refresh_timer_, &QTimer::timeout, root_.get(), [this] { _refresh(); });
+    QObject::connect(&refresh_timer_, &QTimer::timeout, root_.get(), [this] { refresh(); });
     refresh_timer_.start();
     root_->show();
-    _draw();
+    draw();
 }
 
 BridgeGui::~BridgeGui() {
@@ -188,7 +189,7 @@ void BridgeGui::set_psx_sender(std::shared_ptr<CduLink> link) {
     QMetaObject::invokeMethod(
         root_.get(),
         [this, handed] {
-            const std::shared_ptr<CduLink> current = _psx_sender();
+            const std::shared_ptr<CduLink> current = psx_sender();
             if (destroyed_ || !state_.about_open || !current || current != handed.lock()) return;
             if (about_overlay_link_.lock() == current) return;  // the box was opened on it
             about_overlay_link_ = current;
@@ -201,18 +202,18 @@ void BridgeGui::set_psx_sender(std::shared_ptr<CduLink> link) {
         Qt::QueuedConnection);
 }
 
-std::shared_ptr<CduLink> BridgeGui::_psx_sender() const {
+std::shared_ptr<CduLink> BridgeGui::psx_sender() const {
     std::lock_guard lk(sender_lock_);
     return psx_sender_;
 }
 
-std::string BridgeGui::_display_title() const {
+std::string BridgeGui::display_title() const {
     return std::string(GUI_APPLICATION_TITLE) + " - " + session_.device.label.load();
 }
 
 void BridgeGui::update_title() {
     if (destroyed_) return;
-    const QString title = QString::fromStdString(_display_title());
+    const QString title = QString::fromStdString(display_title());
     if (root_->windowTitle() != title) root_->setWindowTitle(title);
 }
 
@@ -221,23 +222,23 @@ void BridgeGui::add_log(std::string_view message) {
     log_queue_.emplace_back(message);
 }
 
-void BridgeGui::_append_log(std::string_view message) {
+void BridgeGui::append_log(std::string_view message) {
     // The view keeps its distance from the newest line: the offset is left alone here.
     log_lines_.append(split_log_message(message));
 }
 
-bool BridgeGui::_bridge_thread_ended() const {
+bool BridgeGui::bridge_thread_ended() const {
     return bridge_thread_.started() && !bridge_thread_.alive();
 }
 
-void BridgeGui::_refresh() {
+void BridgeGui::refresh() {
     if (destroyed_) return;
     std::deque<std::string> batch;
     {
         std::lock_guard lk(queue_lock_);
         batch.swap(log_queue_);
     }
-    for (const auto& message : batch) _append_log(message);
+    for (const auto& message : batch) append_log(message);
     update_title();
     // An open settings panel follows the USB bus at the pace of the scan cache.
     if (state_.settings_open && ++state_.refreshes_since_list_request * REFRESH_MS >= USB_SCAN_CACHE_SECONDS * 1000) {
@@ -246,16 +247,16 @@ void BridgeGui::_refresh() {
     }
     // A close asked for before the bridge thread was started must not wait for a thread
     // that will never run (the start refuses once the window is stopping).
-    const bool bridge_done = _bridge_thread_ended() || !bridge_thread_.started();
+    const bool bridge_done = bridge_thread_ended() || !bridge_thread_.started();
     if (state_.close_when_stopped && bridge_done) {
         refresh_timer_.stop();
-        QTimer::singleShot(100, root_.get(), [this] { _destroy_window(); });
+        QTimer::singleShot(100, root_.get(), [this] { destroy_window(); });
         return;
     }
-    _draw();
+    draw();
 }
 
-void BridgeGui::_destroy_window() {
+void BridgeGui::destroy_window() {
     if (destroyed_) return;
     destroyed_ = true;
     refresh_timer_.stop();
@@ -277,10 +278,10 @@ void BridgeGui::request_stop() {
         log_debug("[CONFIG] failed to save GUI position: " + describe(e));
     }
     session_.bridge_control.request_shutdown();
-    _draw();
+    draw();
 }
 
-SavedWindowPositions BridgeGui::_load_saved_window_positions() const {
+SavedWindowPositions BridgeGui::load_saved_window_positions() const {
     SavedWindowPositions out;
     try {
         const IniParseResult ini = read_ini_file(session_.settings.file());
@@ -317,9 +318,9 @@ void BridgeGui::save_window_positions() {
 }
 
 // "WxH" or "WxH+X+Y"; anything else leaves the window as it is.
-void BridgeGui::_apply_geometry(std::string_view geometry) {
+void BridgeGui::apply_geometry(std::string_view geometry) {
     try {
-        const Geometry g = _split_geometry(geometry);
+        const Geometry g = split_geometry(geometry);
         root_->resize(g.width, g.height);
         root_->move(g.x, g.y);
         return;
@@ -333,7 +334,7 @@ void BridgeGui::_apply_geometry(std::string_view geometry) {
     }
 }
 
-void BridgeGui::_toggle_mini_mode() {
+void BridgeGui::toggle_mini_mode() {
     if (destroyed_) return;
     state_.settings_open = false;
     state_.device_dropdown_open = false;
@@ -375,7 +376,7 @@ void BridgeGui::_toggle_mini_mode() {
         set_windows_toolwindow(w, false);
         w.setMinimumSize(FULL_WIDTH, FULL_HEIGHT);
         w.setMaximumSize(10000, 10000);
-        _apply_geometry(state_.full_geometry);
+        apply_geometry(state_.full_geometry);
         w.show();
         w.raise();
         QTimer::singleShot(0, root_.get(), [this] {
@@ -383,7 +384,7 @@ void BridgeGui::_toggle_mini_mode() {
         });
         w.activateWindow();
     }
-    _draw();
+    draw();
 }
 
 int BridgeGui::measure_log_text(std::string_view text) const {

@@ -97,10 +97,10 @@ void CanvasWidget::paintEvent(QPaintEvent*) {
 void CanvasWidget::mousePressEvent(QMouseEvent* event) {
     const QPointF pos = event->position();
     switch (classify_press(event->button(), event->modifiers(), gui_.platform().secondary_click_modifier)) {
-        case PressKind::Primary: gui_._on_click(pos.x(), pos.y()); break;
-        case PressKind::Secondary: gui_._on_secondary_click(pos.x(), pos.y()); break;
-        case PressKind::Older: gui_._scroll_log(-1); break;
-        case PressKind::Newer: gui_._scroll_log(+1); break;
+        case PressKind::Primary: gui_.on_click(pos.x(), pos.y()); break;
+        case PressKind::Secondary: gui_.on_secondary_click(pos.x(), pos.y()); break;
+        case PressKind::Older: gui_.scroll_log(-1); break;
+        case PressKind::Newer: gui_.scroll_log(+1); break;
         case PressKind::Other: break;
     }
     event->accept();
@@ -110,38 +110,38 @@ void CanvasWidget::mousePressEvent(QMouseEvent* event) {
 void CanvasWidget::mouseDoubleClickEvent(QMouseEvent* event) {
     const QPointF pos = event->position();
     switch (classify_press(event->button(), event->modifiers(), gui_.platform().secondary_click_modifier)) {
-        case PressKind::Primary: gui_._on_double_click(pos.x(), pos.y()); break;
-        case PressKind::Secondary: gui_._on_secondary_click(pos.x(), pos.y()); break;
-        case PressKind::Older: gui_._scroll_log(-1); break;
-        case PressKind::Newer: gui_._scroll_log(+1); break;
+        case PressKind::Primary: gui_.on_double_click(pos.x(), pos.y()); break;
+        case PressKind::Secondary: gui_.on_secondary_click(pos.x(), pos.y()); break;
+        case PressKind::Older: gui_.scroll_log(-1); break;
+        case PressKind::Newer: gui_.scroll_log(+1); break;
         case PressKind::Other: break;
     }
     event->accept();
 }
 
 void CanvasWidget::mouseReleaseEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton) gui_._on_release();
+    if (event->button() == Qt::LeftButton) gui_.on_release();
     event->accept();
 }
 
 void CanvasWidget::mouseMoveEvent(QMouseEvent* event) {
     const QPointF pos = event->position();
     if (event->buttons().testFlag(Qt::LeftButton))
-        gui_._on_drag(pos.x(), pos.y(), event->globalPosition());
+        gui_.on_drag(pos.x(), pos.y(), event->globalPosition());
     else
-        gui_._on_motion(pos.x(), pos.y());
+        gui_.on_motion(pos.x(), pos.y());
     event->accept();
 }
 
 void CanvasWidget::wheelEvent(QWheelEvent* event) {
     // Horizontal turns and a touchpad's begin/end notices carry no vertical turn.
-    if (const int delta = event->angleDelta().y(); delta != 0) gui_._on_mousewheel(delta);
+    if (const int delta = event->angleDelta().y(); delta != 0) gui_.on_mousewheel(delta);
     event->accept();
 }
 
 void CanvasWidget::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    gui_._draw();
+    gui_.draw();
 }
 
 ShellWindow::ShellWindow(std::function<void()> on_close_request, std::function<void()> on_escape)

@@ -29,7 +29,7 @@ constexpr const char* ABOUT_FONT_CREDIT = "Font: DejaVu fonts team, Bitstream Ve
 
 }  // namespace
 
-void BridgeGui::_draw() {
+void BridgeGui::draw() {
     if (destroyed_ || !canvas_) return;
     const int min_w = state_.mini_mode ? MINI_WIDTH : FULL_WIDTH;
     const int min_h = state_.mini_mode ? MINI_HEIGHT : FULL_HEIGHT;
@@ -49,78 +49,78 @@ void BridgeGui::_draw() {
         state_.settings_panel_bounds.reset();
         state_.device_field_bounds.reset();
         state_.device_option_bounds.clear();
-        _draw_address_fields(W);  // hides the address fields
-        _draw_mini(W, H);
-        _draw_mini_status_marks();
+        draw_address_fields(W);  // hides the address fields
+        draw_mini(W, H);
+        draw_mini_status_marks();
     } else {
         scene_.background = WINDOW_BG;
         const int r = W - MARGIN;
         const int button_top = H - 46, button_bottom = H - 16;
-        _draw_header(r);
-        _draw_log(MARGIN, r, LOG_TOP, button_top - 13);
-        _draw_status_strip(MARGIN, r, LOG_TOP);
-        _draw_cdu_buttons(MARGIN, button_top, button_bottom);
-        _draw_button("QUIT", r - 88, button_top, r, button_bottom, _bridge_thread_ended() ? "Close" : "Quit");
-        _draw_menu(r);
-        _draw_about(W, H);
-        _draw_settings(W, H);
+        draw_header(r);
+        draw_log(MARGIN, r, LOG_TOP, button_top - 13);
+        draw_status_strip(MARGIN, r, LOG_TOP);
+        draw_cdu_buttons(MARGIN, button_top, button_bottom);
+        draw_button("QUIT", r - 88, button_top, r, button_bottom, bridge_thread_ended() ? "Close" : "Quit");
+        draw_menu(r);
+        draw_about(W, H);
+        draw_settings(W, H);
     }
     if (!(scene_ == previous)) canvas_->update();
 }
 
-void BridgeGui::_panel(double x1, double y1, double x2, double y2) {
+void BridgeGui::draw_panel(double x1, double y1, double x2, double y2) {
     scene_.rect(Rect{x1, y1, x2, y2}, PANEL_BG, BORDER_FG, 1);
 }
 
-void BridgeGui::_draw_header(double r) {
-    scene_.text(16, 25, _display_title(), Anchor::West, TITLE_FG, helvetica(15, true));
+void BridgeGui::draw_header(double r) {
+    scene_.text(16, 25, display_title(), Anchor::West, TITLE_FG, helvetica(15, true));
     scene_.text(r - 28, 25, "v" + std::string(VERSION), Anchor::East, TITLE_FG, helvetica(15));
     scene_.text(r, 25, "\u22EF", Anchor::East, TITLE_FG, helvetica(18, true));
     state_.menu_button_bounds = Rect{r - 22, 10, r + 2, 40};
 }
 
-void BridgeGui::_draw_button(const std::string& name, double x1, double y1, double x2, double y2,
-                             const std::string& label, bool active) {
+void BridgeGui::draw_button(const std::string& name, double x1, double y1, double x2, double y2,
+                            const std::string& label, bool active) {
     scene_.rect(Rect{x1, y1, x2, y2}, active ? BUTTON_ACTIVE_BG : BUTTON_BG, BORDER_FG, 1);
     scene_.text((x1 + x2) / 2, (y1 + y2) / 2, label, Anchor::Center, active ? BUTTON_ACTIVE_TEXT : BUTTON_TEXT,
                 helvetica(12, active));
     state_.button_bounds.emplace_back(name, Rect{x1, y1, x2, y2});
 }
 
-void BridgeGui::_draw_cdu_buttons(double margin, double top, double bottom, bool include_mode) {
+void BridgeGui::draw_cdu_buttons(double margin, double top, double bottom, bool include_mode) {
     const char active = session_.runtime_config.get_active_cdu();
     const char letters[] = {'L', 'C', 'R'};
     for (int i = 0; i < 3; ++i) {
         const double x1 = margin + i * 78;
         const std::string letter(1, letters[i]);
-        _draw_button(letter, x1, top, x1 + 70, bottom, "CDU " + letter, letters[i] == active);
+        draw_button(letter, x1, top, x1 + 70, bottom, "CDU " + letter, letters[i] == active);
     }
     if (include_mode) {
         const double x1 = margin + 3 * 78 + 18;
-        _draw_button("MODE", x1, top, x1 + 70, bottom, "Mini");
+        draw_button("MODE", x1, top, x1 + 70, bottom, "Mini");
     }
 }
 
-const std::vector<std::string>& BridgeGui::_wrapped_log_lines() {
+const std::vector<std::string>& BridgeGui::wrapped_log_lines() {
     return log_lines_.visual_lines(std::max(80, state_.log_content_width),
                                    [this](std::string_view text) { return measure_log_text(text); });
 }
 
-int BridgeGui::_visible_log_line_count() const {
+int BridgeGui::visible_log_line_count() const {
     if (!state_.log_track_bounds) return 10;
     const auto& t = *state_.log_track_bounds;
     return std::max(1, static_cast<int>(t.y2 - t.y1 - 8) / LOG_LINE_HEIGHT);
 }
 
-void BridgeGui::_draw_log(double m, double r, double top, double bottom) {
-    _panel(m, top, r, bottom);
+void BridgeGui::draw_log(double m, double r, double top, double bottom) {
+    draw_panel(m, top, r, bottom);
     const int text_left = static_cast<int>(m) + 12, text_right = static_cast<int>(r) - 30;
     const int text_top = static_cast<int>(top) + 18, text_bottom = static_cast<int>(bottom) - 8;
     state_.log_content_width = std::max(80, text_right - text_left);
     const Rect track{r - 18, static_cast<double>(text_top), r - 8, static_cast<double>(text_bottom)};
     state_.log_track_bounds = track;
 
-    const std::vector<std::string>& lines = _wrapped_log_lines();
+    const std::vector<std::string>& lines = wrapped_log_lines();
     const int n = static_cast<int>(lines.size());
     const int visible = std::max(1, (text_bottom - text_top) / LOG_LINE_HEIGHT);
     const int max_offset = std::max(0, n - visible);
@@ -152,7 +152,7 @@ void BridgeGui::_draw_log(double m, double r, double top, double bottom) {
     }
 }
 
-void BridgeGui::_draw_menu(double r) {
+void BridgeGui::draw_menu(double r) {
     if (state_.mini_mode || !state_.menu_open) {
         state_.menu_bounds.reset();
         return;
@@ -174,7 +174,7 @@ void BridgeGui::_draw_menu(double r) {
     }
 }
 
-void BridgeGui::_draw_about(double W, double H) {
+void BridgeGui::draw_about(double W, double H) {
     if (state_.mini_mode || !state_.about_open) return;
     scene_.rect(Rect{52, 105, W - 52, H - 80}, PANEL_BG, BORDER_FG, 1);
     const double cx = W / 2;
@@ -185,7 +185,7 @@ void BridgeGui::_draw_about(double W, double H) {
     scene_.text(cx, H - 100, "Click anywhere to close", Anchor::Center, MUTED_FG, helvetica(10));
 }
 
-void BridgeGui::_draw_mini(double, double) {
+void BridgeGui::draw_mini(double, double) {
     scene_.background = MINI_BG;
     const char active = session_.runtime_config.get_active_cdu();
     const char letters[] = {'L', 'C', 'R'};

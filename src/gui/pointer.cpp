@@ -42,12 +42,12 @@ void call_link(F&& f) {
 
 }  // namespace
 
-void BridgeGui::_on_click(double x, double y) {
+void BridgeGui::on_click(double x, double y) {
     if (destroyed_) return;
     if (state_.mini_mode) {
         for (const auto& [name, rect] : state_.button_bounds) {
             if (rect.contains(x, y)) {
-                _select_cdu(name[0]);
+                select_cdu(name[0]);
                 return;
             }
         }
@@ -57,33 +57,33 @@ void BridgeGui::_on_click(double x, double y) {
     }
 
     if (state_.settings_open) {
-        _settings_click(x, y);
+        settings_click(x, y);
         return;
     }
     if (state_.about_open) {
-        _close_about();
+        close_about();
         return;
     }
     if (inside(state_.menu_button_bounds, x, y)) {
         state_.menu_open = !state_.menu_open;
-        _draw();
+        draw();
         return;
     }
     if (state_.menu_open && inside(state_.menu_bounds, x, y)) {
         // The bottom edge (one index past the last) still belongs to "About".
         switch (static_cast<int>((y - state_.menu_bounds->y1) / 30)) {
-            case 0: _copy_log_to_clipboard(); break;
-            case 1: _toggle_debug(); break;
-            case 2: _show_settings(); break;
-            case 3: _open_log_folder(); break;
-            case 4: _toggle_autostart(); break;
-            default: _show_about(); break;
+            case 0: copy_log_to_clipboard(); break;
+            case 1: toggle_debug(); break;
+            case 2: show_settings(); break;
+            case 3: open_log_folder(); break;
+            case 4: toggle_autostart(); break;
+            default: show_about(); break;
         }
         return;
     }
     if (state_.menu_open) {
         state_.menu_open = false;
-        _draw();
+        draw();
         return;
     }
     if (inside(state_.log_thumb_bounds, x, y)) {
@@ -91,26 +91,26 @@ void BridgeGui::_on_click(double x, double y) {
         return;
     }
     if (inside(state_.log_track_bounds, x, y)) {
-        if (state_.log_thumb_bounds) _scroll_log(y < state_.log_thumb_bounds->y1 ? -3 : 3);
+        if (state_.log_thumb_bounds) scroll_log(y < state_.log_thumb_bounds->y1 ? -3 : 3);
         return;
     }
     for (const auto& [name, rect] : state_.button_bounds) {
         if (!rect.contains(x, y)) continue;
         if (name == "QUIT") {
-            if (_bridge_thread_ended()) {
+            if (bridge_thread_ended()) {
                 try {
                     save_window_positions();
                 } catch (const std::exception& e) {
                     log_debug("[CONFIG] failed to save GUI position: " + describe(e));
                 }
-                _destroy_window();
+                destroy_window();
             } else {
                 request_stop();
             }
         } else if (name == "MODE") {
-            _toggle_mini_mode();
+            toggle_mini_mode();
         } else {
-            _select_cdu(name[0]);
+            select_cdu(name[0]);
         }
         return;
     }
@@ -120,27 +120,27 @@ void BridgeGui::_on_click(double x, double y) {
     }
 }
 
-void BridgeGui::_on_double_click(double x, double y) {
+void BridgeGui::on_double_click(double x, double y) {
     if (destroyed_ || !state_.mini_mode) return;
     for (const auto& [name, rect] : state_.button_bounds)
         if (rect.contains(x, y)) return;
     state_.mini_drag_anchor.reset();
-    _toggle_mini_mode();
+    toggle_mini_mode();
 }
 
-void BridgeGui::_on_secondary_click(double, double) {
+void BridgeGui::on_secondary_click(double, double) {
     if (destroyed_ || !state_.mini_mode) return;
     state_.mini_drag_anchor.reset();
-    _toggle_mini_mode();
+    toggle_mini_mode();
 }
 
-void BridgeGui::_on_release() {
+void BridgeGui::on_release() {
     state_.log_dragging = false;
     state_.mini_drag_anchor.reset();
     state_.full_drag_anchor.reset();
 }
 
-void BridgeGui::_on_drag(double, double y, QPointF screen_pos) {
+void BridgeGui::on_drag(double, double y, QPointF screen_pos) {
     if (destroyed_) return;
     std::optional<QPointF>& anchor = state_.mini_mode ? state_.mini_drag_anchor : state_.full_drag_anchor;
     if (anchor) {
@@ -161,8 +161,8 @@ void BridgeGui::_on_drag(double, double y, QPointF screen_pos) {
     if (state_.mini_mode || !state_.log_dragging || !state_.log_track_bounds) return;
 
     const int y1 = static_cast<int>(state_.log_track_bounds->y1), y2 = static_cast<int>(state_.log_track_bounds->y2);
-    const int visible = _visible_log_line_count();
-    const int n = static_cast<int>(_wrapped_log_lines().size());
+    const int visible = visible_log_line_count();
+    const int n = static_cast<int>(wrapped_log_lines().size());
     const int max_offset = std::max(0, n - visible);
     if (max_offset == 0) return;
     const int h = std::max(1, y2 - y1);
@@ -172,10 +172,10 @@ void BridgeGui::_on_drag(double, double y, QPointF screen_pos) {
     thumb_top = std::max(y1, std::min(thumb_top, y2 - thumb_height));
     const double ratio = static_cast<double>(thumb_top - y1) / usable;
     state_.log_scroll_offset = round_half_even((1.0 - ratio) * max_offset);
-    _draw();
+    draw();
 }
 
-void BridgeGui::_on_motion(double x, double y) {
+void BridgeGui::on_motion(double x, double y) {
     if (destroyed_) return;
     bool hand = false;
     for (const auto& [name, rect] : state_.button_bounds) hand = hand || rect.contains(x, y);
@@ -187,44 +187,44 @@ void BridgeGui::_on_motion(double x, double y) {
         canvas_->unsetCursor();
 }
 
-void BridgeGui::_on_mousewheel(int delta) {
+void BridgeGui::on_mousewheel(int delta) {
     if (destroyed_ || state_.mini_mode || !state_.log_track_bounds) return;
-    _scroll_log(delta > 0 ? -3 : 3);
+    scroll_log(delta > 0 ? -3 : 3);
 }
 
-void BridgeGui::_scroll_log(int lines) {
+void BridgeGui::scroll_log(int lines) {
     if (destroyed_ || state_.mini_mode) return;
-    const int visible = _visible_log_line_count();
-    const int max_offset = std::max(0, static_cast<int>(_wrapped_log_lines().size()) - visible);
+    const int visible = visible_log_line_count();
+    const int max_offset = std::max(0, static_cast<int>(wrapped_log_lines().size()) - visible);
     state_.log_scroll_offset = std::clamp(state_.log_scroll_offset - lines, 0, max_offset);
-    _draw();
+    draw();
 }
 
-void BridgeGui::_on_escape() {
+void BridgeGui::on_escape() {
     if (destroyed_) return;
     if (state_.device_dropdown_open) {
         state_.device_dropdown_open = false;
-        _draw();
+        draw();
     } else if (state_.settings_open) {
-        _close_settings();
+        close_settings();
     } else if (state_.about_open) {
-        _close_about();
+        close_about();
     } else if (state_.menu_open) {
         state_.menu_open = false;
-        _draw();
+        draw();
     }
 }
 
-void BridgeGui::_select_cdu(char letter) {
+void BridgeGui::select_cdu(char letter) {
     if (state_.stopping) return;
-    const std::shared_ptr<CduLink> link = _psx_sender();
+    const std::shared_ptr<CduLink> link = psx_sender();
     if (!link) return;
     bool accepted = false;
     call_link([&] { accepted = link->set_active_cdu(std::string_view(&letter, 1)); });
-    if (accepted) _draw();
+    if (accepted) draw();
 }
 
-void BridgeGui::_copy_log_to_clipboard() {
+void BridgeGui::copy_log_to_clipboard() {
     std::string text;
     const std::vector<std::string> lines = log_lines_.lines();
     for (std::size_t i = 0; i < lines.size(); ++i) {
@@ -235,20 +235,20 @@ void BridgeGui::_copy_log_to_clipboard() {
     clipboard->clear();
     clipboard->setText(QString::fromStdString(text));
     state_.menu_open = false;
-    _draw();
+    draw();
 }
 
-void BridgeGui::_toggle_debug() {
+void BridgeGui::toggle_debug() {
     const bool on = !DEBUG.load();
     DEBUG.store(on);
     log(on ? "[CONFIG] Debug logging enabled" : "[CONFIG] Debug logging disabled");
     state_.menu_open = false;
-    _draw();
+    draw();
 }
 
-void BridgeGui::_open_log_folder() {
+void BridgeGui::open_log_folder() {
     state_.menu_open = false;
-    _draw();
+    draw();
     if (log_file_.empty()) {
         log("[CONFIG] no log file is written, so there is no log folder to open");
         return;
@@ -258,11 +258,11 @@ void BridgeGui::_open_log_folder() {
         log("[CONFIG] the log folder could not be opened: " + folder.string());
 }
 
-void BridgeGui::_toggle_autostart() {
+void BridgeGui::toggle_autostart() {
     state_.menu_open = false;
     if (!autostart_) {
         log("[CONFIG] starting with the system is not available here");
-        _draw();
+        draw();
         return;
     }
     try {
@@ -274,26 +274,26 @@ void BridgeGui::_toggle_autostart() {
     } catch (const std::exception& e) {
         log("[CONFIG] cannot change the start with the system: " + describe(e));
     }
-    _draw();
+    draw();
 }
 
-void BridgeGui::_show_about() {
+void BridgeGui::show_about() {
     state_.settings_open = false;
     state_.device_dropdown_open = false;
     state_.menu_open = false;
     state_.about_open = true;
-    const auto link = _psx_sender();
+    const auto link = psx_sender();
     about_overlay_link_ = link;
     if (link) call_link([&] { link->show_about_overlay(); });
-    _draw();
+    draw();
 }
 
-void BridgeGui::_close_about() {
+void BridgeGui::close_about() {
     if (!state_.about_open) return;
     state_.about_open = false;
     about_overlay_link_.reset();
-    if (const auto link = _psx_sender()) call_link([&] { link->hide_about_overlay(); });
-    _draw();
+    if (const auto link = psx_sender()) call_link([&] { link->hide_about_overlay(); });
+    draw();
 }
 
 }  // namespace torvane

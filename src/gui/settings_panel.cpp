@@ -31,9 +31,7 @@ constexpr const char* SAVE_TEXT = "#FFF8EE";
 
 }  // namespace
 
-ConfiguredDevice BridgeGui::_configured_device_choice() const { return configured_device_choice(session_); }
-
-void BridgeGui::_show_settings() {
+void BridgeGui::show_settings() {
     state_.menu_open = false;
     state_.about_open = false;
     state_.settings_open = true;
@@ -46,10 +44,10 @@ void BridgeGui::_show_settings() {
     state_.refreshes_since_list_request = 0;
     address_load_pending_ = true;
     panel_list_watch_->request(true);
-    _draw();
+    draw();
 }
 
-void BridgeGui::_save_simulator_address() {
+void BridgeGui::save_simulator_address() {
     if (!state_.settings_open || state_.mini_mode) return;
     const SimulatorAddressCheck check =
         check_simulator_address(address_editor_->host_text(), address_editor_->port_text());
@@ -57,7 +55,7 @@ void BridgeGui::_save_simulator_address() {
         state_.address_message = *check.problem;
         state_.address_message_is_error = true;
         torvane::log("[CONFIG] simulator address not saved: " + *check.problem);
-        _draw();
+        draw();
         return;
     }
     try {
@@ -67,7 +65,7 @@ void BridgeGui::_save_simulator_address() {
         state_.address_message = "Not saved: the settings file cannot be written";
         state_.address_message_is_error = true;
         torvane::log("[CONFIG] failed to save the simulator address: " + describe(e));
-        _draw();
+        draw();
         return;
     }
     const std::string address = check.host + ":" + std::to_string(check.port);
@@ -76,17 +74,17 @@ void BridgeGui::_save_simulator_address() {
     address_editor_->load(check.host, check.port);
     state_.address_message = "Saved: connecting to " + address;
     state_.address_message_is_error = false;
-    if (const auto link = _psx_sender()) {
+    if (const auto link = psx_sender()) {
         try {
             link->set_simulator_address(check.host, check.port);
         } catch (const std::exception& e) {
             log_debug("[GUI] " + describe(e));
         }
     }
-    _draw();
+    draw();
 }
 
-void BridgeGui::_draw_address_fields(double W) {
+void BridgeGui::draw_address_fields(double W) {
     state_.host_field_bounds.reset();
     state_.port_field_bounds.reset();
     state_.address_save_bounds.reset();
@@ -113,18 +111,18 @@ void BridgeGui::_draw_address_fields(double W) {
     address_editor_->place(host_field, port_field);
 }
 
-void BridgeGui::_close_settings() {
+void BridgeGui::close_settings() {
     state_.settings_open = false;
     state_.device_dropdown_open = false;
-    _draw();
+    draw();
 }
 
-void BridgeGui::_draw_settings(double W, double H) {
+void BridgeGui::draw_settings(double W, double H) {
     state_.settings_panel_bounds.reset();
     state_.device_field_bounds.reset();
     state_.device_option_bounds.clear();
     if (state_.mini_mode || !state_.settings_open) {
-        _draw_address_fields(W);
+        draw_address_fields(W);
         return;
     }
 
@@ -148,7 +146,7 @@ void BridgeGui::_draw_settings(double W, double H) {
         scene_.text(field.x2 - 28, mid, "Connected", Anchor::East, CONNECTED_FG, helvetica(9, true));
     scene_.text(field.x2 - 10, mid, "\u25BC", Anchor::Center, MUTED_FG, helvetica(9));
     state_.device_field_bounds = field;
-    _draw_address_fields(W);
+    draw_address_fields(W);
 
     if (state_.device_dropdown_open) {
         scene_.rect(Rect{140, LIST_TOP, field.x2, LIST_TOP + 12.0 * ROW_HEIGHT}, FIELD_BG, BORDER_FG, 1);
@@ -170,7 +168,7 @@ void BridgeGui::_draw_settings(double W, double H) {
     }
 }
 
-void BridgeGui::_settings_click(double x, double y) {
+void BridgeGui::settings_click(double x, double y) {
     if (state_.device_dropdown_open) {
         for (const auto& [choice, rect] : state_.device_option_bounds) {
             if (rect.contains(x, y)) {
@@ -184,16 +182,16 @@ void BridgeGui::_settings_click(double x, double y) {
         }
     }
     if (inside(state_.address_save_bounds, x, y)) {
-        _save_simulator_address();
+        save_simulator_address();
         return;
     }
     if (inside(state_.device_field_bounds, x, y)) {
         state_.device_dropdown_open = !state_.device_dropdown_open;
-        _draw();
+        draw();
         return;
     }
     if (inside(state_.settings_panel_bounds, x, y)) return;
-    _close_settings();
+    close_settings();
 }
 
 }  // namespace torvane

@@ -41,7 +41,7 @@ void BridgeGui::panel_status_changed(const PanelStatus& status) {
             state_.panel_status = status;
             // A panel chosen or lost may change what the settings panel lists.
             if (state_.settings_open) panel_list_watch_->request(false);
-            _draw();
+            draw();
         },
         Qt::QueuedConnection);
 }
@@ -52,12 +52,12 @@ void BridgeGui::link_status_changed(const LinkStatus& status) {
         [this, status] {
             if (destroyed_ || state_.link_status == status) return;
             state_.link_status = status;
-            _draw();
+            draw();
         },
         Qt::QueuedConnection);
 }
 
-void BridgeGui::_take_panel_list(const PanelListView& view) {
+void BridgeGui::take_panel_list(const PanelListView& view) {
     if (destroyed_) return;
     // Only the gathering asked for by an opening fills the address fields: later ones must
     // not overwrite what the user is typing.
@@ -67,7 +67,7 @@ void BridgeGui::_take_panel_list(const PanelListView& view) {
     }
     if (state_.panel_list == view) return;
     state_.panel_list = view;
-    _draw();
+    draw();
 }
 
 bool BridgeGui::settle_panel_list(std::chrono::milliseconds timeout) {
@@ -79,7 +79,7 @@ bool BridgeGui::settle_panel_list(std::chrono::milliseconds timeout) {
 // One line: the panel's mark and words, then the simulator's ("PSX" and its words). When
 // both do not fit, the shorter part keeps its words and the longer one is cut (each at
 // half the line when both need more); the tooltip has all of it.
-void BridgeGui::_draw_status_strip(double margin, double right, double top) {
+void BridgeGui::draw_status_strip(double margin, double right, double top) {
     const double middle = top + STRIP_MIDDLE;
     const CanvasFont font = helvetica(9);
     const double left = margin + 12, end = right - 12;
@@ -113,7 +113,7 @@ void BridgeGui::_draw_status_strip(double margin, double right, double top) {
     }
 }
 
-void BridgeGui::_draw_mini_status_marks() {
+void BridgeGui::draw_mini_status_marks() {
     // Right of the R button (x 108 to 148), one above the other.
     const double x1 = 151, x2 = x1 + MARK_SIZE;
     const struct {

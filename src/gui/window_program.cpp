@@ -2,6 +2,7 @@
 #include "gui/window_program.hpp"
 
 #include <QApplication>
+#include <QMetaObject>
 #include <QTimer>
 #include <QWidget>
 
@@ -11,13 +12,13 @@
 #include "app/log_file_echo.hpp"
 #include "app/program_arguments.hpp"
 #include "app/single_instance.hpp"
+#include "app/stop_request.hpp"
 #include "app/supervisor.hpp"
 #include "core/settings.hpp"
 #include "core/status_log.hpp"
 #include "core/window_port.hpp"
 #include "gui/bridge_gui.hpp"
 #include "gui/program_icon.hpp"
-#include "stop_signal.hpp"
 
 namespace torvane {
 
@@ -50,7 +51,10 @@ int run_window_program(Session& session, int argc, char** argv, BridgeRun bridge
         if (!session.settings.file().empty())
             gui.set_autostart(make_autostart(
                 {std::filesystem::path(QCoreApplication::applicationFilePath().toStdWString()), session.settings.file()}));
-        install_stop_request_handler([&gui] { gui.request_stop(); });
+        // The window closes in order, on its own thread. The watch goes before the window.
+        const auto stop_requests = watch_stop_requests([&gui] {
+            QMetaObject::invokeMethod(&gui.window(), [&gui] { gui.request_stop(); }, Qt::QueuedConnection);
+        });
         // Called on the channel's thread; the window is touched on its own. The channel
         // stops before the window goes (it is the last to be made in this scope).
         instance->listen([&gui] {

@@ -12,13 +12,13 @@
 #include "app/log_file_echo.hpp"
 #include "app/program_arguments.hpp"
 #include "app/single_instance.hpp"
+#include "app/stop_request.hpp"
 #include "app/supervisor.hpp"
 #include "app/session.hpp"
 #include "core/clock.hpp"
 #include "bridge/bridge_run.hpp"
 #include "core/settings.hpp"
 #include "core/status_log.hpp"
-#include "stop_request.hpp"
 
 int main(int argc, char** argv) {
     using namespace torvane;

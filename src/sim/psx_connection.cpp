@@ -54,7 +54,7 @@ std::pair<SocketPtr, SimulatorAddress> PsxTransport::_connect_with_retry(bool qu
                 else log(connect_failure_line(failure));
                 events_.connect_failed(failure);
             }
-            if (stop_evt_.wait_or_for(retry_delay_, address_changed)) break;
+            if (wait_on_clock(clock_, stop_evt_, retry_delay_, address_changed)) break;
             if (address_changed()) new_episode();
         }
     }

@@ -18,6 +18,10 @@ void PsxTransport::_rx_drain() {
             if (!_connect()) continue;
             sock = _current_socket();
             if (!sock) {
+                // Closed between connecting and being taken (a failed write, a new address):
+                // a moment's yield before connecting again. Real time, not the link's clock:
+                // it is no timing rule, and a clock that a test holds still must not hold the
+                // receive thread here.
                 stop_evt_.wait(0.1);
                 continue;
             }
@@ -45,11 +49,11 @@ void PsxTransport::_rx_drain() {
                 else log("[PSX RX] connection lost: " + describe(e));
             }
             _close_if_current(sock);
-            stop_evt_.wait(1.0);
+            wait_on_clock(clock_, stop_evt_, PSX_RECEIVE_ERROR_PAUSE_SECONDS);
         } catch (const std::exception& e) {
             if (!stop_evt_.is_set()) log("[PSX RX] error: " + describe(e));
             _close_if_current(sock);
-            stop_evt_.wait(1.0);
+            wait_on_clock(clock_, stop_evt_, PSX_RECEIVE_ERROR_PAUSE_SECONDS);
         }
     }
     rx_done_.set();

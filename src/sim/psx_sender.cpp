@@ -1,9 +1,8 @@
 // SPDX-License-Identifier: MIT
-// Life cycle of the simulator link: construction, the stop sequence across the parts, and
-// the active-CDU lookups.
+// Life cycle of the simulator link: construction, the connection's events (the waiting
+// screen and the status), and the stop sequence across the parts.
 #include "sim/psx_sender.hpp"
 
-#include "core/runtime_config.hpp"
 #include "core/status_log.hpp"
 #include "sim/waiting_screen.hpp"
 
@@ -129,20 +128,6 @@ void PsxSender::stop() {
     transport_.finish_stop();
     // A frame already on its way to the panel finishes before stop returns; none starts later.
     relay_.wait_for_frame_in_flight();
-}
-
-std::array<int, 14> PsxSender::_active_qs_lines() const {
-    std::array<int, 14> rows{};
-    const int first = session_.runtime_config.get_active_cdu_config().first_screen_qs;
-    for (int i = 0; i < 14; ++i) rows[static_cast<std::size_t>(i)] = first + i;
-    return rows;
-}
-
-std::array<int, 14> PsxSender::_active_color_qs_lines() const {
-    std::array<int, 14> rows{};
-    const int first = session_.runtime_config.get_active_cdu_config().color_qs_start;
-    for (int i = 0; i < 14; ++i) rows[static_cast<std::size_t>(i)] = first + i;
-    return rows;
 }
 
 }  // namespace torvane

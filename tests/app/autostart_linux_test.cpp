@@ -5,12 +5,11 @@
 
 #include <filesystem>
 #include <fstream>
-#include <random>
-#include <sstream>
 
 #include "app/autostart.hpp"
 #include "core/errors.hpp"
 #include "scoped_env.hpp"
+#include "test_files.hpp"
 
 namespace torvane::testing {
 namespace {
@@ -19,22 +18,10 @@ namespace fs = std::filesystem;
 
 class XdgAutoStartTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        dir_ = fs::temp_directory_path() / ("torvane_autostart_" + std::to_string(std::random_device{}()));
-        fs::create_directories(dir_);
-        xdg_.put(dir_.string());
-    }
-    void TearDown() override {
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
-    }
-    static std::string text_of(const fs::path& path) {
-        std::ifstream in(path, std::ios::binary);
-        std::ostringstream out;
-        out << in.rdbuf();
-        return out.str();
-    }
-    fs::path dir_;
+    void SetUp() override { xdg_.put(dir_.string()); }
+
+    TempFolder folder_{"torvane_autostart_"};
+    const fs::path dir_ = folder_.path();
     ScopedEnv xdg_{"XDG_CONFIG_HOME", std::nullopt};
 };
 
@@ -46,7 +33,7 @@ TEST_F(XdgAutoStartTest, TheEntryStartsTheProgramWithItsSettingsFileAndGoesAgain
     const fs::path entry =
         dir_ / "autostart" / ("torvane-" + settings_file_key("/home/pilot/cockpit/captain.ini") + ".desktop");
     EXPECT_EQ(autostart->where(), entry.string());
-    const std::string text = text_of(entry);
+    const std::string text = read_whole_file(entry);
     EXPECT_TRUE(text.starts_with("[Desktop Entry]\nType=Application\nName=Torvane Bridge\n")) << text;
     EXPECT_NE(text.find("\nExec=\"/opt/torvane/bin/torvane\" \"--settings\" \"/home/pilot/cockpit/captain.ini\"\n"),
               std::string::npos)
@@ -75,7 +62,7 @@ TEST_F(XdgAutoStartTest, EachSettingsFileHasItsOwnEntry) {
 TEST_F(XdgAutoStartTest, PathsWithReservedCharactersAreEscaped) {
     const auto autostart = make_autostart({"/opt/my apps/torvane", "/home/p/\"$HOME\" `x` 100% \\ini"});
     autostart->set_enabled(true);
-    const std::string text = text_of(autostart->where());
+    const std::string text = read_whole_file(autostart->where());
     EXPECT_NE(text.find("Exec=\"/opt/my apps/torvane\" \"--settings\" "
                         "\"/home/p/\\\\\"\\\\$HOME\\\\\" \\\\`x\\\\` 100%% \\\\\\\\ini\"\n"),
               std::string::npos)

@@ -13,11 +13,10 @@
 #include <filesystem>
 #include <fstream>
 #include <future>
-#include <random>
-#include <sstream>
 #include <thread>
 
 #include "app/log_file_echo.hpp"
+#include "test_files.hpp"
 
 namespace torvane::testing {
 namespace {
@@ -27,15 +26,7 @@ using namespace std::chrono_literals;
 
 class LogFileEchoTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        dir_ = fs::temp_directory_path() / ("torvane_log_echo_" + std::to_string(std::random_device{}()));
-        fs::create_directories(dir_);
-    }
-    void TearDown() override {
-        ::unsetenv("TORVANE_LOG_FILE");
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
-    }
+    void TearDown() override { ::unsetenv("TORVANE_LOG_FILE"); }
     // The echo for `path`, with a sink that keeps what it is handed and a fixed time stamp.
     LogFileEcho echo_to(const fs::path& path) {
         ::setenv("TORVANE_LOG_FILE", path.c_str(), 1);
@@ -47,14 +38,9 @@ protected:
         return with_log_file_echo([this](const std::string& m) { passed_on_.push_back(m); }, settings, fixed_stamp);
     }
     static std::string fixed_stamp() { return "2026-12-17 08:15:00.250"; }
-    static std::string text_of(const fs::path& path) {
-        std::ifstream in(path, std::ios::binary);
-        std::ostringstream out;
-        out << in.rdbuf();
-        return out.str();
-    }
 
-    fs::path dir_;
+    TempFolder folder_{"torvane_log_echo_"};
+    const fs::path dir_ = folder_.path();
     std::vector<std::string> passed_on_;
 };
 
@@ -68,8 +54,8 @@ TEST_F(LogFileEchoTest, ARegularFileIsAppendedToAndAMissingOneIsMade) {
         echo.sink("[HID] one");
         echo.sink("[HID] two");
     }
-    EXPECT_EQ(text_of(kept), "earlier\n2026-12-17 08:15:00.250 [HID] one\n2026-12-17 08:15:00.250 [HID] two\n");
-    EXPECT_EQ(text_of(made), "2026-12-17 08:15:00.250 [HID] one\n2026-12-17 08:15:00.250 [HID] two\n");
+    EXPECT_EQ(read_whole_file(kept), "earlier\n2026-12-17 08:15:00.250 [HID] one\n2026-12-17 08:15:00.250 [HID] two\n");
+    EXPECT_EQ(read_whole_file(made), "2026-12-17 08:15:00.250 [HID] one\n2026-12-17 08:15:00.250 [HID] two\n");
     EXPECT_EQ(passed_on_, (std::vector<std::string>{"[HID] one", "[HID] two", "[HID] one", "[HID] two"}));
 
     ::unsetenv("TORVANE_LOG_FILE");
@@ -135,14 +121,14 @@ TEST_F(LogFileEchoTest, EachSettingsFileHasItsLogBesideItAndTheVariableOverrides
         echo.sink("Torvane Bridge  v1.59\nby its authors");  // one message of two lines
     }
     const std::string stamped = "2026-12-17 08:15:00.250 Torvane Bridge  v1.59\n2026-12-17 08:15:00.250 by its authors\n";
-    EXPECT_EQ(text_of(dir_ / "captain.log"), stamped);
-    EXPECT_EQ(text_of(dir_ / "unit" / "torvane.log"), stamped);
+    EXPECT_EQ(read_whole_file(dir_ / "captain.log"), stamped);
+    EXPECT_EQ(read_whole_file(dir_ / "unit" / "torvane.log"), stamped);
 
     LogFileEcho overridden = echo_to(dir_ / "elsewhere.log");
     EXPECT_EQ(overridden.file, dir_ / "elsewhere.log");
     overridden.sink("[HID] here");
-    EXPECT_EQ(text_of(dir_ / "elsewhere.log"), "2026-12-17 08:15:00.250 [HID] here\n");
-    EXPECT_EQ(text_of(dir_ / "captain.log"), stamped) << "the variable's file takes the place of the other";
+    EXPECT_EQ(read_whole_file(dir_ / "elsewhere.log"), "2026-12-17 08:15:00.250 [HID] here\n");
+    EXPECT_EQ(read_whole_file(dir_ / "captain.log"), stamped) << "the variable's file takes the place of the other";
 
     const LogFileEcho none = echo_beside({});
     EXPECT_EQ(none.file, fs::path());
@@ -181,7 +167,7 @@ TEST_F(LogFileEchoTest, AWriteThatFailsLaterIsSaidOnceAndNeverStopsTheLog) {
     passed_on_.clear();
     echo.sink("[HID] four");
     EXPECT_EQ(passed_on_, std::vector<std::string>{"[HID] four"});
-    EXPECT_EQ(text_of(dir_ / "logs" / "torvane.log"), "2026-12-17 08:15:00.250 [HID] four\n");
+    EXPECT_EQ(read_whole_file(dir_ / "logs" / "torvane.log"), "2026-12-17 08:15:00.250 [HID] four\n");
 }
 
 }  // namespace

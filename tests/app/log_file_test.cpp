@@ -6,10 +6,9 @@
 
 #include <filesystem>
 #include <fstream>
-#include <random>
-#include <sstream>
 
 #include "app/log_file.hpp"
+#include "test_files.hpp"
 
 namespace torvane::testing {
 namespace {
@@ -18,21 +17,8 @@ namespace fs = std::filesystem;
 
 class LogFileTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        dir_ = fs::temp_directory_path() / ("torvane_log_file_" + std::to_string(std::random_device{}()));
-        fs::create_directories(dir_);
-    }
-    void TearDown() override {
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
-    }
-    static std::string text_of(const fs::path& path) {
-        std::ifstream in(path, std::ios::binary);
-        std::ostringstream out;
-        out << in.rdbuf();
-        return out.str();
-    }
-    fs::path dir_;
+    TempFolder folder_{"torvane_log_file_"};
+    const fs::path dir_ = folder_.path();
 };
 
 TEST_F(LogFileTest, RotatesAtTheLimitKeepingThreeOldFiles) {
@@ -40,10 +26,10 @@ TEST_F(LogFileTest, RotatesAtTheLimitKeepingThreeOldFiles) {
     // "T x\n" is 4 bytes: a limit of 8 holds two lines.
     LogFile file(path, [] { return "T"; }, 8);
     for (const char* line : {"a", "b", "c", "d", "e", "f", "g", "h", "i", "j"}) file.write(line);
-    EXPECT_EQ(text_of(path), "T i\nT j\n");
-    EXPECT_EQ(text_of(rotated_log_file(path, 1)), "T g\nT h\n");
-    EXPECT_EQ(text_of(rotated_log_file(path, 2)), "T e\nT f\n");
-    EXPECT_EQ(text_of(rotated_log_file(path, 3)), "T c\nT d\n");
+    EXPECT_EQ(read_whole_file(path), "T i\nT j\n");
+    EXPECT_EQ(read_whole_file(rotated_log_file(path, 1)), "T g\nT h\n");
+    EXPECT_EQ(read_whole_file(rotated_log_file(path, 2)), "T e\nT f\n");
+    EXPECT_EQ(read_whole_file(rotated_log_file(path, 3)), "T c\nT d\n");
     EXPECT_FALSE(fs::exists(rotated_log_file(path, 4))) << "the oldest lines are dropped";
     EXPECT_EQ(rotated_log_file(path, 2).filename(), "torvane.log.2");
 }
@@ -54,7 +40,7 @@ TEST_F(LogFileTest, AFileLeftLargeByAnEarlierRunIsRotatedAtTheFirstWrite) {
     LogFile file(path, [] { return "T"; });
     file.start();
     file.write("new run");
-    EXPECT_EQ(text_of(path), "T new run\n");
+    EXPECT_EQ(read_whole_file(path), "T new run\n");
     EXPECT_EQ(fs::file_size(rotated_log_file(path, 1)), LOG_FILE_ROTATE_BYTES);
 }
 

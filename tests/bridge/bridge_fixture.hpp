@@ -30,34 +30,6 @@ namespace torvane::testing {
 
 using namespace std::chrono_literals;
 
-// A clock the test moves by hand that also counts the waits that subscribed to it, so a
-// test steps it only once the run is waiting on it.
-class WatchedClock : public ManualClock {
-public:
-    std::uint64_t subscribe(std::function<void()> on_advance) override {
-        const std::uint64_t id = ManualClock::subscribe(std::move(on_advance));
-        {
-            std::lock_guard lk(m_);
-            ++subscriptions_;
-        }
-        cv_.notify_all();
-        return id;
-    }
-    bool wait_for_subscriptions(int n, std::chrono::milliseconds timeout) {
-        std::unique_lock lk(m_);
-        return cv_.wait_for(lk, timeout, [&] { return subscriptions_ >= n; });
-    }
-    int subscriptions() {
-        std::lock_guard lk(m_);
-        return subscriptions_;
-    }
-
-private:
-    std::mutex m_;
-    std::condition_variable cv_;
-    int subscriptions_ = 0;
-};
-
 class BridgeFixture : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -213,7 +185,7 @@ protected:
 
     // The run's session: its settings file, configuration, panel identity and window.
     SessionState session;
-    WatchedClock clock;
+    ManualClock clock;
     PsxTestServer server;
     MemoryHidBackend backend;  // the runs' panels (options.hid_backend)
     std::shared_ptr<MemoryPanel> panel;

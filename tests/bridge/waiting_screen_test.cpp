@@ -61,6 +61,16 @@ protected:
         ASSERT_TRUE(logs.wait_for("[PSX] reconnecting in", 5s)) << "the loss went unnoticed";
     }
 
+    // The simulator is back: the link connects again once its wait between attempts is over
+    // on the clock, which moves a retry delay at a time (at most 1.2 s of it).
+    bool reconnects(int connections) {
+        for (int step = 0; step < 6; ++step) {
+            if (server.wait_for_connections(connections, 200ms)) return true;
+            clock.advance(options.psx_connect_retry_delay);
+        }
+        return server.wait_for_connections(connections, 200ms);
+    }
+
     // Nothing the panel shows or lights changes while time passes on the clock.
     void panel_unchanged_for(double seconds, const std::string& title) {
         const std::size_t frames = frame_count();
@@ -89,7 +99,7 @@ TEST_F(WaitingScreenTest, ALossOfThreeSecondsShowsTheWaitingScreenAndTheReconnec
 
     // Connected again, but nothing received yet: the waiting screen stays.
     server.listen_again();
-    ASSERT_TRUE(server.wait_for_connections(2, 5s));
+    ASSERT_TRUE(reconnects(2));
     clock.advance(1.0);
     std::this_thread::sleep_for(100ms);
     EXPECT_TRUE(shows_waiting_screen(decode()));
@@ -106,7 +116,7 @@ TEST_F(WaitingScreenTest, ADropShorterThanThreeSecondsChangesNothingOnThePanel) 
     simulator_goes_away();
     clock.advance(1.5);
     server.listen_again();
-    ASSERT_TRUE(server.wait_for_connections(2, 5s)) << "no reconnect";
+    ASSERT_TRUE(reconnects(2)) << "no reconnect";
     ASSERT_TRUE(server.wait_for_lines(2, 5s)) << "no client name on the new connection";
     panel_unchanged_for(5.0, "IDENT");
 }

@@ -10,7 +10,7 @@
 namespace torvane {
 namespace {
 
-using testing::read_bytes;
+using testing::read_whole_file;
 using testing::SettingsFileTest;
 using testing::write_bytes;
 
@@ -94,7 +94,7 @@ TEST_F(SaveIniValue, WritesThroughASymbolicLink) {
     if (ec) GTEST_SKIP() << "no symbolic links here: " << ec.message();
     session.settings.save("FMC", "DID", "31BB");
     EXPECT_TRUE(std::filesystem::is_symlink(file_));
-    EXPECT_EQ(read_bytes(real), native("[FMC]\nPID = BB39\nDID = 31BB\n"));
+    EXPECT_EQ(read_whole_file(real), native("[FMC]\nPID = BB39\nDID = 31BB\n"));
 }
 
 }  // namespace

@@ -96,7 +96,7 @@ TEST_F(SettingsFilePosix, WithoutATemporaryFileTheFileIsWrittenInPlace) {
     session.settings.set_file(longest_name());
     testing::write_bytes(longest_name(), "[FMC]\nPID = BB39\n");
     session.settings.save("FMC", "DID", "31BB");
-    EXPECT_EQ(testing::read_bytes(longest_name()), "[FMC]\nPID = BB39\nDID = 31BB\n");
+    EXPECT_EQ(testing::read_whole_file(longest_name()), "[FMC]\nPID = BB39\nDID = 31BB\n");
 }
 
 TEST_F(SettingsFilePosix, InPlaceWriteThatFailsPutsThePreviousTextBack) {
@@ -106,7 +106,7 @@ TEST_F(SettingsFilePosix, InPlaceWriteThatFailsPutsThePreviousTextBack) {
     const rlim_t limit = std::string_view(USER_SETTINGS).size() + 5;
     EXPECT_EQ(save_under_file_size_limit(session.settings, limit, "GUI", "FULL_X", "-120"),
               "cannot write '" + longest_name().string() + "': File too large");
-    EXPECT_EQ(testing::read_bytes(longest_name()), USER_SETTINGS);
+    EXPECT_EQ(testing::read_whole_file(longest_name()), USER_SETTINGS);
 }
 
 TEST_F(SettingsFilePosix, InPlaceWriteThatFailsLeavesNoFileWhereThereWasNone) {

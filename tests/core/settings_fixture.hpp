@@ -15,6 +15,7 @@
 #include "core/runtime_config.hpp"
 #include "core/session_state.hpp"
 #include "core/settings.hpp"
+#include "test_files.hpp"
 
 namespace torvane::testing {
 
@@ -33,13 +34,6 @@ inline void write_bytes(const std::filesystem::path& path, const std::string& by
     out << bytes;
 }
 
-inline std::string read_bytes(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 class SettingsFileTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -52,7 +46,7 @@ protected:
         std::filesystem::remove_all(dir_, ec);
     }
     void write_file(const std::string& bytes) { write_bytes(file_, bytes); }
-    std::string file_text() const { return read_bytes(file_); }
+    std::string file_text() const { return read_whole_file(file_); }
 
     std::filesystem::path dir_;
     std::filesystem::path file_;

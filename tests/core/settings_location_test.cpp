@@ -16,7 +16,7 @@ namespace {
 namespace fs = std::filesystem;
 using testing::LogCapture;
 using testing::make_temp_dir;
-using testing::read_bytes;
+using testing::read_whole_file;
 using testing::write_bytes;
 
 class SettingsLocation : public ::testing::Test {
@@ -46,14 +46,14 @@ TEST_F(SettingsLocation, UserFolderCreatedAndProgramFileCopiedOnceWithItsTime) {
     fs::last_write_time(app_ / "torvane.ini", old_time);
 
     EXPECT_EQ(choose_config_file(app_, user_, SettingsPlacement::UserFolder), user_ / "torvane.ini");
-    EXPECT_EQ(read_bytes(user_ / "torvane.ini"), "[PSX]\nhost = 10.0.0.9\n");
+    EXPECT_EQ(read_whole_file(user_ / "torvane.ini"), "[PSX]\nhost = 10.0.0.9\n");
     EXPECT_EQ(fs::last_write_time(user_ / "torvane.ini"), old_time);
 
     // The user's own file is never overwritten by a later start.
     write_bytes(user_ / "torvane.ini", "[FMC]\nPID = BB39\n");
     write_bytes(app_ / "torvane.ini", "[PSX]\nhost = changed\n");
     EXPECT_EQ(choose_config_file(app_, user_, SettingsPlacement::UserFolder), user_ / "torvane.ini");
-    EXPECT_EQ(read_bytes(user_ / "torvane.ini"), "[FMC]\nPID = BB39\n");
+    EXPECT_EQ(read_whole_file(user_ / "torvane.ini"), "[FMC]\nPID = BB39\n");
 }
 
 TEST_F(SettingsLocation, NothingToCopyLeavesTheUserFolderEmpty) {
@@ -95,7 +95,7 @@ TEST_F(ProgramFolderPlacement, WritableProgramFolderKeepsTheFileBesideTheProgram
     EXPECT_EQ(choose(true), app_ / "torvane.ini");
     EXPECT_EQ(asked_, std::vector<fs::path>{app_});
     EXPECT_FALSE(fs::exists(root_ / "home"));  // nothing made in the user's folders
-    EXPECT_EQ(read_bytes(app_ / "torvane.ini"), "[PSX]\nhost = 10.0.0.9\n");
+    EXPECT_EQ(read_whole_file(app_ / "torvane.ini"), "[PSX]\nhost = 10.0.0.9\n");
 }
 
 TEST_F(ProgramFolderPlacement, ReadOnlyProgramFolderMovesTheSettingsToTheUserFolderOnce) {
@@ -104,17 +104,17 @@ TEST_F(ProgramFolderPlacement, ReadOnlyProgramFolderMovesTheSettingsToTheUserFol
     fs::last_write_time(app_ / "torvane.ini", old_time);
 
     EXPECT_EQ(choose(false), user_ / "torvane.ini");
-    EXPECT_EQ(read_bytes(user_ / "torvane.ini"), "[PSX]\nhost = 10.0.0.9\n");
+    EXPECT_EQ(read_whole_file(user_ / "torvane.ini"), "[PSX]\nhost = 10.0.0.9\n");
     EXPECT_EQ(fs::last_write_time(user_ / "torvane.ini"), old_time);
 
     // Saves go to the user's file, and a later start keeps them.
     session.settings.set_file(user_ / "torvane.ini");
     session.settings.save("FMC", "PID", "BB39");
-    const std::string saved = read_bytes(user_ / "torvane.ini");
+    const std::string saved = read_whole_file(user_ / "torvane.ini");
     EXPECT_NE(saved.find("PID = BB39"), std::string::npos);
     EXPECT_EQ(choose(false), user_ / "torvane.ini");
-    EXPECT_EQ(read_bytes(user_ / "torvane.ini"), saved);
-    EXPECT_EQ(read_bytes(app_ / "torvane.ini"), "[PSX]\nhost = 10.0.0.9\n");
+    EXPECT_EQ(read_whole_file(user_ / "torvane.ini"), saved);
+    EXPECT_EQ(read_whole_file(app_ / "torvane.ini"), "[PSX]\nhost = 10.0.0.9\n");
 }
 
 TEST_F(ProgramFolderPlacement, ReadOnlyProgramFolderWithoutAFileStartsOnDefaultsInTheUserFolder) {
@@ -152,7 +152,7 @@ TEST_F(ProgramFolderPlacement, WriteProtectedFileInAWritableFolderStaysAndIsResp
 
     session.settings.set_file(file);
     EXPECT_THROW(session.settings.save("FMC", "PID", "BB3A"), IoError);
-    EXPECT_EQ(read_bytes(file), "[FMC]\nPID = BB39\n");
+    EXPECT_EQ(read_whole_file(file), "[FMC]\nPID = BB39\n");
 }
 
 TEST_F(SettingsLocation, WritableFolderProbeLeavesNothingBehind) {

@@ -16,7 +16,7 @@ namespace {
 namespace fs = std::filesystem;
 using testing::LogCapture;
 using testing::make_temp_dir;
-using testing::read_bytes;
+using testing::read_whole_file;
 using testing::write_bytes;
 
 class PortablePlacement : public ::testing::Test {
@@ -77,7 +77,7 @@ TEST_F(PortablePlacement, TheFileBesideTheProgramDecidesNotTheFolderRights) {
         session.settings.save("FMC", "ACTIVE_CDU", "R");
         EXPECT_EQ(beside_program(), c.file_beside ? std::vector<std::string>{"torvane.ini"} : std::vector<std::string>{});
         if (c.file_beside && !c.portable) {
-            EXPECT_EQ(read_bytes(app_ / "torvane.ini"), "[PSX]\nhost = 10.0.0.9\n") << "the old file is left alone";
+            EXPECT_EQ(read_whole_file(app_ / "torvane.ini"), "[PSX]\nhost = 10.0.0.9\n") << "the old file is left alone";
         }
     }
 }
@@ -88,13 +88,13 @@ TEST_F(PortablePlacement, AFileBesideAReadOnlyProgramIsCopiedOnceWithItsTime) {
     fs::last_write_time(app_ / "torvane.ini", old_time);
 
     EXPECT_EQ(choose(false), user_ / "torvane.ini");
-    EXPECT_EQ(read_bytes(user_ / "torvane.ini"), "[PSX]\nhost = 10.0.0.9\n");
+    EXPECT_EQ(read_whole_file(user_ / "torvane.ini"), "[PSX]\nhost = 10.0.0.9\n");
     EXPECT_EQ(fs::last_write_time(user_ / "torvane.ini"), old_time);
 
     // The user's own file is never overwritten by a later start.
     write_bytes(user_ / "torvane.ini", "[FMC]\nPID = BB39\n");
     EXPECT_EQ(choose(false), user_ / "torvane.ini");
-    EXPECT_EQ(read_bytes(user_ / "torvane.ini"), "[FMC]\nPID = BB39\n");
+    EXPECT_EQ(read_whole_file(user_ / "torvane.ini"), "[FMC]\nPID = BB39\n");
 }
 
 // The tests run as root here: the real probe finds even a 0555 folder writable, as it finds
@@ -108,7 +108,7 @@ TEST_F(PortablePlacement, NothingIsCreatedBesideTheProgramWhoeverRunsIt) {
     session.settings.save("FMC", "PID", "BB39");
     session.settings.save("GUI", "FULL_X", "10");
     EXPECT_TRUE(beside_program().empty());
-    EXPECT_NE(read_bytes(user_ / "torvane.ini").find("FULL_X = 10"), std::string::npos);
+    EXPECT_NE(read_whole_file(user_ / "torvane.ini").find("FULL_X = 10"), std::string::npos);
 }
 
 TEST_F(PortablePlacement, AUserFolderThatCannotBeMadeIsLoggedAndNothingIsMadeBesideTheProgram) {

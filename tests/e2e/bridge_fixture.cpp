@@ -65,7 +65,7 @@ void BridgeFixture::SetUp() {
         std::map<std::string, std::string>{{"QT_QPA_PLATFORM", "offscreen"}}, dir_ / "virtual_panel.out", dir_);
     panel_ = std::make_unique<vpanel::VirtualPanelControl>(control_socket);
     ASSERT_TRUE(panel_->connect(30.0)) << "the virtual panel did not answer on its control socket\n"
-                                       << read_file(dir_ / "virtual_panel.out");
+                                       << read_whole_file(dir_ / "virtual_panel.out");
 }
 
 void BridgeFixture::start_program(const std::string& extra_ini, ChildProcess::Stdout stdout_to) {
@@ -137,7 +137,7 @@ void BridgeFixture::TearDown() {
         }
         std::cerr << "--- torvane (" << program_status << "), its output:\n"
                   << last_lines(program_output(), 40) << "--- virtual panel:\n"
-                  << last_lines(read_file(dir_ / "virtual_panel.out"), 20) << "--- emulator:\n"
+                  << last_lines(read_whole_file(dir_ / "virtual_panel.out"), 20) << "--- emulator:\n"
                   << sim_tail << "--- torvane.ini:\n"
                   << read_ini();
     }
@@ -188,12 +188,12 @@ std::string BridgeFixture::wait_panel_shows(char cdu, bool lcd, std::chrono::mil
     }
 }
 
-std::string BridgeFixture::read_ini() const { return read_file(program_folder() / "torvane.ini"); }
+std::string BridgeFixture::read_ini() const { return read_whole_file(program_folder() / "torvane.ini"); }
 
 // Under Wine the log comes through the log file: a GUI program's standard output is not
 // the terminal's there.
 std::string BridgeFixture::program_output() const {
-    return read_file(dir_ / (windows_program() ? "torvane.log" : "torvane.out"));
+    return read_whole_file(dir_ / (windows_program() ? "torvane.log" : "torvane.out"));
 }
 
 }  // namespace torvane::e2e

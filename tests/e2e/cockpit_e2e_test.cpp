@@ -230,7 +230,7 @@ TEST_F(Cockpit, ALogFileThatIsAFifoIsLeftOutWithALineAndTheProgramRunsAsEver) {
     ASSERT_TRUE(wait_client("PFP7 CPT", START_TIMEOUT)) << "the program never got going";
     EXPECT_TRUE(panel.control->wait_for_stat("sessions", 1, 20.0));
     // --debug copies the log to standard output, which is where it is read here.
-    EXPECT_NE(read_file(program.output).find("[CONFIG] the log is not copied to TORVANE_LOG_FILE: IOError: '" +
+    EXPECT_NE(read_whole_file(program.output).find("[CONFIG] the log is not copied to TORVANE_LOG_FILE: IOError: '" +
                                              fifo.string() + "' is a FIFO, not a log file"),
               std::string::npos);
     EXPECT_EQ(describe_wait_status(program.process->stop(20s)), "exit 0");

@@ -51,7 +51,7 @@ CockpitFixture::Panel& CockpitFixture::add_panel(const std::string& name, const 
         std::map<std::string, std::string>{{"QT_QPA_PLATFORM", "offscreen"}}, dir_ / (name + ".panel.out"), dir_);
     panel.control = std::make_unique<vpanel::VirtualPanelControl>(control_socket);
     EXPECT_TRUE(panel.control->connect(30.0)) << "the virtual panel " << name << " did not answer\n"
-                                              << read_file(dir_ / (name + ".panel.out"));
+                                              << read_whole_file(dir_ / (name + ".panel.out"));
     return panel;
 }
 
@@ -97,9 +97,9 @@ CockpitFixture::Program& CockpitFixture::start_program(const std::string& name, 
     return program;
 }
 
-std::string CockpitFixture::output(const Program& program) const { return read_file(program.log); }
+std::string CockpitFixture::output(const Program& program) const { return read_whole_file(program.log); }
 
-std::string CockpitFixture::settings_text(const Program& program) const { return read_file(program.settings); }
+std::string CockpitFixture::settings_text(const Program& program) const { return read_whole_file(program.settings); }
 
 std::optional<std::string> CockpitFixture::fmc_value(const Program& program, const std::string& key) const {
     // The files here hold [PSX] before [FMC] and no key twice: the last match is the [FMC] one.
@@ -184,7 +184,7 @@ void CockpitFixture::TearDown() {
         }
         for (const Panel& panel : panels_)
             std::cerr << "--- virtual panel " << panel.name << ":\n"
-                      << last_lines(read_file(dir_ / (panel.name + ".panel.out")), 10);
+                      << last_lines(read_whole_file(dir_ / (panel.name + ".panel.out")), 10);
         std::lock_guard lock(sim_log_->mutex);
         std::cerr << "--- emulator:\n";
         const std::size_t skip = sim_log_->lines.size() > 60 ? sim_log_->lines.size() - 60 : 0;

@@ -46,12 +46,12 @@ TEST_P(HeadlessE2e, RelaysScreensAndKeysLogsToBothPlacesAndEndsCleanlyOnTheSigna
     EXPECT_EQ(describe_wait_status(*status), "exit 0");
 
     // Standard output: every line as the window would show it, the run's end last.
-    const std::string out = read_file(dir_ / "torvane.out");
+    const std::string out = read_whole_file(dir_ / "torvane.out");
     EXPECT_NE(out.find("[CONFIG] settings file: " + (dir_ / "torvane.ini").string() + "\n"), std::string::npos) << out;
     EXPECT_NE(out.find("Starting...\n"), std::string::npos) << out;
     EXPECT_TRUE(out.ends_with("[END]\n")) << last_lines(out, 10);
     // The log file beside the settings file: the same lines with local time stamps.
-    const std::string log = read_file(dir_ / "torvane.log");
+    const std::string log = read_whole_file(dir_ / "torvane.log");
     EXPECT_TRUE(std::regex_search(log, std::regex(R"(\n\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3} Starting\.\.\.\n)"))) << log;
     EXPECT_TRUE(log.ends_with(" [END]\n")) << last_lines(log, 5);
     // The run ended in order: the panel's lights are dark and its screen blank.

@@ -2,24 +2,16 @@
 #pragma once
 // Reading what the programs of an end-to-end test wrote, for checks and failure reports.
 
-#include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "test_files.hpp"
+
 namespace torvane::e2e {
 
-// The whole file, or "" when it cannot be read or is not a regular file (a test may put a
-// FIFO where a program's file goes; opening it here would wait for a writer).
-inline std::string read_file(const std::filesystem::path& path) {
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec)) return "";
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
+// The whole file ("" when it cannot be read or is not a regular file).
+using torvane::testing::read_whole_file;
 
 // The last `count` lines of a text, each ending in a line feed.
 inline std::string last_lines(const std::string& text, std::size_t count) {

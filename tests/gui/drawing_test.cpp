@@ -110,7 +110,7 @@ TEST_F(DrawingTest, ScrollBarThumbFollowsLineCountAndOffset) {
         make_gui();
         add_messages(c.lines);
         gui().redraw();
-        gui()._scroll_log(-c.scroll_up);
+        scroll_log(-c.scroll_up);
         if (!c.thumb) {
             EXPECT_FALSE(thumb_item());
             EXPECT_FALSE(state().log_thumb_bounds);
@@ -144,11 +144,11 @@ TEST_F(DrawingTest, StoredOffsetBeyondTheNewMaximumIsClampedWhenTheWindowWidens)
     const std::string line = line_between(386, 520);
     for (int i = 0; i < 20; ++i) gui().add_log(std::to_string(i % 10) + line);
     refresh();
-    ASSERT_EQ(gui()._wrapped_log_lines().size(), 40u);
-    gui()._scroll_log(-1000);
+    ASSERT_EQ(gui().wrapped_log_lines().size(), 40u);
+    scroll_log(-1000);
     EXPECT_EQ(state().log_scroll_offset, 27);
     resize_window(600, 365);
-    EXPECT_EQ(gui()._wrapped_log_lines().size(), 20u);
+    EXPECT_EQ(gui().wrapped_log_lines().size(), 20u);
     EXPECT_EQ(state().log_scroll_offset, 7);  // 20 rows, 13 visible
     EXPECT_EQ(shown_log_lines().front(), "0" + line);
 }
@@ -158,7 +158,7 @@ TEST_F(DrawingTest, BoxedLinesStayWholeAndOrdinaryLinesCollapseSpaces) {
     const std::string wide_box = "+" + std::string(300, '-') + "+";
     gui().add_log(boxed + "\n" + wide_box + "\nalpha   beta");
     refresh();
-    EXPECT_EQ(gui()._wrapped_log_lines(), (std::vector<std::string>{boxed, wide_box, "alpha beta"}));
+    EXPECT_EQ(gui().wrapped_log_lines(), (std::vector<std::string>{boxed, wide_box, "alpha beta"}));
     EXPECT_EQ(shown_log_lines(), (std::vector<std::string>{boxed, wide_box, "alpha beta"}));
 }
 
@@ -167,7 +167,7 @@ TEST_F(DrawingTest, LongWordIsCutIntoLongestFittingPieces) {
     for (int i = 0; i < 200; ++i) word += char('a' + i % 26);
     gui().add_log("x " + word);
     refresh();
-    const auto rows = gui()._wrapped_log_lines();
+    const auto rows = gui().wrapped_log_lines();
     ASSERT_GE(rows.size(), 3u);
     EXPECT_EQ(rows[0], "x");  // the word does not fit beside it: the line is emitted first
     std::string joined;
@@ -182,7 +182,7 @@ TEST_F(DrawingTest, LongWordIsCutIntoLongestFittingPieces) {
 }
 
 TEST_F(DrawingTest, WiderWindowMovesTheRightHandItemsBy140) {
-    gui()._on_click(436, 25);  // open the menu
+    click(436, 25);  // open the menu
     resize_window(600, 365);
     EXPECT_EQ(scene().find_text("v1.59")->x, 556);
     EXPECT_EQ(scene().find_text("\u22EF")->x, 584);
@@ -244,7 +244,7 @@ TEST_F(DrawingTest, MenuItemsAndDividers) {
 }
 
 TEST_F(DrawingTest, AboutBoxIsCentredAndStretchesWithTheWindow) {
-    gui()._show_about();
+    choose_from_menu(MenuRow::about);
     const auto rects = scene().rects();
     EXPECT_EQ(rects.back().rect, (Rect{52, 105, 408, 285}));
     const std::pair<const char*, double> texts[] = {
@@ -275,7 +275,7 @@ TEST_F(DrawingTest, MiniLayoutWithTheLedBarUnderTheActiveCdu) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.cdu);
         session_->runtime_config.set_active_cdu(c.cdu);
-        if (!state().mini_mode) gui()._toggle_mini_mode();
+        if (!state().mini_mode) toggle_mini_mode();
         gui().redraw();
         EXPECT_EQ(scene().background, BridgeGui::MINI_BG);
         ASSERT_EQ(state().button_bounds.size(), 3u);

@@ -3,6 +3,7 @@
 
 #include <QGuiApplication>
 #include <QWindow>
+#include <cstdlib>
 #include <random>
 #include <sstream>
 
@@ -116,6 +117,53 @@ void GuiFixture::wheel(int delta, double x, double y) {
     QApplication::sendEvent(&canvas(), &event);
 }
 
+std::optional<QPointF> GuiFixture::button_centre(const std::string& name) {
+    for (const auto& [button, rect] : state().button_bounds)
+        if (button == name) return QPointF((rect.x1 + rect.x2) / 2, (rect.y1 + rect.y2) / 2);
+    ADD_FAILURE() << "no button " << name << " drawn";
+    return std::nullopt;
+}
+
+void GuiFixture::click_button(const std::string& name) {
+    if (const auto at = button_centre(name)) click(at->x(), at->y());
+}
+
+void GuiFixture::toggle_mini_mode() {
+    // Only the press and the release: what the switch leaves for the event loop stays there.
+    if (!state().mini_mode) {
+        if (const auto at = button_centre("MODE")) {
+            press(at->x(), at->y());
+            release(at->x(), at->y());
+        }
+        return;
+    }
+    press(4, 4, Qt::RightButton);
+    release(4, 4, Qt::RightButton);
+}
+
+void GuiFixture::choose_from_menu(MenuRow row) {
+    if (!state().menu_open) {
+        ASSERT_TRUE(state().menu_button_bounds);
+        const Rect button = *state().menu_button_bounds;
+        click((button.x1 + button.x2) / 2, (button.y1 + button.y2) / 2);
+    }
+    ASSERT_TRUE(state().menu_open);
+    ASSERT_TRUE(state().menu_bounds);
+    const Rect menu = *state().menu_bounds;
+    // The menu's rows are 30 px high.
+    click((menu.x1 + menu.x2) / 2, menu.y1 + 30 * static_cast<int>(row) + 15);
+}
+
+void GuiFixture::scroll_log(int lines) {
+    const Qt::MouseButton button = lines < 0 ? Qt::BackButton : Qt::ForwardButton;
+    for (int i = 0; i < std::abs(lines); ++i) {
+        const int before = state().log_scroll_offset;
+        press(200, 200, button);
+        release(200, 200, button);
+        if (state().log_scroll_offset == before) return;
+    }
+}
+
 void GuiFixture::add_messages(int count, const std::string& prefix) {
     for (int i = 0; i < count; ++i) gui_->add_log(prefix + std::to_string(i));
     refresh();
@@ -146,7 +194,7 @@ std::optional<RectItem> GuiFixture::thumb_item() {
 
 void GuiFixture::resize_window(int w, int h) {
     gui_->window().resize(w, h);
-    gui_->_draw();
+    gui_->redraw();
 }
 
 }  // namespace torvane::testing

@@ -83,9 +83,23 @@ protected:
     void move_to(double x, double y);
     void wheel(int delta, double x = 200, double y = 200);
 
+    // What a user does to reach a part of the window, through the same events.
+    // The middle of the button drawn under that name ("MODE", "QUIT", "L", ...), and a click
+    // there.
+    std::optional<QPointF> button_centre(const std::string& name);
+    void click_button(const std::string& name);
+    // The Mini button in full mode; a secondary click on the mini window.
+    void toggle_mini_mode();
+    // Opens the menu (unless it is open) and clicks its row (MenuRow).
+    enum class MenuRow { copy_log, debug_logging, settings, open_log_folder, start_with_system, about };
+    void choose_from_menu(MenuRow row);
+    // Scrolls the log by `lines` (negative: toward older lines) with the mouse's back and
+    // forward buttons, a line a press, until it moves no further.
+    void scroll_log(int lines);
+
     // Messages into the window as the status log delivers them, then one refresh.
     void add_messages(int count, const std::string& prefix = "message ");
-    void refresh() { gui_->_refresh(); }
+    void refresh() { gui_->refresh(); }
     // Processes events until pred holds or the time-out passes; returns pred().
     bool pump_until(const std::function<bool()>& pred, std::chrono::milliseconds timeout = std::chrono::seconds(5));
 

@@ -228,13 +228,13 @@ TEST_F(LogIntakeTest, MessagesFromOtherThreadsArriveWholeAndInOrder) {
 
 TEST_F(LogIntakeTest, ScrolledViewKeepsItsDistanceFromTheNewestLine) {
     add_messages(30);
-    gui()._scroll_log(-4);
+    scroll_log(-4);
     EXPECT_EQ(shown_log_lines().back(), "message 25");
     add_messages(2, "more ");
     EXPECT_EQ(state().log_scroll_offset, 4);
     EXPECT_EQ(shown_log_lines().back(), "message 27");
     // At offset 0 the view follows the newest line.
-    gui()._scroll_log(10);
+    scroll_log(10);
     add_messages(1, "last ");
     EXPECT_EQ(shown_log_lines().back(), "last 0");
 }
@@ -250,7 +250,7 @@ TEST_F(LogIntakeTest, RealFontWrapsLikeThePlainRuleAndCutsALongToken) {
     for (int i = 0; i < 100000; ++i) token += char('a' + i % 26);
     gui().add_log(token);
     refresh();
-    const auto rows = gui()._wrapped_log_lines();
+    const auto rows = gui().wrapped_log_lines();
     ASSERT_GT(rows.size(), 100u);
     std::string joined;
     for (std::size_t i = 0; i < rows.size(); ++i) {

@@ -218,7 +218,7 @@ TEST_F(PointerTest, WheelScrollsByThreeLinesAndStopsAtTheNewest) {
     wheel(-120);
     EXPECT_EQ(state().log_scroll_offset, 0);
     // The wheel still scrolls the log behind an open about box.
-    gui()._show_about();
+    choose_from_menu(MenuRow::about);
     wheel(240);
     EXPECT_EQ(state().log_scroll_offset, 3);
 }
@@ -233,7 +233,7 @@ TEST_F(PointerTest, SideButtonsScrollOneLine) {
 
 TEST_F(PointerTest, PressOnTheTrackPagesTowardThePress) {
     add_messages(40);
-    gui()._scroll_log(-12);  // thumb in the middle
+    scroll_log(-12);  // thumb in the middle
     const Rect before = *state().log_thumb_bounds;
     click(431, before.y1 - 5);
     EXPECT_EQ(state().log_scroll_offset, 15);

@@ -10,14 +10,16 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <random>
-#include <sstream>
 #include <thread>
+
+#include "test_files.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+using torvane::testing::read_whole_file;
+using torvane::testing::TempFolder;
 
 class ProgramRun {
 public:
@@ -73,22 +75,15 @@ private:
     std::optional<int> status_;
 };
 
-std::string read_file(const fs::path& p) {
-    std::ifstream in(p);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
 
 TEST(ProgramClose, WaitsForAPanelAndExitsCleanlyOnAStopRequest) {
-    std::random_device rd;
-    const fs::path dir = fs::temp_directory_path() / ("torvane_program_" + std::to_string(rd()));
-    fs::create_directories(dir);
+    const TempFolder folder("torvane_program_");
+    const fs::path& dir = folder.path();
     {
         ProgramRun program(dir, {"--DEBUG"});
         ASSERT_GT(program.pid(), 0);
         // Still running well after the bridge thread has started: it waits for a panel.
-        EXPECT_FALSE(program.wait_exit(1500ms)) << read_file(dir / "stdout.txt");
+        EXPECT_FALSE(program.wait_exit(1500ms)) << read_whole_file(dir / "stdout.txt");
 
         ASSERT_EQ(::kill(program.pid(), SIGTERM), 0);
         const auto asked = std::chrono::steady_clock::now();
@@ -97,16 +92,14 @@ TEST(ProgramClose, WaitsForAPanelAndExitsCleanlyOnAStopRequest) {
         const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - asked);
         RecordProperty("exit_ms", int(took.count()));
         ASSERT_TRUE(WIFEXITED(*status)) << "ended by signal " << WTERMSIG(*status);
-        EXPECT_EQ(WEXITSTATUS(*status), 0) << read_file(dir / "stdout.txt");
+        EXPECT_EQ(WEXITSTATUS(*status), 0) << read_whole_file(dir / "stdout.txt");
         // The window saved its place while closing, in the user's folder, not beside the
         // program.
         EXPECT_FALSE(fs::exists(dir / "torvane.ini"));
-        const std::string ini = read_file(dir / "config" / "torvane" / "torvane.ini");
+        const std::string ini = read_whole_file(dir / "config" / "torvane" / "torvane.ini");
         EXPECT_NE(ini.find("[GUI]"), std::string::npos) << ini;
         EXPECT_NE(ini.find("MINI_Y"), std::string::npos) << ini;
     }
-    std::error_code ec;
-    fs::remove_all(dir, ec);
 }
 
 // --version and --help print and end before anything else happens: no window (the child has
@@ -119,32 +112,28 @@ TEST(ProgramArguments, VersionAndHelpPrintAndExitWithoutAWindow) {
     } cases[] = {{"--version", "Torvane Bridge 1.59\n"}, {"--HELP", "Usage: torvane [--debug] [--settings FILE]\n"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arg);
-        std::random_device rd;
-        const fs::path dir = fs::temp_directory_path() / ("torvane_args_" + std::to_string(rd()));
-        fs::create_directories(dir);
+        const TempFolder folder("torvane_args_");
+        const fs::path& dir = folder.path();
         {
             ProgramRun program(dir, {"--debug", c.arg}, "no-such-platform");
             const auto status = program.wait_exit(20s);
             ASSERT_TRUE(status) << "still running";
             ASSERT_TRUE(WIFEXITED(*status)) << "ended by signal " << WTERMSIG(*status);
             EXPECT_EQ(WEXITSTATUS(*status), 0);
-            const std::string out = read_file(dir / "stdout.txt");
+            const std::string out = read_whole_file(dir / "stdout.txt");
             EXPECT_TRUE(out.starts_with(c.starts)) << out;
             if (std::string(c.arg) == "--version") {
                 EXPECT_EQ(out, c.starts);  // nothing else
             }
             EXPECT_FALSE(fs::exists(dir / "torvane.ini"));
         }
-        std::error_code ec;
-        fs::remove_all(dir, ec);
     }
 }
 
 // A mistyped option starts nothing: one line naming it, the usage, and status 2.
 TEST(ProgramArguments, AnUnknownOptionNamesItselfAndEndsWithTwoWithoutAWindow) {
-    std::random_device rd;
-    const fs::path dir = fs::temp_directory_path() / ("torvane_args_" + std::to_string(rd()));
-    fs::create_directories(dir);
+    const TempFolder folder("torvane_args_");
+    const fs::path& dir = folder.path();
     for (const char* wrong : {"--hepl", "-h"}) {
         SCOPED_TRACE(wrong);
         ProgramRun program(dir, {"--debug", wrong}, "no-such-platform");
@@ -152,21 +141,19 @@ TEST(ProgramArguments, AnUnknownOptionNamesItselfAndEndsWithTwoWithoutAWindow) {
         ASSERT_TRUE(status) << "still running";
         ASSERT_TRUE(WIFEXITED(*status)) << "ended by signal " << WTERMSIG(*status);
         EXPECT_EQ(WEXITSTATUS(*status), 2);
-        const std::string out = read_file(dir / "stdout.txt");
+        const std::string out = read_whole_file(dir / "stdout.txt");
         EXPECT_TRUE(out.starts_with("torvane: unknown option '" + std::string(wrong) +
                                     "'\nUsage: torvane [--debug] [--settings FILE]\n"))
             << out;
         EXPECT_FALSE(fs::exists(dir / "config")) << "no settings folder made";
     }
-    std::error_code ec;
-    fs::remove_all(dir, ec);
 }
 
 // Wait until `path` holds `text`, up to the time-out.
 bool file_shows(const fs::path& path, const std::string& text, std::chrono::milliseconds timeout) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     while (std::chrono::steady_clock::now() < deadline) {
-        if (read_file(path).find(text) != std::string::npos) return true;
+        if (read_whole_file(path).find(text) != std::string::npos) return true;
         std::this_thread::sleep_for(20ms);
     }
     return false;
@@ -175,31 +162,30 @@ bool file_shows(const fs::path& path, const std::string& text, std::chrono::mill
 // One program per settings file: a second start with the same file brings the first to the
 // front and ends with 0; a start with another file (a cockpit's other unit) runs beside it.
 TEST(ProgramInstances, ASecondStartWithTheSameSettingsFileEndsAndTheFirstComesToTheFront) {
-    std::random_device rd;
-    const fs::path dir = fs::temp_directory_path() / ("torvane_instances_" + std::to_string(rd()));
-    fs::create_directories(dir);
+    const TempFolder folder("torvane_instances_");
+    const fs::path& dir = folder.path();
     const fs::path captain = dir / "captain.ini", first_officer = dir / "first_officer.ini";
     {
         ProgramRun first(dir, {"--settings", captain.string()}, "offscreen", "first.txt");
         // Its log file, beside its settings file, says it has started.
         ASSERT_TRUE(file_shows(dir / "captain.log", "[CONFIG] settings file: " + captain.string(), 20s))
-            << read_file(dir / "first.txt");
+            << read_whole_file(dir / "first.txt");
 
         ProgramRun second(dir, {"--settings", captain.string()}, "offscreen", "second.txt");
         const auto status = second.wait_exit(20s);
         ASSERT_TRUE(status) << "the second start kept running";
         ASSERT_TRUE(WIFEXITED(*status));
         EXPECT_EQ(WEXITSTATUS(*status), 0);
-        EXPECT_NE(read_file(dir / "second.txt")
+        EXPECT_NE(read_whole_file(dir / "second.txt")
                       .find("Torvane Bridge already runs with " + captain.string() +
                             "; its window is brought to the front\n"),
                   std::string::npos)
-            << read_file(dir / "second.txt");
+            << read_whole_file(dir / "second.txt");
         EXPECT_TRUE(file_shows(dir / "captain.log",
                                "[CONFIG] started again with this settings file: the window comes to the front", 10s));
 
         ProgramRun other(dir, {"--settings", first_officer.string()}, "offscreen", "other.txt");
-        EXPECT_FALSE(other.wait_exit(1500ms)) << read_file(dir / "other.txt");
+        EXPECT_FALSE(other.wait_exit(1500ms)) << read_whole_file(dir / "other.txt");
         EXPECT_TRUE(file_shows(dir / "first_officer.log", "[CONFIG] settings file: " + first_officer.string(), 20s));
 
         for (ProgramRun* program : {&first, &other}) {
@@ -210,15 +196,13 @@ TEST(ProgramInstances, ASecondStartWithTheSameSettingsFileEndsAndTheFirstComesTo
         }
         // The first has gone: the file is free for a new start.
         ProgramRun again(dir, {"--settings", captain.string()}, "offscreen", "again.txt");
-        EXPECT_FALSE(again.wait_exit(1500ms)) << read_file(dir / "again.txt");
+        EXPECT_FALSE(again.wait_exit(1500ms)) << read_whole_file(dir / "again.txt");
     }
-    std::error_code ec;
-    fs::remove_all(dir, ec);
 }
 
 // The documentation's screenshot walk is a tool of its own; the product has no trace of it.
 TEST(ProgramArguments, TheProductCarriesNoScreenshotTour) {
-    const std::string exe = read_file(TORVANE_EXE);
+    const std::string exe = read_whole_file(TORVANE_EXE);
     ASSERT_GT(exe.size(), 10000u);
     EXPECT_EQ(exe.find("TORVANE_SCREENSHOT_DIR"), std::string::npos);
     EXPECT_EQ(exe.find("start_screenshot_tour"), std::string::npos);

@@ -208,7 +208,7 @@ TEST_F(SettingsPanelTest, FieldFallsBackToTheRuntimeDevice) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.ini);
         write_ini(c.ini);
-        const ConfiguredDevice device = gui()._configured_device_choice();
+        const ConfiguredDevice device = configured_device_choice(*session_);
         if (c.label) {
             EXPECT_EQ(device.label, c.label);
         } else {
@@ -223,11 +223,11 @@ TEST_F(SettingsPanelTest, FieldFallsBackToTheRuntimeDevice) {
 
 TEST_F(SettingsPanelTest, FieldShowsAChoiceThatCouldNotBeSaved) {
     session_->device.unsaved_choice.store(UnsavedDeviceChoice{0xBB3A, DestId{0x32, 0xBB}});
-    const ConfiguredDevice device = gui()._configured_device_choice();
+    const ConfiguredDevice device = configured_device_choice(*session_);
     session_->device.unsaved_choice.store(std::nullopt);
     EXPECT_EQ(device.label, "MCDU Observer");  // the file still names BB37
     EXPECT_EQ(device.product_id, 0xBB3Au);
-    EXPECT_EQ(gui()._configured_device_choice().label, "PFP7 Captain");
+    EXPECT_EQ(configured_device_choice(*session_).label, "PFP7 Captain");
 }
 
 TEST_F(SettingsPanelTest, TallerWindowStretchesThePanelAndMovesTheHint) {

@@ -139,7 +139,7 @@ TEST_F(StatusViewTest, MiniModeShowsTwoColouredMarksWithTheTextsAsTooltips) {
     const LinkStatus link{LinkState::NotAnswering, "127.0.0.1:10747", "Connection refused"};
     publish_elsewhere(panel, link);
     ASSERT_TRUE(pump_until([&] { return state().link_status == link; }));
-    gui()._toggle_mini_mode();
+    toggle_mini_mode();
     const auto panel_mark = rect_at(Rect{151, 12, 158, 19});
     const auto link_mark = rect_at(Rect{151, 33, 158, 40});
     ASSERT_TRUE(panel_mark && link_mark);

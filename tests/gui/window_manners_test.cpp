@@ -108,13 +108,13 @@ TEST_F(WindowMannersTest, EscClosesTheMenuTheAboutBoxAndTheSettingsPanel) {
     escape();
     EXPECT_FALSE(state().menu_open);
 
-    gui()._show_about();
+    choose_from_menu(MenuRow::about);
     ASSERT_TRUE(state().about_open);
     escape();
     EXPECT_FALSE(state().about_open);
     EXPECT_EQ(link_->calls, (std::vector<std::string>{"show_about_overlay", "hide_about_overlay"}));
 
-    gui()._show_settings();
+    choose_from_menu(MenuRow::settings);
     ASSERT_TRUE(state().settings_open);
     ASSERT_TRUE(state().device_field_bounds);
     click((state().device_field_bounds->x1 + state().device_field_bounds->x2) / 2,

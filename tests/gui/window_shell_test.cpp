@@ -7,6 +7,7 @@
 #include "core/errors.hpp"
 
 #include "gui_fixture.hpp"
+#include "window_geometry.hpp"
 
 namespace torvane::testing {
 namespace {
@@ -14,11 +15,11 @@ namespace {
 using namespace std::chrono_literals;
 
 TEST(SplitGeometry, ReadsSizeAndTwoSignedOffsets) {
-    EXPECT_EQ(_split_geometry("460x365+10+20"), (Geometry{460, 365, 10, 20}));
-    EXPECT_EQ(_split_geometry("160x52+-1200+40"), (Geometry{160, 52, -1200, 40}));
-    EXPECT_EQ(_split_geometry("160x52-5+3"), (Geometry{160, 52, -5, 3}));
+    EXPECT_EQ(split_geometry("460x365+10+20"), (Geometry{460, 365, 10, 20}));
+    EXPECT_EQ(split_geometry("160x52+-1200+40"), (Geometry{160, 52, -1200, 40}));
+    EXPECT_EQ(split_geometry("160x52-5+3"), (Geometry{160, 52, -5, 3}));
     for (const char* bad : {"460x365", "460x365+1", "460x365+1+2+3", "x365+1+2", "460*365+1+2", "", "460x365+a+2"})
-        EXPECT_THROW(_split_geometry(bad), InvalidValueError) << bad;
+        EXPECT_THROW(split_geometry(bad), InvalidValueError) << bad;
 }
 
 class WindowShellTest : public GuiFixture {};
@@ -50,7 +51,7 @@ TEST_F(WindowShellTest, MiniWindowOpensAtItsSavedPlace) {
     write_ini("[GUI]\nFULL_X = 300\nFULL_Y = 120\nMINI_X = -1200\nMINI_Y = 40\n");
     make_gui();
     EXPECT_EQ(gui().window().pos(), QPoint(300, 120));
-    gui()._toggle_mini_mode();
+    toggle_mini_mode();
     EXPECT_TRUE(state().mini_mode);
     EXPECT_EQ(gui().window().pos(), QPoint(-1200, 40));
     EXPECT_EQ(gui().window().size(), QSize(160, 52));
@@ -61,16 +62,16 @@ TEST_F(WindowShellTest, MiniWindowOpensAtItsSavedPlace) {
 TEST_F(WindowShellTest, ModeSwitchesReturnToTheSamePlaces) {
     make_gui();
     gui().window().move(210, 130);
-    gui()._toggle_mini_mode();
+    toggle_mini_mode();
     EXPECT_EQ(gui().window().pos(), QPoint(210, 130));  // no saved mini place: the full window's corner
     gui().window().move(700, 20);
-    gui()._toggle_mini_mode();
+    toggle_mini_mode();
     EXPECT_FALSE(state().mini_mode);
     EXPECT_EQ(gui().window().geometry(), QRect(210, 130, 460, 365));
     EXPECT_FALSE(gui().window().windowFlags().testFlag(Qt::WindowStaysOnTopHint));
-    gui()._toggle_mini_mode();
+    toggle_mini_mode();
     EXPECT_EQ(gui().window().pos(), QPoint(700, 20));
-    gui()._toggle_mini_mode();
+    toggle_mini_mode();
     EXPECT_EQ(gui().window().geometry(), QRect(210, 130, 460, 365));
     EXPECT_EQ(gui().window().minimumSize(), QSize(460, 365));
 }
@@ -96,7 +97,7 @@ TEST_F(WindowShellTest, AlwaysOnTopIsSetAgainAfterShowingAndOnMacOnceMoreWhenIdl
         ASSERT_TRUE(pump_until([&] { return gui().window().isVisible(); }));
         calls.clear();
 
-        gui()._toggle_mini_mode();
+        toggle_mini_mode();
         const std::vector<Call> at_once = {{false, true, true}, {true, true, true}};
         EXPECT_EQ(calls, at_once);
         QTest::qWait(50);  // the idle work runs
@@ -109,7 +110,7 @@ TEST_F(WindowShellTest, AlwaysOnTopIsSetAgainAfterShowingAndOnMacOnceMoreWhenIdl
         EXPECT_TRUE(gui().window().windowHandle()->flags().testFlag(Qt::WindowStaysOnTopHint));
 
         calls.clear();
-        gui()._toggle_mini_mode();
+        toggle_mini_mode();
         QTest::qWait(50);
         EXPECT_EQ(calls, (std::vector<Call>{{false, false, false}}));
         EXPECT_FALSE(gui().window().windowFlags().testFlag(Qt::WindowStaysOnTopHint));
@@ -126,23 +127,31 @@ TEST_F(WindowShellTest, MacWindowOpensFramelessAtItsPlaceAndTheMiniWindowIsFixed
     EXPECT_TRUE(gui().window().windowFlags().testFlag(Qt::FramelessWindowHint));
     EXPECT_EQ(gui().window().pos(), QPoint(300, 120));
     EXPECT_EQ(gui().window().size(), QSize(460, 365));
-    gui()._toggle_mini_mode();
+    toggle_mini_mode();
     EXPECT_EQ(gui().window().pos(), QPoint(40, 50));
     EXPECT_EQ(gui().window().minimumSize(), QSize(160, 52));
     EXPECT_EQ(gui().window().maximumSize(), QSize(160, 52));
 }
 
+// No overlay outlives a way to mini mode and back: the click on Mini that an open box
+// takes closes the box, and the mini window and the full one after it show none.
 TEST_F(WindowShellTest, ModeSwitchClosesTheOverlays) {
     make_gui();
-    gui()._show_about();
-    gui()._toggle_mini_mode();
+    choose_from_menu(MenuRow::about);
+    ASSERT_TRUE(state().about_open);
+    click_button("MODE");
     EXPECT_FALSE(state().about_open);
-    gui()._toggle_mini_mode();
-    gui()._show_settings();
-    gui()._toggle_mini_mode();
-    gui()._toggle_mini_mode();
+    EXPECT_FALSE(state().mini_mode) << "the box took the click";
+    choose_from_menu(MenuRow::settings);
+    ASSERT_TRUE(state().settings_open);
+    QTest::keyClick(&gui().window(), Qt::Key_Escape);
+    toggle_mini_mode();
+    EXPECT_TRUE(state().mini_mode);
+    toggle_mini_mode();
+    EXPECT_FALSE(state().mini_mode);
     EXPECT_FALSE(state().settings_open);
     EXPECT_FALSE(state().menu_open);
+    EXPECT_FALSE(state().about_open);
 }
 
 TEST_F(WindowShellTest, TitleFollowsTheDevice) {

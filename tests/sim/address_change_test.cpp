@@ -5,6 +5,7 @@
 #include <mutex>
 #include <vector>
 
+#include "manual_clock.hpp"
 #include "psx_test_server.hpp"
 #include "sim_test_fixture.hpp"
 
@@ -51,24 +52,35 @@ protected:
 };
 
 TEST_F(AddressChangeTest, AFailedConnectIsSaidOnceWithItsReasonUntilTheStateChanges) {
+    ManualClock clock;
+    // The link's waits between attempts end only as the clock moves.
+    const auto moving_the_clock = [&clock](auto until) {
+        return eventually([&] {
+            clock.advance(0.05);
+            return until();
+        }, 5s);
+    };
     PsxTestServer server;
     server.stop_listening();
-    auto link = make_sender(server.port(), 0.02, 0.05);
+    auto link = make_sender(server.port(), 0.02, 0.05, clock);
     record_statuses(*link);
     link->start();
     // Many attempts, one normal line.
-    ASSERT_TRUE(eventually([&] { return logs.count("[PSX] connect error: ") >= 5; }, 5s));
+    ASSERT_TRUE(moving_the_clock([&] { return logs.count("[PSX] connect error: ") >= 5; }));
     EXPECT_EQ(logs.count(refused_line(server.port(), "0.05")), 1);
     EXPECT_EQ(logs.count("[PSX] connecting..."), 1) << "the line stays as it was";
 
     // Connected, then lost: a new episode says it again, once, as a normal line (debug
     // logging off now).
     server.listen_again();
+    ASSERT_TRUE(moving_the_clock([&] { return server.connections() >= 1; }));
     ASSERT_TRUE(client_name_on(server));
     DEBUG.store(false);
     server.stop_listening();
-    ASSERT_TRUE(eventually([&] { return logs.count(refused_line(server.port(), "0.05")) == 2; }, 5s));
-    std::this_thread::sleep_for(300ms);  // several more attempts
+    ASSERT_TRUE(moving_the_clock([&] { return logs.count(refused_line(server.port(), "0.05")) == 2; }));
+    // Several more attempts, each after a wait on the clock.
+    const int waits = clock.waits_begun();
+    ASSERT_TRUE(moving_the_clock([&] { return clock.waits_begun() >= waits + 5; }));
     EXPECT_EQ(logs.count(refused_line(server.port(), "0.05")), 2);
     link->stop();
 
@@ -109,11 +121,14 @@ TEST_F(AddressChangeTest, ANewAddressWhileConnectedMovesTheLinkAtOnce) {
 }
 
 TEST_F(AddressChangeTest, ANewAddressEndsTheWaitBeforeTheNextAttempt) {
+    // A clock that never moves: only the new address can end the wait.
+    ManualClock clock;
     PsxTestServer target;
     // A long retry delay: the link must not sit it out once told of a new address.
-    auto link = make_sender(closed_port(), 0.02, 30.0);
+    auto link = make_sender(closed_port(), 0.02, 30.0, clock);
     link->start();
     ASSERT_TRUE(logs.wait_for("[PSX] cannot reach the simulator at", 5s));
+    ASSERT_TRUE(clock.wait_for_waits(1)) << "the link is not waiting on its clock";
     const auto before = std::chrono::steady_clock::now();
     link->set_simulator_address("127.0.0.1", target.port());
     ASSERT_TRUE(client_name_on(target));

@@ -11,6 +11,7 @@
 #include <array>
 #include <atomic>
 
+#include "fixed_buffer_listener.hpp"
 #include "manual_clock.hpp"
 #include "psx_test_server.hpp"
 #include "sim_test_fixture.hpp"
@@ -204,22 +205,10 @@ TEST_F(KeyLinePathsTest, FailedWriteAtOnceLosesTheKeyAndTheConnectionLikeTheSend
 // A peer that reads slowly keeps a long raw line in its write: the key line cannot go out
 // without waiting for it, so it is queued and the key loop goes on at once.
 TEST_F(KeyLinePathsTest, KeyIsQueuedWhileTheConnectionCannotTakeItAtOnce) {
-    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
-    ASSERT_GE(listener, 0);
-    // A fixed receive buffer: the peer's window grows only as it reads.
-    const int window = 64 * 1024;
-    ::setsockopt(listener, SOL_SOCKET, SO_RCVBUF, &window, sizeof window);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    ASSERT_EQ(::listen(listener, 1), 0);
-    socklen_t length = sizeof address;
-    ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
-    SenderProbe slow_link(session, "127.0.0.1", ntohs(address.sin_port), &screen, &lights, INTERVAL, clock);
+    FixedBufferListener listener(64 * 1024);
+    SenderProbe slow_link(session, "127.0.0.1", listener.port(), &screen, &lights, INTERVAL, clock);
     ASSERT_TRUE(slow_link._connect());
-    const int peer = ::accept(listener, nullptr, nullptr);
-    ::close(listener);
+    const int peer = listener.accept_one();
     ASSERT_GE(peer, 0);
 
     // The peer takes 64 KiB every 200 ms: the write makes progress well within its time-out

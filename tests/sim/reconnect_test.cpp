@@ -24,35 +24,6 @@
 namespace torvane::testing {
 namespace {
 
-// A hand-moved clock that knows how many waits are subscribed to it right now, so the test
-// moves it only once the link is waiting on it.
-class WaitWatchingClock : public ManualClock {
-public:
-    std::uint64_t subscribe(std::function<void()> on_advance) override {
-        const std::uint64_t id = ManualClock::subscribe(std::move(on_advance));
-        {
-            std::lock_guard lk(m_);
-            ++live_;
-        }
-        cv_.notify_all();
-        return id;
-    }
-    void unsubscribe(std::uint64_t id) override {
-        ManualClock::unsubscribe(id);
-        std::lock_guard lk(m_);
-        --live_;
-    }
-    bool wait_for_subscribers(int n, std::chrono::milliseconds timeout) {
-        std::unique_lock lk(m_);
-        return cv_.wait_for(lk, timeout, [&] { return live_ >= n; });
-    }
-
-private:
-    std::mutex m_;
-    std::condition_variable cv_;
-    int live_ = 0;
-};
-
 // The link's timer service stays subscribed for the link's life; a pause adds one more.
 constexpr int LINK_PAUSING = 2;
 
@@ -185,12 +156,21 @@ protected:
     std::unique_ptr<SenderProbe> make_link(int port) {
         auto link = std::make_unique<SenderProbe>(session, "127.0.0.1", port, &screen, &lights, 0.02, clock);
         link->set_connect_retry_delay(5.0);
+        waits_ = clock.waits_begun();
         return link;
     }
 
     // The link, waiting after `made` connections, does not connect before the pause is
-    // over on its clock, and does right after.
-    void expect_pause(GreetingServer& server, int made, double pause) {
+    // over on its clock, and does right after. A reset is a failed receive: the receive
+    // thread's pause after it comes first, on the same clock.
+    void expect_pause(GreetingServer& server, int made, double pause, Greeting greeting = Greeting::close_at_once) {
+        if (greeting == Greeting::reset_soon) {
+            ASSERT_TRUE(clock.wait_for_waits(++waits_, 5s)) << "no pause after the reset of connection " << made;
+            EXPECT_EQ(clock.time_left(), PSX_RECEIVE_ERROR_PAUSE_SECONDS);
+            clock.advance(PSX_RECEIVE_ERROR_PAUSE_SECONDS);
+        }
+        ASSERT_TRUE(clock.wait_for_waits(++waits_, 5s))
+            << "the link never waited after connection " << made << "; connections made: " << server.connections();
         ASSERT_TRUE(clock.wait_for_subscribers(LINK_PAUSING, 5s))
             << "the link never waited after connection " << made << "; connections made: " << server.connections();
         std::this_thread::sleep_for(100ms);
@@ -212,7 +192,8 @@ protected:
         return {at + 1, all.end()};
     }
 
-    WaitWatchingClock clock;  // outlives the link
+    ManualClock clock;  // outlives the link
+    int waits_ = 0;           // the waits on the clock the test has seen begin
 };
 
 const std::string CYCLE_STARTS =
@@ -229,7 +210,7 @@ TEST_F(ReconnectTest, FarEndThatClosesAtOnceIsReconnectedAfterGrowingPausesAndLo
         ASSERT_TRUE(server.wait_for_connections(1, 5s));
         const std::vector<double> pauses{1.0, 2.0, 4.0, 5.0, 5.0};
         for (std::size_t i = 0; i < pauses.size(); ++i) {
-            ASSERT_NO_FATAL_FAILURE(expect_pause(server, static_cast<int>(i) + 1, pauses[i]));
+            ASSERT_NO_FATAL_FAILURE(expect_pause(server, static_cast<int>(i) + 1, pauses[i], greeting));
         }
         ASSERT_TRUE(clock.wait_for_subscribers(LINK_PAUSING, 5s));
         EXPECT_EQ(server.connections(), 6);

@@ -12,10 +12,6 @@ class SenderProbe : public PsxSender {
 public:
     using PsxSender::PsxSender;
     using PsxSender::_handle_psx_text;
-    using PsxSender::_send_fmc_frame;
-    using PsxSender::_active_qs_lines;
-    using PsxSender::_active_color_qs_lines;
-    using PsxSender::_brightness_overlay_line;
     using PsxSender::_settle_timers;
     using PsxSender::_connect;
     using PsxSender::_close;

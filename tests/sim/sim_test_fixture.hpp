@@ -43,8 +43,11 @@ protected:
         std::filesystem::remove_all(dir_, ec);
     }
 
-    std::unique_ptr<SenderProbe> make_sender(int port, double min_interval = 0.02, double retry_delay = 0.2) {
-        auto s = std::make_unique<SenderProbe>(session, "127.0.0.1", port, &screen, &lights, min_interval);
+    // clock: the link's time base (a test that moves one by hand passes it; it must outlive
+    // the link).
+    std::unique_ptr<SenderProbe> make_sender(int port, double min_interval = 0.02, double retry_delay = 0.2,
+                                             TimerClock& clock = steady_timer_clock()) {
+        auto s = std::make_unique<SenderProbe>(session, "127.0.0.1", port, &screen, &lights, min_interval, clock);
         s->set_connect_retry_delay(retry_delay);
         return s;
     }

@@ -12,7 +12,10 @@
 #include <array>
 
 #include "core/errors.hpp"
+#include "fixed_buffer_listener.hpp"
+#include "manual_clock.hpp"
 #include "psx_test_server.hpp"
+#include "sim/reconnect_backoff.hpp"
 #include "sim_test_fixture.hpp"
 
 namespace torvane::testing {
@@ -21,6 +24,8 @@ namespace {
 using TransportTest = SimLinkTest;
 
 const std::string CLIENT_NAME_PFP7 = "clientName=Torvane Bridge - PFP7 CPT";
+// The last step of a hand-moved clock onto a deadline; a power of two, so the sums are exact.
+constexpr double LAST_STEP = 1.0 / 1024;
 
 // Lines from index first on must have left at least 20 ms apart. A line whose arrival is
 // stamped late shortens only the one gap after it, so each gap gets a loose bound (an
@@ -135,21 +140,10 @@ TEST_F(TransportTest, RawLinesAndKeyLinesNeverInterleave) {
 // before the write lock is let go: a line written after the failure cannot follow the
 // fragment on the wire, where the simulator would read the two as one line.
 TEST_F(TransportTest, SendThatTimesOutPartWayLetsNoLineFollowTheFragment) {
-    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
-    ASSERT_GE(listener, 0);
-    const int small = 4096;
-    ::setsockopt(listener, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    ASSERT_EQ(::listen(listener, 1), 0);
-    socklen_t length = sizeof address;
-    ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
-    const auto sock = TcpSocket::connect("127.0.0.1", ntohs(address.sin_port), [] { return false; });
+    FixedBufferListener listener(4096);
+    const auto sock = TcpSocket::connect("127.0.0.1", listener.port(), [] { return false; });
     ASSERT_TRUE(sock);
-    const int peer = ::accept(listener, nullptr, nullptr);
-    ::close(listener);
+    const int peer = listener.accept_one();
     ASSERT_GE(peer, 0);
 
     const std::string long_line = "Qs62=" + std::string(16u << 20, 'X') + "\n";
@@ -226,19 +220,51 @@ TEST_F(TransportTest, PeerThatNeverSendsLineFeedIsLoggedOnceAndTheLinkSurvives) 
 }
 
 TEST_F(TransportTest, RoutingTargetErrorRenewsTheConnectionAndKeepsLaterLines) {
+    ManualClock clock;
     PsxTestServer server;
-    auto sender = make_sender(server.port());
+    auto sender = make_sender(server.port(), 0.02, 0.2, clock);
     sender->start();
-    ASSERT_TRUE(server.wait_for_connections(1, 3s));
+    ASSERT_TRUE(server.wait_for_lines(1, 3s));  // the client-name line: the link took the connection's time
+    // The connection has lasted: the only pause before the next one is the receive error's.
+    clock.advance(ReconnectBackoff::SHORT_CONNECTION_SECONDS);
     screen.set_failure([] { throw std::runtime_error("boom"); });
     server.send("Qi248=8192\nQs63=AFTER\n");
     ASSERT_TRUE(logs.wait_for("[PSX RX] error: Error: boom", 3s));
+    ASSERT_TRUE(clock.wait_for_waits(1)) << "the pause after the error is not on the link's clock";
+    EXPECT_EQ(clock.time_left(), PSX_RECEIVE_ERROR_PAUSE_SECONDS);
+    clock.advance(PSX_RECEIVE_ERROR_PAUSE_SECONDS - LAST_STEP);
+    std::this_thread::sleep_for(100ms);
+    EXPECT_EQ(server.connections(), 1) << "connected again before the pause was over";
+    clock.advance(LAST_STEP);
     ASSERT_TRUE(server.wait_for_connections(2, 4s));
     screen.set_failure(nullptr);
     server.send("Qs64=X\n");
     ASSERT_TRUE(eventually([&] { return sender->fmc_line(64) == "X"; }));
     EXPECT_EQ(sender->fmc_line(63), "AFTER");
     EXPECT_EQ(sender->qi248_state(), 8192);
+    sender->stop();
+}
+
+// A failed connect is tried again when the retry delay is over on the link's clock, not a
+// moment before; meanwhile the link makes no attempt.
+TEST_F(TransportTest, FailedConnectIsTriedAgainAfterTheRetryDelayOnTheLinksClock) {
+    ManualClock clock;
+    PsxTestServer server;
+    server.stop_listening();
+    auto sender = make_sender(server.port(), 0.02, 30.0, clock);
+    sender->start();
+    ASSERT_TRUE(logs.wait_for("[PSX] retrying in 30 seconds...", 3s));
+    ASSERT_TRUE(clock.wait_for_waits(1)) << "the wait before the next attempt is not on the link's clock";
+    EXPECT_EQ(clock.time_left(), 30.0);
+    server.listen_again();
+    clock.advance(30.0 - LAST_STEP);
+    std::this_thread::sleep_for(100ms);
+    EXPECT_EQ(server.connections(), 0) << "tried again before the retry delay was over";
+    EXPECT_EQ(logs.count("[PSX] connect error: "), 1);
+    clock.advance(LAST_STEP);
+    ASSERT_TRUE(server.wait_for_lines(1, 3s)) << "not tried again once the retry delay was over";
+    EXPECT_EQ(server.texts(), (std::vector<std::string>{CLIENT_NAME_PFP7}));
+    EXPECT_EQ(logs.count("[PSX] connecting..."), 1) << "one episode";
     sender->stop();
 }
 

@@ -3,8 +3,9 @@
 // The one test clock: it moves only when the test says so. Every step wakes the timer
 // services on it (they run what has fallen due) and every wait in progress (it ends once
 // its deadline is reached, or when its stop event is raised). The test can see how many
-// waits have begun and how much time the newest one has left, so it moves the clock only
-// once the code under test is really waiting.
+// waits have begun, how much time the newest one has left and how many subscriptions were
+// made or are in place, so it moves the clock only once the code under test is really
+// waiting.
 
 #include <atomic>
 #include <chrono>
@@ -27,9 +28,15 @@ public:
     double now() const override { return now_.load(); }
     std::optional<std::chrono::steady_clock::time_point> wall_time_of(double) const override { return std::nullopt; }
     std::uint64_t subscribe(std::function<void()> on_advance) override {
-        std::lock_guard lk(m_);
-        subscribers_[++next_id_] = std::move(on_advance);
-        return next_id_;
+        std::uint64_t id = 0;
+        {
+            std::lock_guard lk(m_);
+            subscribers_[++next_id_] = std::move(on_advance);
+            ++subscriptions_made_;
+            id = next_id_;
+        }
+        changed_.notify_all();
+        return id;
     }
     void unsubscribe(std::uint64_t id) override {
         std::lock_guard lk(m_);
@@ -38,7 +45,7 @@ public:
 
     // As every clock's wait (it subscribes for the steps), and it is counted and its
     // deadline shown while it lasts.
-    bool wait(Event& stop, double seconds) override {
+    bool wait_or(Event& stop, double seconds, const std::function<bool()>& done) override {
         const double due = now() + (seconds > 0 ? seconds : 0.0);
         std::list<Waiter>::iterator self;
         {
@@ -48,8 +55,9 @@ public:
         }
         changed_.notify_all();
         const std::uint64_t subscription = subscribe([&stop] { stop.notify(); });
-        // The condition reads only the atomic time: advance() wakes the event while holding m_.
-        const bool stopped = stop.wait_or([&] { return now() >= due; });
+        // The condition reads only the atomic time (and the caller's done, which may take no
+        // lock of this clock): advance() wakes the event while holding m_.
+        const bool stopped = stop.wait_or([&] { return now() >= due || done(); });
         unsubscribe(subscription);
         {
             std::lock_guard lk(m_);
@@ -84,6 +92,21 @@ public:
         std::lock_guard lk(m_);
         return waits_begun_;
     }
+    // Real time: blocks until n subscriptions have been made on this clock since it was made
+    // (every wait subscribes for the steps, and so does a timer service for its life).
+    bool wait_for_subscriptions(int n, std::chrono::milliseconds timeout = std::chrono::milliseconds(8000)) {
+        std::unique_lock lk(m_);
+        return changed_.wait_for(lk, timeout, [&] { return subscriptions_made_ >= n; });
+    }
+    int subscriptions() const {
+        std::lock_guard lk(m_);
+        return subscriptions_made_;
+    }
+    // Real time: blocks until n subscriptions are in place at once.
+    bool wait_for_subscribers(int n, std::chrono::milliseconds timeout = std::chrono::milliseconds(8000)) {
+        std::unique_lock lk(m_);
+        return changed_.wait_for(lk, timeout, [&] { return static_cast<int>(subscribers_.size()) >= n; });
+    }
     // Seconds left of the newest wait in progress, to the nanosecond; none when nothing waits.
     std::optional<double> time_left() const {
         std::lock_guard lk(m_);
@@ -102,6 +125,7 @@ private:
     std::condition_variable changed_;
     std::list<Waiter> waiters_;
     int waits_begun_ = 0;
+    int subscriptions_made_ = 0;
     std::uint64_t next_id_ = 0;
     std::map<std::uint64_t, std::function<void()>> subscribers_;
 };

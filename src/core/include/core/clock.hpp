@@ -37,6 +37,10 @@ public:
     // (at once if it already is), false when the time ran out. A negative time counts as 0.
     // On the monotonic clock one timed wait; on a clock moved by hand every step wakes it.
     virtual bool wait(Event& stop, double seconds);
+    // As wait, but it also ends (false) once done() holds. done is tested as the wait begins
+    // and again whenever stop is raised or notified or the clock moves by hand, under the
+    // event's lock: it must not take a lock held by a caller of stop.set() or stop.notify().
+    virtual bool wait_or(Event& stop, double seconds, const std::function<bool()>& done);
 };
 
 // The monotonic clock of the program.
@@ -44,5 +48,9 @@ TimerClock& steady_timer_clock();
 
 // The one "pause that a stop ends early" of the program: clock.wait(stop, seconds).
 inline bool wait_on_clock(TimerClock& clock, Event& stop, double seconds) { return clock.wait(stop, seconds); }
+// The same pause that also ends once done() holds (see TimerClock::wait_or).
+inline bool wait_on_clock(TimerClock& clock, Event& stop, double seconds, const std::function<bool()>& done) {
+    return clock.wait_or(stop, seconds, done);
+}
 
 }  // namespace torvane

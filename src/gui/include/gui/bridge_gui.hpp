@@ -43,17 +43,6 @@ namespace torvane {
 class CanvasWidget;
 class ShellWindow;
 
-// Parsed "WxH+X+Y".
-struct Geometry {
-    int width = 0, height = 0, x = 0, y = 0;
-    bool operator==(const Geometry&) const = default;
-};
-
-// Reads WxH followed by exactly two offsets, each "+" or "-" and an optionally negative
-// integer ("+-1200" is -1200). Throws InvalidValueError for any other form.
-Geometry _split_geometry(std::string_view geometry);
-std::string geometry_text(int width, int height, int x, int y);
-
 struct SavedWindowPositions {
     std::optional<int> full_x, full_y, mini_x, mini_y;
 };
@@ -139,56 +128,27 @@ public:
     void set_psx_sender(std::shared_ptr<CduLink> link) override;
     BridgeThread& bridge_thread() override { return bridge_thread_; }
     void update_title() override;
-    void close_settings() override { _close_settings(); }
-    void redraw() override { _draw(); }
+    void close_settings() override;
+    void redraw() override { draw(); }
     // StatusObserver, any thread: queued for the window thread, never waits.
     void panel_status_changed(const PanelStatus& status) override;
     void link_status_changed(const LinkStatus& status) override;
 
     // Any thread: queues the message for the next refresh. Never waits on the window.
     void add_log(std::string_view message);
+    // What the refresh timer does every REFRESH_MS: takes the queued messages into the log
+    // and redraws.
+    void refresh();
 
     void request_stop();
     // Raises IoError when the settings file cannot be written.
     void save_window_positions();
-    std::string _display_title() const;
-    void _toggle_mini_mode();
-    SavedWindowPositions _load_saved_window_positions() const;
-    void _append_log(std::string_view message);
-    void _refresh();
-
-    // Drawing.
-    void _draw();
-    int _visible_log_line_count() const;
-    const std::vector<std::string>& _wrapped_log_lines();
+    // The width of a text in the log's font, in pixels.
     int measure_log_text(std::string_view text) const;
-
-    // Pointer handlers (the canvas widget calls these with canvas coordinates).
-    void _on_click(double x, double y);
-    void _on_double_click(double x, double y);
-    void _on_secondary_click(double x, double y);
-    void _on_release();
-    void _on_drag(double x, double y, QPointF screen_pos);
-    void _on_motion(double x, double y);
-    void _on_mousewheel(int delta);
-    void _scroll_log(int lines);
-
-    // Commands.
-    void _select_cdu(char letter);
-    void _copy_log_to_clipboard();
-    void _toggle_debug();
-    void _show_about();
-    void _close_about();
-    void _show_settings();
-    void _close_settings();
     // The full text of the state under the point, or empty (the canvas shows it as a tooltip).
     std::string status_tip_at(double x, double y) const;
     // Tests: waits until the panel list asked for has been gathered and taken over.
     bool settle_panel_list(std::chrono::milliseconds timeout = std::chrono::seconds(5));
-    void _open_log_folder();
-    void _toggle_autostart();
-    // Esc: closes the device list, else the settings panel, the about box or the menu.
-    void _on_escape();
 
     // The log file the program writes (empty: none); "Open log folder" shows its folder.
     void set_log_file(std::filesystem::path file) { log_file_ = std::move(file); }
@@ -196,46 +156,79 @@ public:
     void set_autostart(std::unique_ptr<AutoStart> autostart);
     // Brings the window to the front, out of a minimised state (a second start asks).
     void raise_to_front();
-    // Reads the settings file: what the panel-list gathering runs, never a drawing.
-    ConfiguredDevice _configured_device_choice() const;
     // As last read from the system (when set, and at each switch): a redraw reads nothing.
     bool autostart_enabled() const { return autostart_on_; }
-    // Checks the address typed into the settings panel; a good one is saved to [PSX] host
-    // and port and handed to the link, which reconnects at once.
-    void _save_simulator_address();
     AddressEditor& address_editor() { return *address_editor_; }
 
     // What the window shows and holds, for tests and the screenshot tour.
     const CanvasScene& scene() const { return scene_; }
     const GuiState& state() const { return state_; }
     std::vector<std::string> log_lines() const { return log_lines_.lines(); }
+    // The log's lines as wrapped to the log's width, the newest last.
+    const std::vector<std::string>& wrapped_log_lines();
     QWidget& window();
     CanvasWidget& canvas() { return *canvas_; }
     bool destroyed() const { return destroyed_; }
     const WindowPlatform& platform() const { return platform_; }
 
 private:
-    void _destroy_window();
-    void _apply_geometry(std::string_view geometry);
-    bool _bridge_thread_ended() const;
-    std::shared_ptr<CduLink> _psx_sender() const;
+    // The canvas hands its pointer events to the handlers below.
+    friend class CanvasWidget;
+
+    std::string display_title() const;
+    void toggle_mini_mode();
+    SavedWindowPositions load_saved_window_positions() const;
+    void append_log(std::string_view message);
+    void destroy_window();
+    void apply_geometry(std::string_view geometry);
+    bool bridge_thread_ended() const;
+    std::shared_ptr<CduLink> psx_sender() const;
+
+    // Drawing.
+    void draw();
+    int visible_log_line_count() const;
+
+    // Pointer handlers (the canvas widget calls these with canvas coordinates).
+    void on_click(double x, double y);
+    void on_double_click(double x, double y);
+    void on_secondary_click(double x, double y);
+    void on_release();
+    void on_drag(double x, double y, QPointF screen_pos);
+    void on_motion(double x, double y);
+    void on_mousewheel(int delta);
+    void scroll_log(int lines);
+
+    // Commands.
+    void select_cdu(char letter);
+    void copy_log_to_clipboard();
+    void toggle_debug();
+    void show_about();
+    void close_about();
+    void show_settings();
+    void open_log_folder();
+    void toggle_autostart();
+    // Esc: closes the device list, else the settings panel, the about box or the menu.
+    void on_escape();
+    // Checks the address typed into the settings panel; a good one is saved to [PSX] host
+    // and port and handed to the link, which reconnects at once.
+    void save_simulator_address();
 
     // Drawing parts (drawing.cpp, settings_panel.cpp).
-    void _panel(double x1, double y1, double x2, double y2);
-    void _draw_button(const std::string& name, double x1, double y1, double x2, double y2,
-                      const std::string& label, bool active = false);
-    void _draw_cdu_buttons(double margin, double top, double bottom, bool include_mode = true);
-    void _draw_header(double right);
-    void _draw_log(double margin, double right, double top, double bottom);
-    void _draw_menu(double right);
-    void _draw_about(double width, double height);
-    void _draw_mini(double width, double height);
-    void _draw_settings(double width, double height);
-    void _draw_status_strip(double margin, double right, double top);
-    void _draw_mini_status_marks();
-    void _take_panel_list(const PanelListView& view);
-    void _settings_click(double x, double y);
-    void _draw_address_fields(double width);
+    void draw_panel(double x1, double y1, double x2, double y2);
+    void draw_button(const std::string& name, double x1, double y1, double x2, double y2,
+                     const std::string& label, bool active = false);
+    void draw_cdu_buttons(double margin, double top, double bottom, bool include_mode = true);
+    void draw_header(double right);
+    void draw_log(double margin, double right, double top, double bottom);
+    void draw_menu(double right);
+    void draw_about(double width, double height);
+    void draw_mini(double width, double height);
+    void draw_settings(double width, double height);
+    void draw_status_strip(double margin, double right, double top);
+    void draw_mini_status_marks();
+    void take_panel_list(const PanelListView& view);
+    void settings_click(double x, double y);
+    void draw_address_fields(double width);
 
     Session& session_;
     BridgeRun bridge_run_;

@@ -50,9 +50,8 @@ public:
     // session: the runtime configuration the link reads and changes (the active CDU, the
     // colours, the ATC key mode), the panel its client name announces and the settings
     // file it saves the ATC key mode to. clock: the time base of the debounce, the
-    // brightness bar, the scratchpad-clearing hold, the pacing of key lines and the pauses
-    // before reconnecting after short connections (tests move one by hand). Both must
-    // outlive the link.
+    // brightness bar, the scratchpad-clearing hold, the pacing of key lines and every wait
+    // before connecting again (tests move one by hand). Both must outlive the link.
     PsxSender(SessionState& session, std::string host, int port, ScreenOutput* pfp_display, LightOutput* pfp_leds,
               double min_interval_s = 0.03, TimerClock& clock = steady_timer_clock());
     ~PsxSender() override;
@@ -120,12 +119,6 @@ protected:
     void _tx_loop() { transport_._tx_loop(); }
     std::size_t _codes_owed() const { return transport_.codes_owed(); }
     void _handle_psx_text(std::string_view text) { transport_._handle_psx_text(text); }
-
-    // Screen relay.
-    void _send_fmc_frame() { relay_.send_fmc_frame(); }
-    static std::string _brightness_overlay_line(int step) { return brightness_overlay_line(step); }
-    std::array<int, 14> _active_qs_lines() const;
-    std::array<int, 14> _active_color_qs_lines() const;
 
 private:
     // LineTargets: where the receive path delivers its lines.

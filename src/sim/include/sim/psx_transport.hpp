@@ -57,6 +57,8 @@ namespace torvane {
 
 inline constexpr int PSX_FMC_CONFIG_QI = 248;
 inline constexpr int PSX_RECEIVE_CHUNK = 4096;
+// The receive thread's pause after a failed receive, before it connects again.
+inline constexpr double PSX_RECEIVE_ERROR_PAUSE_SECONDS = 1.0;
 
 using SocketPtr = std::shared_ptr<TcpSocket>;
 
@@ -95,8 +97,9 @@ class PsxTransport {
 public:
     // targets and events must outlive the transport's threads. session: the active CDU its
     // key lines go to and the panel its client name announces. clock: the time base of the
-    // pacing of key lines and of the pauses before reconnecting after short connections
-    // (tests move one by hand). Both must outlive the transport.
+    // pacing of key lines, of the wait between failed connects, of the pause after a failed
+    // receive and of the pauses before reconnecting after short connections (tests move one
+    // by hand). Both must outlive the transport.
     PsxTransport(SessionState& session, std::string host, int port, double min_interval_s, LineTargets& targets,
                  ConnectionEvents& events, TimerClock& clock = steady_timer_clock());
     ~PsxTransport();  // stops if running, joins both threads

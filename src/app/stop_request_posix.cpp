@@ -10,16 +10,18 @@
 #include <csignal>
 #include <thread>
 
-#include "stop_request.hpp"
+#include "app/stop_request.hpp"
 
 namespace torvane {
 
 namespace {
 
-std::atomic<int> g_request_fd{-1};
+// The pipe of the one watch ([0] read by its thread, [1] written by the handler and by
+// finished()): a signal handler reaches no object.
+std::atomic<int> g_signal_fds[2] = {-1, -1};
 
 extern "C" void on_stop_signal(int) {
-    const int fd = g_request_fd.load();
+    const int fd = g_signal_fds[1].load();
     if (fd < 0) return;
     const char byte = 's';
     [[maybe_unused]] const auto n = ::write(fd, &byte, 1);
@@ -28,37 +30,41 @@ extern "C" void on_stop_signal(int) {
 class PosixStopRequestWatch : public StopRequestWatch {
 public:
     explicit PosixStopRequestWatch(std::function<void()> on_stop) : on_stop_(std::move(on_stop)) {
-        if (::pipe(fds_) != 0) return;
-        g_request_fd.store(fds_[1]);
+        int fds[2] = {-1, -1};
+        if (::pipe(fds) != 0) return;
+        g_signal_fds[0].store(fds[0]);
+        g_signal_fds[1].store(fds[1]);
         struct sigaction action {};
         action.sa_handler = on_stop_signal;
         sigemptyset(&action.sa_mask);
         action.sa_flags = SA_RESTART;
         ::sigaction(SIGTERM, &action, nullptr);
         ::sigaction(SIGINT, &action, nullptr);
-        thread_ = std::thread([this] { watch(); });
+        thread_ = std::thread([this, read_fd = fds[0]] { watch(read_fd); });
     }
     ~PosixStopRequestWatch() override {
         finished();
         if (thread_.joinable()) thread_.join();
         signal(SIGTERM, SIG_DFL);
         signal(SIGINT, SIG_DFL);
-        g_request_fd.store(-1);
-        if (fds_[0] >= 0) ::close(fds_[0]);
-        if (fds_[1] >= 0) ::close(fds_[1]);
+        const int read_fd = g_signal_fds[0].exchange(-1);
+        const int write_fd = g_signal_fds[1].exchange(-1);
+        if (read_fd >= 0) ::close(read_fd);
+        if (write_fd >= 0) ::close(write_fd);
     }
     void finished() override {
-        if (fds_[1] < 0 || done_.exchange(true)) return;
+        const int fd = g_signal_fds[1].load();
+        if (fd < 0 || done_.exchange(true)) return;
         const char byte = 'e';
-        [[maybe_unused]] const auto n = ::write(fds_[1], &byte, 1);
+        [[maybe_unused]] const auto n = ::write(fd, &byte, 1);
     }
 
 private:
-    void watch() {
+    void watch(int read_fd) {
         bool stopped = false;
         for (;;) {
             char byte = 0;
-            const auto n = ::read(fds_[0], &byte, 1);
+            const auto n = ::read(read_fd, &byte, 1);
             if (n < 0 && errno == EINTR) continue;
             if (n <= 0 || byte == 'e') return;
             // A second Ctrl+C while the program closes changes nothing.
@@ -68,7 +74,6 @@ private:
     }
 
     std::function<void()> on_stop_;
-    int fds_[2] = {-1, -1};
     std::atomic<bool> done_{false};
     std::thread thread_;
 };

@@ -7,7 +7,7 @@
 
 #include <atomic>
 
-#include "stop_request.hpp"
+#include "app/stop_request.hpp"
 
 namespace torvane {
 
