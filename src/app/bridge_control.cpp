@@ -3,16 +3,34 @@
 
 namespace torvane {
 
+namespace {
+
+// Raises the stop of the run that was current when it was asked, with the control's lock
+// released: the run's stop callbacks run on this thread, and one that asks the control why
+// the run stops, or raises a stop itself, would otherwise wait on a lock its own thread
+// holds. Only the first request of a run runs its callbacks, as before.
+void stop_run(std::stop_source run) { run.request_stop(); }
+
+}  // namespace
+
 void BridgeControl::request_shutdown() {
-    MutexLock lk(m_);
-    shutdown_.set();
-    run_stop_.request_stop();
+    std::stop_source run(std::nostopstate);
+    {
+        MutexLock lk(m_);
+        shutdown_.set();
+        run = run_stop_;
+    }
+    stop_run(std::move(run));
 }
 
 void BridgeControl::request_restart() {
-    MutexLock lk(m_);
-    restart_ = true;
-    run_stop_.request_stop();
+    std::stop_source run(std::nostopstate);
+    {
+        MutexLock lk(m_);
+        restart_ = true;
+        run = run_stop_;
+    }
+    stop_run(std::move(run));
 }
 
 void BridgeControl::note_panel_lost() {

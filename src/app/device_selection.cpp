@@ -3,6 +3,7 @@
 // with it, or a new bridge thread starts when none runs. Window thread only.
 
 #include "device_text.hpp"
+#include "runtime_device.hpp"
 #include "app/supervisor.hpp"
 #include "core/status_log.hpp"
 

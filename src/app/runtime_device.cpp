@@ -5,6 +5,7 @@
 // supervisor) and on the window thread (the device chooser).
 
 #include "device_text.hpp"
+#include "runtime_device.hpp"
 #include "app/supervisor.hpp"
 #include "core/device_identity.hpp"
 #include "core/errors.hpp"
@@ -57,6 +58,8 @@ const DeviceChoice* resolve_connected_device(Session& session, bool force_scan) 
     return nullptr;
 }
 
+namespace {
+
 bool settings_name_a_panel(const SessionState& session) {
     if (session.device.unsaved_choice.load()) return true;
     try {
@@ -76,6 +79,8 @@ std::string supported_models_text() {
     }
     return models;
 }
+
+}  // namespace
 
 void log_no_connected_device(const SessionState& session) {
     const auto configured = configured_device_pid(session);

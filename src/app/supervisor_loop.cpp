@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/supervisor.hpp"
+#include "runtime_device.hpp"
 #include "core/bridge_status.hpp"
 #include "core/device_identity.hpp"
 #include "core/errors.hpp"

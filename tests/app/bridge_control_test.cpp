@@ -2,6 +2,10 @@
 // The control object: what each request does to the running run's stop token and to the
 // supervisor's view of why it stopped, whichever thread asks.
 
+#include <cstdio>
+#include <cstdlib>
+#include <future>
+
 #include "core/platform/thread_name.hpp"
 #include "supervisor_fixture.hpp"
 
@@ -116,6 +120,54 @@ TEST_F(BridgeControlTest, ARunWaitingOnItsTokenWakesWhenAskedFromAnotherThread) 
         raiser.join();
         // Generous for a loaded machine; the wait itself has no time-out to run out.
         EXPECT_LT(returned_at - raised_at.load(), 500ms);
+    }
+}
+
+// A stop callback of the run may ask the control why it stops, or raise another stop; the
+// request that raised the stop must not be holding the control's lock while it runs.
+TEST_F(BridgeControlTest, AStopCallbackMayCallBackIntoTheControl) {
+    struct Case {
+        const char* name;
+        void (BridgeControl::*request)();
+        bool restart_pending;  // as the callback sees it
+        bool shutdown;
+    } cases[] = {
+        {"restart", &BridgeControl::request_restart, true, false},
+        {"shutdown", &BridgeControl::request_shutdown, false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        BridgeControl& control = fresh();
+        const std::stop_token stop = control.begin_run();
+        int calls = 0;
+        bool seen_restart_pending = false;
+        bool seen_shutdown = false;
+        const std::stop_callback on_stop(stop, [&] {
+            ++calls;
+            seen_restart_pending = control.restart_pending();
+            seen_shutdown = control.shutdown_requested();
+            // A second stop of the same run: the callback must not run again.
+            control.request_restart();
+        });
+        // On its own thread, so a deadlock fails the test instead of hanging the suite.
+        std::promise<void> done;
+        std::future<void> finished = done.get_future();
+        std::thread requester([&] {
+            (control.*c.request)();
+            done.set_value();
+        });
+        if (finished.wait_for(10s) != std::future_status::ready) {
+            std::fprintf(stderr, "%s: the request did not return within 10 s (deadlock in a stop callback)\n",
+                         c.name);
+            std::fflush(stderr);
+            std::_Exit(1);
+        }
+        requester.join();
+        EXPECT_EQ(calls, 1);
+        EXPECT_EQ(seen_restart_pending, c.restart_pending);
+        EXPECT_EQ(seen_shutdown, c.shutdown);
+        EXPECT_TRUE(stop.stop_requested());
+        EXPECT_TRUE(control.restart_requested());
     }
 }
 

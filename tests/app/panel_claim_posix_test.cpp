@@ -12,6 +12,7 @@
 
 #include <future>
 
+#include "runtime_device.hpp"
 #include "supervisor_fixture.hpp"
 
 namespace torvane::testing {

@@ -10,6 +10,7 @@
 #include <fstream>
 
 #include "app/panel_lock.hpp"
+#include "runtime_device.hpp"
 #include "supervisor_fixture.hpp"
 
 namespace torvane::testing {

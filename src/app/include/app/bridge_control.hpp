@@ -5,7 +5,9 @@
 // with request_restart(), and a run says that its panel is gone with note_panel_lost(); the
 // caller's thread plays no part. The supervisor hands each run a fresh stop token.
 // Threads: any thread calls any member. m_ guards run_stop_ and restart_; shutdown_ is an
-// event with its own lock, taken while m_ is held and never the other way round.
+// event with its own lock, taken while m_ is held and never the other way round. The run's
+// stop callbacks run on the requesting thread after m_ is released, so they may call back
+// into the control; they see the reason already recorded.
 
 #include <stop_token>
 

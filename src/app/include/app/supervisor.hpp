@@ -4,7 +4,8 @@
 // again and again on the bridge thread and decides from each run's outcome and the
 // session's control whether to run it again. The USB scan and the panel claim are the
 // session's (app/usb_scan.hpp, app/panel_claim.hpp); the table of supported panels is
-// core/device_table.hpp.
+// core/device_table.hpp; which panel a run gets is decided inside the library
+// (runtime_device.hpp beside its sources).
 
 #include <array>
 #include <atomic>
@@ -29,25 +30,6 @@
 namespace torvane {
 
 inline constexpr double USB_RECONNECT_INTERVAL = 3.0;
-
-// The configured panel when it is a supported one: the session's unsaved choice if there is
-// one (UNSAVED_DEVICE_CHOICE), else [FMC] PID from its settings file.
-std::optional<std::uint16_t> configured_device_pid(const SessionState& session);
-// Makes choice the device of the session's runs. With save, a failed save is logged and the
-// choice kept as UNSAVED_DEVICE_CHOICE; a successful one clears it.
-const DeviceChoice& set_runtime_device(SessionState& session, const DeviceChoice& choice, bool save);
-// The configured panel when it is connected and free, else the first connected free one in
-// table order (saved as the choice); claimed by the session for the run. None when no
-// supported panel can be had. The scan is forced unless force_scan is false.
-const DeviceChoice* resolve_connected_device(Session& session, bool force_scan = true);
-// The waiting block: a wait for a panel to be plugged in when the settings name none (no
-// file, or no [FMC] PID), the two "[ERROR]" lines when they name one that is not supported,
-// else the configured panel.
-void log_no_connected_device(const SessionState& session);
-// "PFP3N, MCDU, PFP7, PFP4": the supported models in table order.
-std::string supported_models_text();
-// The debug line of each scan that found no panel.
-void log_reconnect_retry(const SessionState& session);
 
 // The body of the bridge thread: chooses a panel or waits for one, runs the bridge, and runs
 // it again after a restart until the session's control asks for the end. run is one bridge

@@ -1,0 +1,33 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+// Which panel the supervisor's runs drive, and the lines it logs while it has none: the
+// library's own steps (the supervisor loop, the device selection), open to its tests.
+// Called on the bridge thread (the supervisor) and on the window thread (the device
+// selection).
+
+#include <cstdint>
+#include <optional>
+
+#include "app/session.hpp"
+#include "core/device_table.hpp"
+
+namespace torvane {
+
+// The configured panel when it is a supported one: the session's unsaved choice if there is
+// one (UNSAVED_DEVICE_CHOICE), else [FMC] PID from its settings file.
+std::optional<std::uint16_t> configured_device_pid(const SessionState& session);
+// Makes choice the device of the session's runs. With save, a failed save is logged and the
+// choice kept as UNSAVED_DEVICE_CHOICE; a successful one clears it.
+const DeviceChoice& set_runtime_device(SessionState& session, const DeviceChoice& choice, bool save);
+// The configured panel when it is connected and free, else the first connected free one in
+// table order (saved as the choice); claimed by the session for the run. None when no
+// supported panel can be had. The scan is forced unless force_scan is false.
+const DeviceChoice* resolve_connected_device(Session& session, bool force_scan = true);
+// The waiting block: a wait for a panel to be plugged in when the settings name none (no
+// file, or no [FMC] PID), the two "[ERROR]" lines when they name one that is not supported,
+// else the configured panel.
+void log_no_connected_device(const SessionState& session);
+// The debug line of each scan that found no panel.
+void log_reconnect_retry(const SessionState& session);
+
+}  // namespace torvane
