@@ -116,6 +116,17 @@ TEST_F(TwoSessionsTest, TwoRunsInOneProcessKeepTheirPanelsSimulatorsAndSettingsA
     ASSERT_TRUE(wait_received(3)) << "the scratchpad the command was typed into is cleared";
     EXPECT_THAT(key_lines(other.server), ElementsAre("Qh403=40")) << "the other unit's scratchpad was cleared";
 
+    // A later key of each panel still reaches its own simulator: here as a key of the CDU
+    // the command switched to, there of the CDU it had. Both runs pace their key lines on the
+    // real clock; a clock held still by hand would keep this second key queued for good.
+    tap(EXEC);
+    other.tap(EXEC);
+    ASSERT_TRUE(wait_received(4)) << "the second key of the first unit was not sent";
+    ASSERT_TRUE(eventually([&] { return key_lines(other.server).size() >= 2; }))
+        << "the second key of the other unit was not sent";
+    EXPECT_THAT(received(), ElementsAre("Qh401=40", "Qh401=39", "Qh401=-1", "Qh402=40"));
+    EXPECT_THAT(key_lines(other.server), ElementsAre("Qh403=40", "Qh403=40"));
+
     // Each run saves its unit's state to its own settings file.
     other.stop();
     stop_run();
