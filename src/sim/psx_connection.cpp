@@ -10,11 +10,11 @@
 #include "core/status_log.hpp"
 #include "core/clock.hpp"
 #include "sim/connect_failure.hpp"
-#include "sim/psx_transport.hpp"
+#include "psx_transport.hpp"
 
 namespace torvane {
 
-std::pair<SocketPtr, SimulatorAddress> PsxTransport::_connect_with_retry(bool quiet) {
+std::pair<SocketPtr, SimulatorAddress> PsxTransport::connect_with_retry(bool quiet) {
     // The episode: "connecting..." once, the failure line once per reason. A new address
     // starts a new one.
     bool first_attempt = true;
@@ -61,15 +61,15 @@ std::pair<SocketPtr, SimulatorAddress> PsxTransport::_connect_with_retry(bool qu
     return {nullptr, {}};
 }
 
-SocketPtr PsxTransport::_current_socket() const {
+SocketPtr PsxTransport::current_socket() const {
     MutexLock lk(sock_lock_);
     return sock_;
 }
 
-bool PsxTransport::_connect() {
-    if (_current_socket()) return true;
+bool PsxTransport::connect() {
+    if (current_socket()) return true;
     MutexLock connecting(connect_lock_);
-    if (_current_socket()) return true;
+    if (current_socket()) return true;
     double pause = 0.0;
     bool quiet = false;
     {
@@ -84,7 +84,7 @@ bool PsxTransport::_connect() {
         log_debug("[PSX] reconnecting in " + std::to_string(std::llround(pause * 1000)) + " ms");
         if (wait_on_clock(clock_, stop_evt_, due - clock_.now())) return false;
     }
-    auto [fresh, reached] = _connect_with_retry(quiet);
+    auto [fresh, reached] = connect_with_retry(quiet);
     if (!fresh) return false;
     const double opened_at = clock_.now();
     if (quiet) log_debug("[PSX] connected");
@@ -102,7 +102,7 @@ bool PsxTransport::_connect() {
         fresh->shutdown();
         // A connection that fails at once is a short one like any other: the next attempt
         // waits, rather than connecting again at once.
-        _note_ended(opened_at, clock_.now());
+        note_ended(opened_at, clock_.now());
         return false;
     }
     {
@@ -152,7 +152,7 @@ SimulatorAddress PsxTransport::address() const {
     return address_;
 }
 
-void PsxTransport::_close() {
+void PsxTransport::close() {
     SocketPtr old;
     {
         MutexLock lk(sock_lock_);
@@ -164,7 +164,7 @@ void PsxTransport::_close() {
     if (old) old->shutdown();
 }
 
-void PsxTransport::_close_if_current(const SocketPtr& sock) {
+void PsxTransport::close_if_current(const SocketPtr& sock) {
     if (!sock) return;
     const double now = clock_.now();
     std::optional<std::string> cycle_line;
@@ -187,7 +187,7 @@ void PsxTransport::_close_if_current(const SocketPtr& sock) {
     if (cycle_line && !stop_evt_.is_set()) log(*cycle_line);
 }
 
-void PsxTransport::_note_ended(double opened_at, double now) {
+void PsxTransport::note_ended(double opened_at, double now) {
     std::optional<std::string> cycle_line;
     {
         MutexLock lk(sock_lock_);
@@ -197,7 +197,7 @@ void PsxTransport::_note_ended(double opened_at, double now) {
     if (cycle_line) log(*cycle_line);
 }
 
-void PsxTransport::_note_still_up(const SocketPtr& sock) {
+void PsxTransport::note_still_up(const SocketPtr& sock) {
     const double now = clock_.now();
     std::optional<std::string> cycle_line;
     {
@@ -207,7 +207,7 @@ void PsxTransport::_note_still_up(const SocketPtr& sock) {
     if (cycle_line) log(*cycle_line);
 }
 
-bool PsxTransport::_quiet_reconnects() const {
+bool PsxTransport::quiet_reconnects() const {
     MutexLock lk(sock_lock_);
     return backoff_.quiet();
 }

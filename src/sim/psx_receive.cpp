@@ -4,19 +4,19 @@
 #include "core/platform/thread_name.hpp"
 #include "core/cdu_config.hpp"
 #include "core/status_log.hpp"
-#include "sim/psx_transport.hpp"
+#include "psx_transport.hpp"
 #include "sim/psx_text.hpp"
 
 namespace torvane {
 
-void PsxTransport::_rx_drain() {
+void PsxTransport::rx_drain() {
     set_current_thread_name("PSX RX");
     std::string chunk(PSX_RECEIVE_CHUNK, '\0');
     while (!stop_evt_.is_set()) {
         SocketPtr sock;
         try {
-            if (!_connect()) continue;
-            sock = _current_socket();
+            if (!connect()) continue;
+            sock = current_socket();
             if (!sock) {
                 // Closed between connecting and being taken (a failed write, a new address):
                 // a moment's yield before connecting again. Real time, not the link's clock:
@@ -25,41 +25,41 @@ void PsxTransport::_rx_drain() {
                 stop_evt_.wait(0.1);
                 continue;
             }
-            if (sock->id() != rx_connection_id_) _start_new_rx_connection(sock->id());
+            if (sock->id() != rx_connection_id_) start_new_rx_connection(sock->id());
             const auto received = sock->receive(chunk.data(), chunk.size());
             if (!received) {
-                _note_still_up(sock);
+                note_still_up(sock);
                 continue;
             }
             if (*received == 0) {
                 if (!stop_evt_.is_set()) log_debug("[PSX RX] disconnected");
-                _close_if_current(sock);
+                close_if_current(sock);
                 continue;
             }
-            _note_still_up(sock);
+            note_still_up(sock);
             if (rx_awaiting_data_) {
                 rx_awaiting_data_ = false;
                 if (!stop_evt_.is_set()) events_.first_data();
             }
-            _handle_psx_text(decoder_.decode(std::string_view(chunk.data(), *received)));
+            handle_psx_text(decoder_.decode(std::string_view(chunk.data(), *received)));
         } catch (const IoError& e) {
             if (!stop_evt_.is_set()) {
                 // A far end that resets every connection at once is summarised, not logged each time.
-                if (_quiet_reconnects()) log_debug("[PSX RX] connection lost: " + describe(e));
+                if (quiet_reconnects()) log_debug("[PSX RX] connection lost: " + describe(e));
                 else log("[PSX RX] connection lost: " + describe(e));
             }
-            _close_if_current(sock);
+            close_if_current(sock);
             wait_on_clock(clock_, stop_evt_, PSX_RECEIVE_ERROR_PAUSE_SECONDS);
         } catch (const std::exception& e) {
             if (!stop_evt_.is_set()) log("[PSX RX] error: " + describe(e));
-            _close_if_current(sock);
+            close_if_current(sock);
             wait_on_clock(clock_, stop_evt_, PSX_RECEIVE_ERROR_PAUSE_SECONDS);
         }
     }
     rx_done_.set();
 }
 
-void PsxTransport::_start_new_rx_connection(std::uint64_t id) {
+void PsxTransport::start_new_rx_connection(std::uint64_t id) {
     // What a lost connection cut off is never glued to the new connection's first line.
     rx_connection_id_ = id;
     decoder_.reset();
@@ -68,16 +68,16 @@ void PsxTransport::_start_new_rx_connection(std::uint64_t id) {
     rx_awaiting_data_ = true;
 }
 
-void PsxTransport::_handle_psx_text(std::string_view text) {
+void PsxTransport::handle_psx_text(std::string_view text) {
     if (rx_buffer_.append(text) && !rx_overflow_logged_) {
         rx_overflow_logged_ = true;
         log("[PSX RX] line longer than " + std::to_string(rx_buffer_.max_partial()) +
             " bytes without a line feed; dropped up to its line feed");
     }
-    while (auto line = rx_buffer_.next_line()) _route_line(*line);
+    while (auto line = rx_buffer_.next_line()) route_line(*line);
 }
 
-void PsxTransport::_route_line(const std::string& line) {
+void PsxTransport::route_line(const std::string& line) {
     const std::string_view l(line);
     if (l.starts_with("Qi")) {
         const auto eq = l.find('=');

@@ -5,7 +5,7 @@
 #include "core/status_log.hpp"
 #include "core/runtime_config.hpp"
 #include "core/clock.hpp"
-#include "sim/psx_transport.hpp"
+#include "psx_transport.hpp"
 #include "sim/psx_text.hpp"
 
 namespace torvane {
@@ -13,67 +13,67 @@ namespace torvane {
 void PsxTransport::send_codes(std::span<const int> codes) {
     if (codes.empty()) return;
     MutexLock lk(key_line_lock_);
-    if (_try_send_at_once(codes.front())) codes = codes.subspan(1);
+    if (try_send_at_once(codes.front())) codes = codes.subspan(1);
     if (codes.empty()) return;
     codes_owed_ += codes.size();
     q_.put_all(codes);
 }
 
-bool PsxTransport::_try_send_at_once(int code) {
+bool PsxTransport::try_send_at_once(int code) {
     if (codes_owed_ != 0 || stop_evt_.is_set()) return false;
     // The same sum as the send thread waits for, so both ways agree to the last bit.
     if (has_sent_ && clock_.now() < last_send_ + min_interval_) return false;
-    const SocketPtr sock = _current_socket();
+    const SocketPtr sock = current_socket();
     // Without a connection the send thread holds the code until there is one again.
     if (!sock) return false;
     // Written under the lock, so no line of the send thread can come first. A connection
     // that cannot take the line at once (another writer, or a peer that stopped reading)
     // leaves it to the send thread, so the key loop never waits for the simulator.
-    const std::string line = _key_line(code);
+    const std::string line = key_line(code);
     bool written = false;
     try {
         written = sock->try_send_all(line);
     } catch (const std::exception& e) {
         // Lost with its connection, as a line of the send thread would be.
-        _count_key_line(line);
-        _key_line_failed(sock, e);
+        count_key_line(line);
+        key_line_failed(sock, e);
         return true;
     }
     if (!written) return false;
-    _count_key_line(line);
+    count_key_line(line);
     last_send_ = clock_.now();
     has_sent_ = true;
     return true;
 }
 
-std::string PsxTransport::_key_line(int code) const {
+std::string PsxTransport::key_line(int code) const {
     return std::string(session_.runtime_config.get_active_cdu_config().key_qh) + "=" + std::to_string(code) + "\n";
 }
 
-void PsxTransport::_count_key_line(const std::string& line) {
+void PsxTransport::count_key_line(const std::string& line) {
     ++tx_count_;
     log_debug("[PSX] TX#" + std::to_string(tx_count_) + " -> " + byte_literal(line));
 }
 
-bool PsxTransport::_write_key_line(const SocketPtr& sock, const std::string& line) {
+bool PsxTransport::write_key_line(const SocketPtr& sock, const std::string& line) {
     try {
         sock->send_all(line);
         return true;
     } catch (const std::exception& e) {
-        _key_line_failed(sock, e);
+        key_line_failed(sock, e);
         return false;
     }
 }
 
-void PsxTransport::_key_line_failed(const SocketPtr& sock, const std::exception& e) {
+void PsxTransport::key_line_failed(const SocketPtr& sock, const std::exception& e) {
     if (!stop_evt_.is_set()) {
         const bool io = dynamic_cast<const IoError*>(&e) != nullptr;
         log(std::string(io ? "[PSX] send connection lost: " : "[PSX] send error: ") + describe(e) + " -> reconnect");
     }
-    _close_if_current(sock);
+    close_if_current(sock);
 }
 
-bool PsxTransport::_wait_for_pacing() {
+bool PsxTransport::wait_for_pacing() {
     double due = 0.0;
     {
         MutexLock lk(key_line_lock_);
@@ -85,26 +85,26 @@ bool PsxTransport::_wait_for_pacing() {
     return !wait_on_clock(clock_, stop_evt_, due - clock_.now());
 }
 
-void PsxTransport::_tx_loop() {
+void PsxTransport::tx_loop() {
     set_current_thread_name("PSX TX");
     while (!stop_evt_.is_set()) {
         const std::optional<int> code = q_.take();
         if (!code || stop_evt_.is_set()) break;  // codes still queued are not sent
 
         bool sent = false;
-        if (_wait_for_pacing()) {
+        if (wait_for_pacing()) {
             // The active CDU at the moment the code is taken, not when it was queued (a code
             // held while the connection is made again keeps the CDU of before).
-            const std::string line = _key_line(*code);
-            if (_connect()) {
-                if (const SocketPtr sock = _current_socket()) {
+            const std::string line = key_line(*code);
+            if (connect()) {
+                if (const SocketPtr sock = current_socket()) {
                     {
                         MutexLock lk(key_line_lock_);
-                        _count_key_line(line);
+                        count_key_line(line);
                     }
                     // Written without the lock: a key pressed meanwhile is queued behind
                     // this one without waiting for the write.
-                    sent = _write_key_line(sock, line);
+                    sent = write_key_line(sock, line);
                 }
             }
         }
@@ -122,7 +122,7 @@ void PsxTransport::_tx_loop() {
 }
 
 bool PsxTransport::send_raw_psx_line(std::string_view line) {
-    const SocketPtr sock = _current_socket();
+    const SocketPtr sock = current_socket();
     if (!sock) return false;
     std::string bytes = ascii_only(line);
     if (bytes.empty() || bytes.back() != '\n') bytes.push_back('\n');
@@ -130,7 +130,7 @@ bool PsxTransport::send_raw_psx_line(std::string_view line) {
         sock->send_all(bytes);
         return true;
     } catch (const std::exception&) {
-        _close_if_current(sock);
+        close_if_current(sock);
         return false;
     }
 }

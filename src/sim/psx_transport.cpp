@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // Life cycle of the transport: construction, the two threads, stopping.
-#include "sim/psx_transport.hpp"
+#include "psx_transport.hpp"
 
 #include "core/status_log.hpp"
 
@@ -39,8 +39,8 @@ void PsxTransport::join() {
 void PsxTransport::start() {
     if (started_) return;
     started_ = true;
-    rx_thread_ = std::thread([this] { _rx_drain(); });
-    tx_thread_ = std::thread([this] { _tx_loop(); });
+    rx_thread_ = std::thread([this] { rx_drain(); });
+    tx_thread_ = std::thread([this] { tx_loop(); });
 }
 
 void PsxTransport::finish_stop() {
@@ -51,7 +51,7 @@ void PsxTransport::finish_stop() {
     if (started_) tx_done_.wait(1.0);
     // Closing wakes a receive blocked on the connection, so the receive thread ends now
     // rather than at its next 1 s time-out.
-    _close();
+    close();
     if (started_) rx_done_.wait(1.0);
     if (tx_done_.is_set() && tx_thread_.joinable()) tx_thread_.join();
     if (rx_done_.is_set() && rx_thread_.joinable()) rx_thread_.join();

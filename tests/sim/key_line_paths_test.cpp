@@ -38,11 +38,11 @@ public:
 
     void connect() {
         const std::size_t before = server.lines().size();
-        ASSERT_TRUE(sender->_connect());
+        ASSERT_TRUE(sender->connect_once());
         ASSERT_TRUE(server.wait_for_lines(before + 1, 3s));  // the client-name line
     }
     void start_send_thread() {
-        tx = std::thread([this] { sender->_tx_loop(); });
+        tx = std::thread([this] { sender->run_send_loop(); });
     }
     // Lines that reach the server within a moment; a line still queued never does.
     std::vector<std::string> settled_texts() {
@@ -55,12 +55,12 @@ public:
     }
     // The send thread has nothing left to write: the time of its last line is recorded, so
     // the clock may move on.
-    void until_nothing_owed() { ASSERT_TRUE(eventually([this] { return sender->_codes_owed() == 0; })); }
+    void until_nothing_owed() { ASSERT_TRUE(eventually([this] { return sender->codes_owed() == 0; })); }
     // Moves the clock an interval at a time until the send thread owes nothing more.
     void drive_clock_until_delivered() {
         ASSERT_TRUE(eventually([this] {
             clock.advance(INTERVAL);
-            return sender->_codes_owed() == 0;
+            return sender->codes_owed() == 0;
         }));
     }
 
@@ -113,7 +113,7 @@ const DecisionCase DECISION_CASES[] = {
     {"CodeOwedFromALostConnection",
      [](KeyLinePathsTest& t) {
          previous_line(t, 1.0);
-         t.sender->_close();
+         t.sender->close_connection();
          t.sender->send_code(2);
          t.connect();
      },
@@ -165,7 +165,7 @@ TEST_F(KeyLinePathsTest, QueuedKeysKeepTheirOrderAndArePacedOnTheLinksClock) {
     // never owed to the send thread.
     clock.advance(INTERVAL);
     sender->send_code(8);
-    EXPECT_EQ(sender->_codes_owed(), 0u);
+    EXPECT_EQ(sender->codes_owed(), 0u);
     EXPECT_EQ(texts_when(5).back(), "Qh403=8");
     EXPECT_TRUE(logs.contains("[PSX] TX#4 -> b'Qh403=8\\n'"));
 }
@@ -207,7 +207,7 @@ TEST_F(KeyLinePathsTest, FailedWriteAtOnceLosesTheKeyAndTheConnectionLikeTheSend
 TEST_F(KeyLinePathsTest, KeyIsQueuedWhileTheConnectionCannotTakeItAtOnce) {
     FixedBufferListener listener(64 * 1024);
     SenderProbe slow_link(session, "127.0.0.1", listener.port(), &screen, &lights, INTERVAL, clock);
-    ASSERT_TRUE(slow_link._connect());
+    ASSERT_TRUE(slow_link.connect_once());
     const int peer = listener.accept_one();
     ASSERT_GE(peer, 0);
 
@@ -235,7 +235,7 @@ TEST_F(KeyLinePathsTest, KeyIsQueuedWhileTheConnectionCannotTakeItAtOnce) {
         const auto t0 = std::chrono::steady_clock::now();
         slow_link.send_code(5);
         waited = seconds_between(t0, std::chrono::steady_clock::now());
-        EXPECT_EQ(slow_link._codes_owed(), 1u) << "the key was not left to the send thread";
+        EXPECT_EQ(slow_link.codes_owed(), 1u) << "the key was not left to the send thread";
     }
     done = true;
     reader.join();

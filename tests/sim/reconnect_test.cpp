@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "manual_clock.hpp"
+#include "psx_transport.hpp"
 #include "sim_test_fixture.hpp"
 
 namespace torvane::testing {

@@ -27,14 +27,10 @@ protected:
     static constexpr double STEP = 0.0011;
     void advance(double s) {
         clock.advance(s);
-        ASSERT_TRUE(sender.settle_timers()) << "the timer thread did not settle";
+        ASSERT_TRUE(sender.settle_timers(5.0)) << "the timer thread did not settle";
     }
-    struct Probe : SenderProbe {
-        using SenderProbe::SenderProbe;
-        bool settle_timers() { return _settle_timers(5.0); }
-    };
     ManualClock clock;
-    Probe sender{session, "127.0.0.1", 1, &screen, &lights, 0.03, clock};
+    SenderProbe sender{session, "127.0.0.1", 1, &screen, &lights, 0.03, clock};
 };
 
 TEST_F(ManualClockRelayTest, FourteenRowsInABurstGiveOneFrameAfterTheLast) {

@@ -1,25 +1,35 @@
 // SPDX-License-Identifier: MIT
 #pragma once
-// Opens the simulator link's internal steps to the tests, so routing and state handling
-// can be driven line by line on the test thread (with the link not started, the test
-// thread stands in for the receive thread).
+// A simulator link built with a seam, so a test can stand in for the link's own threads:
+// routing and state handling driven line by line on the test thread (with the link not
+// started, the test thread plays the receive thread), a connect, the send thread's loop on
+// a thread of the test's, and the timers settled on a clock moved by hand.
 
+#include <string_view>
+
+#include "link_seam.hpp"
 #include "sim/psx_sender.hpp"
 
 namespace torvane::testing {
 
-class SenderProbe : public PsxSender {
+// The seam is built before the link that attaches to it.
+struct SeamHolder {
+    LinkSeam seam;
+};
+
+class SenderProbe : private SeamHolder, public PsxSender {
 public:
-    using PsxSender::PsxSender;
-    using PsxSender::_handle_psx_text;
-    using PsxSender::_settle_timers;
-    using PsxSender::_connect;
-    using PsxSender::_close;
-    using PsxSender::_tx_loop;
-    using PsxSender::_codes_owed;
+    SenderProbe(SessionState& session, std::string host, int port, ScreenOutput* display, LightOutput* leds,
+                double min_interval_s = 0.03, TimerClock& clock = steady_timer_clock())
+        : PsxSender(session, std::move(host), port, display, leds, min_interval_s, clock, &seam) {}
 
     // Feeds whole lines as the receive thread would.
-    void feed(std::string_view lines) { _handle_psx_text(lines); }
+    void feed(std::string_view lines) { seam.receive(lines); }
+    bool settle_timers(double timeout_s) { return seam.settle_timers(timeout_s); }
+    bool connect_once() { return seam.connect(); }
+    void close_connection() { seam.close(); }
+    void run_send_loop() { seam.run_send_loop(); }
+    std::size_t codes_owed() const { return seam.codes_owed(); }
 };
 
 }  // namespace torvane::testing

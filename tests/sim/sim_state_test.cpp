@@ -272,9 +272,9 @@ protected:
     // Lets the timers run what is due now, moves the link's clock and waits until they have
     // run what fell due.
     void advance(double seconds) {
-        ASSERT_TRUE(sender_->_settle_timers(5.0)) << "the timer thread did not settle";
+        ASSERT_TRUE(sender_->settle_timers(5.0)) << "the timer thread did not settle";
         clock_.advance(seconds);
-        ASSERT_TRUE(sender_->_settle_timers(5.0)) << "the timer thread did not settle";
+        ASSERT_TRUE(sender_->settle_timers(5.0)) << "the timer thread did not settle";
     }
     // The key lines the simulator has received so far, flush markers left out.
     std::vector<std::string> key_lines() const {
@@ -287,7 +287,7 @@ protected:
     // have run what is due, and a marker written after their lines on the same connection
     // arrives after them. So a line that is missing here was not sent.
     std::vector<std::string> written_key_lines() {
-        EXPECT_TRUE(sender_->_settle_timers(5.0));
+        EXPECT_TRUE(sender_->settle_timers(5.0));
         const std::string marker = std::string(FLUSH_QH) + std::to_string(++flushes_);
         EXPECT_TRUE(sender_->send_raw_psx_line(marker));
         EXPECT_TRUE(eventually([&] {

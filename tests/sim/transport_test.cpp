@@ -16,6 +16,7 @@
 #include "manual_clock.hpp"
 #include "psx_test_server.hpp"
 #include "sim/reconnect_backoff.hpp"
+#include "psx_transport.hpp"
 #include "sim_test_fixture.hpp"
 
 namespace torvane::testing {

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 // PsxSender: the simulator link of one bridge run, a facade over its three parts:
-//   PsxTransport (psx_transport.hpp): the connection, the send and receive threads, pacing,
+//   PsxTransport (inside the library): the connection, the send and receive threads, pacing,
 //                and the receive path that cuts and routes lines;
 //   ScreenRelay  (screen_relay.hpp): the row caches, the debounced frames, the overlays;
 //   SimState     (sim_state.hpp): lights, blanking, Qi248, the active CDU, the scratchpad
@@ -26,6 +26,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <stop_token>
@@ -36,14 +37,19 @@
 #include "core/cdu_link.hpp"
 #include "core/thread_annotations.hpp"
 #include "panel/panel_outputs.hpp"
-#include "sim/psx_transport.hpp"
+#include "core/clock.hpp"
+#include "sim/host_lookup.hpp"
 #include "sim/screen_relay.hpp"
 #include "sim/sim_state.hpp"
 #include "sim/link_status.hpp"
 #include "sim/step_hook.hpp"
 #include "sim/timer_service.hpp"
+#include "sim/transport_events.hpp"
 
 namespace torvane {
+
+class PsxTransport;
+class LinkSeam;
 
 class PsxSender : public CduLink, private LineTargets, private ScreenStateSource, private ConnectionEvents {
 public:
@@ -51,9 +57,11 @@ public:
     // colours, the ATC key mode), the panel its client name announces and the settings
     // file it saves the ATC key mode to. clock: the time base of the debounce, the
     // brightness bar, the scratchpad-clearing hold, the pacing of key lines and every wait
-    // before connecting again (tests move one by hand). Both must outlive the link.
+    // before connecting again (tests move one by hand). Both must outlive the link. seam:
+    // an owner that drives the inside of a link it does not start (link_seam.hpp, inside the
+    // library), or none.
     PsxSender(SessionState& session, std::string host, int port, ScreenOutput* pfp_display, LightOutput* pfp_leds,
-              double min_interval_s = 0.03, TimerClock& clock = steady_timer_clock());
+              double min_interval_s = 0.03, TimerClock& clock = steady_timer_clock(), LinkSeam* seam = nullptr);
     ~PsxSender() override;
     PsxSender(const PsxSender&) = delete;
     PsxSender& operator=(const PsxSender&) = delete;
@@ -61,9 +69,9 @@ public:
     void start();
     void stop();
 
-    void send_code(int code) { transport_.send_code(code); }
-    void send_codes(std::span<const int> codes) { transport_.send_codes(codes); }
-    bool send_raw_psx_line(std::string_view line) { return transport_.send_raw_psx_line(line); }
+    void send_code(int code);
+    void send_codes(std::span<const int> codes);
+    bool send_raw_psx_line(std::string_view line);
 
     void show_brightness_overlay(int step) { relay_.show_brightness_overlay(step); }
     bool set_active_cdu(std::string_view cdu) override { return state_.set_active_cdu(cdu); }
@@ -71,9 +79,7 @@ public:
     void hide_about_overlay() override { relay_.hide_about_overlay(); }
     bool set_atc_key_mode(std::string_view mode) { return state_.set_atc_key_mode(mode); }
     // Connects to this address from now on (see PsxTransport::set_address); any thread.
-    bool set_simulator_address(std::string_view host, int port) override {
-        return transport_.set_address(SimulatorAddress{std::string(host), port});
-    }
+    bool set_simulator_address(std::string_view host, int port) override;
 
     // The connection as a status display shows it, and a listener told of every change
     // (called on the link's threads, with none of its locks held; set before start).
@@ -84,9 +90,9 @@ public:
     bool waiting_screen_shown() const { return relay_.waiting_screen_shown(); }
 
     // Seconds between failed connection attempts (5.0); set before start.
-    void set_connect_retry_delay(double seconds) { transport_.set_connect_retry_delay(seconds); }
+    void set_connect_retry_delay(double seconds);
     // Resolves the simulator's host name (the system's resolver unless set); set before start.
-    void set_host_lookup(HostLookup lookup) { transport_.set_host_lookup(std::move(lookup)); }
+    void set_host_lookup(HostLookup lookup);
 
     // The stop of the run that owns the link; set before start.
     void set_run_stop(const std::stop_token& stop) {
@@ -101,24 +107,12 @@ public:
     }
 
     // Observers of the cached state (any thread).
-    bool is_connected() const { return transport_.is_connected(); }
+    bool is_connected() const;
     std::string fmc_line(int qs) const { return relay_.fmc_line(qs); }  // "" for a row never received or out of range
     std::string fmc_color_line(int qs) const { return relay_.fmc_color_line(qs); }  // likewise
     std::int64_t cdu_blank_value(char cdu) const override { return state_.cdu_blank_value(cdu); }
     std::optional<std::int64_t> qi248_state() const { return state_.qi248_state(); }
     bool brightness_overlay_on() const { return relay_.brightness_overlay_on(); }
-
-protected:
-    // Waits until no timer of the link is due on its clock and none runs (tests that move
-    // the clock by hand); false when timeout_s ran out first.
-    bool _settle_timers(double timeout_s) { return timers_.settle(timeout_s); }
-
-    // Transport.
-    bool _connect() { return transport_._connect(); }
-    void _close() { transport_._close(); }
-    void _tx_loop() { transport_._tx_loop(); }
-    std::size_t _codes_owed() const { return transport_.codes_owed(); }
-    void _handle_psx_text(std::string_view text) { transport_._handle_psx_text(text); }
 
 private:
     // LineTargets: where the receive path delivers its lines.
@@ -136,16 +130,16 @@ private:
     void connect_failed(const ConnectFailure& failure) override EXCLUDES(away_lock_);
     void first_data() override;
     // Starts the wait after which the panel shows the waiting screen, unless one runs.
-    void _arm_away_timer() REQUIRES(away_lock_);
-    void _away_timer_fired(std::uint64_t generation) EXCLUDES(away_lock_);
-    void _set_status(SimulatorLinkStatus status) EXCLUDES(away_lock_);
+    void arm_away_timer() REQUIRES(away_lock_);
+    void away_timer_fired(std::uint64_t generation) EXCLUDES(away_lock_);
+    void set_status(SimulatorLinkStatus status) EXCLUDES(away_lock_);
 
     // The one thread of the link's timers, on clock_; stopped by stop(). Declared first so
     // that it is built before the parts that schedule on it.
     SessionState& session_;
     TimerClock& clock_;
     TimerService timers_;
-    PsxTransport transport_;
+    std::unique_ptr<PsxTransport> transport_;
     ScreenRelay relay_;
     SimState state_;
     bool stopped_ = false;

@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: MIT
 #pragma once
-// PsxTransport: the connection half of the simulator link. Keeps one TCP connection to the
+// PsxTransport: the connection half of the simulator link, inside the link's library. Keeps one TCP connection to the
 // PSX server (connecting and reconnecting by itself, announcing the client name first),
 // sends the queued key codes as paced key lines of the active CDU, writes raw lines beside
 // the queue, and cuts what it receives into lines that it routes to its LineTargets.
 //
-// Threads: the receive thread (_rx_drain, and through it every routing target), the send
-// thread (_tx_loop), the bridge loop (send_code(s), start/stop), raw-line writers (the
+// Threads: the receive thread (rx_drain, and through it every routing target), the send
+// thread (tx_loop), the bridge loop (send_code(s), start/stop), raw-line writers (the
 // link's timer thread, any thread).
 // A key pressed while the connection is up and can take the line without waiting, nothing
 // is owed and the pacing allows is written by the caller of send_code itself: a hand-over
@@ -27,7 +27,7 @@
 // write raw lines.
 // Receive-thread only: rx_buffer_, decoder_, rx_connection_id_, rx_overflow_logged_,
 // rx_awaiting_data_.
-// Thread that connects (under connect_lock_): the episode state inside _connect_with_retry.
+// Thread that connects (under connect_lock_): the episode state inside connect_with_retry.
 // Owner's thread only (start, stop, destructor): started_, stopped_ and the thread handles.
 // Set before start, read-only afterwards: retry_delay_, host_lookup_.
 
@@ -49,6 +49,7 @@
 #include "sim/link_status.hpp"
 #include "sim/reconnect_backoff.hpp"
 #include "sim/tcp_socket.hpp"
+#include "sim/transport_events.hpp"
 #include "core/clock.hpp"
 #include "core/session_state.hpp"
 #include "core/utf8.hpp"
@@ -61,37 +62,6 @@ inline constexpr int PSX_RECEIVE_CHUNK = 4096;
 inline constexpr double PSX_RECEIVE_ERROR_PAUSE_SECONDS = 1.0;
 
 using SocketPtr = std::shared_ptr<TcpSocket>;
-
-// What the transport tells its link about the connection. Called on the thread that saw it
-// (the receive or send thread, or the caller of set_address); connecting and
-// connect_failed come from the connecting thread, which holds connect_lock_ (so they must
-// never connect or wait for a connection), the others with none of the transport's locks
-// held. Not called once the transport stops.
-class ConnectionEvents {
-public:
-    virtual ~ConnectionEvents() = default;
-    // A connect attempt of a new episode begins (at start, after a loss, for a new address).
-    virtual void connecting(const SimulatorAddress& address) = 0;
-    virtual void connection_up(const SimulatorAddress& address) = 0;
-    // The connection to address ended (lost, closed by the far end, or left for a new
-    // address; then it may come after the new address's first events).
-    virtual void connection_down(const SimulatorAddress& address) = 0;
-    // A connect failed, the first time in an episode and whenever the reason changes.
-    virtual void connect_failed(const ConnectFailure& failure) = 0;
-    // The first bytes arrived on a new connection (receive thread, before they are routed).
-    virtual void first_data() = 0;
-};
-
-// Where the receive path delivers the lines it knows; called on the receive thread, one
-// line at a time, in the order of arrival.
-class LineTargets {
-public:
-    virtual ~LineTargets() = default;
-    virtual void route_cdu_lights(std::string_view line) = 0;
-    virtual void route_cdu_blank(std::string_view line, int qi_num) = 0;
-    virtual void route_qi248(std::string_view line) = 0;
-    virtual void route_fmc_line(std::string_view line) = 0;
-};
 
 class PsxTransport {
 public:
@@ -131,56 +101,58 @@ public:
     // changes nothing. Returns whether it changed.
     bool set_address(const SimulatorAddress& address) EXCLUDES(sock_lock_);
     SimulatorAddress address() const EXCLUDES(sock_lock_);
-    double connect_retry_delay() const { return retry_delay_; }
 
     // Seconds between failed connection attempts (5.0), also the longest pause before
     // reconnecting after short connections; set before start.
     void set_connect_retry_delay(double seconds) EXCLUDES(sock_lock_);
     // Resolves the host name (the system's resolver unless set); set before start.
     void set_host_lookup(HostLookup lookup) { host_lookup_ = std::move(lookup); }
-    bool is_connected() const EXCLUDES(sock_lock_) { return _current_socket() != nullptr; }
-    // Codes queued or held by the send thread (tests wait for 0 before moving their clock).
+    bool is_connected() const EXCLUDES(sock_lock_) { return current_socket() != nullptr; }
+    // Codes queued or held by the send thread.
     std::size_t codes_owed() const EXCLUDES(key_line_lock_) {
         MutexLock lk(key_line_lock_);
         return codes_owed_;
     }
 
-    // The steps of the two threads, open to the link that owns the transport.
-    bool _connect() EXCLUDES(connect_lock_, sock_lock_);
-    void _close() EXCLUDES(sock_lock_);
-    void _close_if_current(const SocketPtr& sock) EXCLUDES(sock_lock_);
+    // The steps of the two threads, for an owner that stands in for them on a transport it
+    // has not started (the link's seam): one connect, as the threads make it; closing the
+    // connection; the send thread's loop (until the stop); received text, cut into lines and
+    // routed as the receive thread does it.
+    bool connect() EXCLUDES(connect_lock_, sock_lock_);
+    void close() EXCLUDES(sock_lock_);
+    void tx_loop();
+    void handle_psx_text(std::string_view text);
+
+private:
+    void rx_drain();
+    void route_line(const std::string& line);
+    void close_if_current(const SocketPtr& sock) EXCLUDES(sock_lock_);
     // The receive thread saw sock still working; a connection that has lasted ends the
     // pauses before reconnecting.
-    void _note_still_up(const SocketPtr& sock) EXCLUDES(sock_lock_);
+    void note_still_up(const SocketPtr& sock) EXCLUDES(sock_lock_);
     // True while a cycle of connections closed at once is summarised instead of logged.
-    bool _quiet_reconnects() const EXCLUDES(sock_lock_);
-    SocketPtr _current_socket() const EXCLUDES(sock_lock_);
+    bool quiet_reconnects() const EXCLUDES(sock_lock_);
+    SocketPtr current_socket() const EXCLUDES(sock_lock_);
     // One episode of attempts: connects to the current address, retrying every retry delay
     // after a failure (the first failure, and each new reason, logged as a normal line),
     // until connected (the socket and the address it reached) or stopping (nullptr). A new
     // address starts the episode afresh.
-    std::pair<SocketPtr, SimulatorAddress> _connect_with_retry(bool quiet) EXCLUDES(sock_lock_);
-    void _rx_drain();
-    void _tx_loop();
-    void _handle_psx_text(std::string_view text);
-    void _route_line(const std::string& line);
-
-private:
-    void _start_new_rx_connection(std::uint64_t id);
-    void _note_ended(double opened_at, double now) EXCLUDES(sock_lock_);
+    std::pair<SocketPtr, SimulatorAddress> connect_with_retry(bool quiet) EXCLUDES(sock_lock_);
+    void start_new_rx_connection(std::uint64_t id);
+    void note_ended(double opened_at, double now) EXCLUDES(sock_lock_);
     // Writes the key line now when the connection is up, nothing is owed to the send thread
     // and the pacing allows; false when the code must be queued instead.
-    bool _try_send_at_once(int code) REQUIRES(key_line_lock_) EXCLUDES(sock_lock_);
+    bool try_send_at_once(int code) REQUIRES(key_line_lock_) EXCLUDES(sock_lock_);
     // The key line of code for the CDU active now.
-    std::string _key_line(int code) const;
+    std::string key_line(int code) const;
     // Counts and logs a key line about to be written.
-    void _count_key_line(const std::string& line) REQUIRES(key_line_lock_);
+    void count_key_line(const std::string& line) REQUIRES(key_line_lock_);
     // Writes a key line; false when it failed, which loses the code and the connection.
-    bool _write_key_line(const SocketPtr& sock, const std::string& line) EXCLUDES(sock_lock_);
+    bool write_key_line(const SocketPtr& sock, const std::string& line) EXCLUDES(sock_lock_);
     // Logs a failed key-line write (not while stopping) and closes its connection.
-    void _key_line_failed(const SocketPtr& sock, const std::exception& e) EXCLUDES(sock_lock_);
+    void key_line_failed(const SocketPtr& sock, const std::exception& e) EXCLUDES(sock_lock_);
     // Waits until the pacing allows the next key line; false when the link stops first.
-    bool _wait_for_pacing() EXCLUDES(key_line_lock_);
+    bool wait_for_pacing() EXCLUDES(key_line_lock_);
 
     double min_interval_;
     double retry_delay_ = 5.0;
