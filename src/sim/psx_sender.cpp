@@ -20,7 +20,7 @@ PsxSender::PsxSender(SessionState& session, std::string host, int port, ScreenOu
                                                 static_cast<ConnectionEvents&>(*this), clock_)),
       relay_(session.runtime_config, pfp_display, timers_, clock_, transport_->stop_event(), *this),
       state_(session, pfp_leds, relay_, *transport_, timers_) {
-    if (seam) seam->attach(*transport_, timers_);
+    if (seam) seam->attach(*this);
 }
 
 PsxSender::~PsxSender() {
@@ -35,17 +35,11 @@ void PsxSender::send_code(int code) { transport_->send_code(code); }
 
 void PsxSender::send_codes(std::span<const int> codes) { transport_->send_codes(codes); }
 
-bool PsxSender::send_raw_psx_line(std::string_view line) { return transport_->send_raw_psx_line(line); }
-
 bool PsxSender::set_simulator_address(std::string_view host, int port) {
     return transport_->set_address(SimulatorAddress{std::string(host), port});
 }
 
 void PsxSender::set_connect_retry_delay(double seconds) { transport_->set_connect_retry_delay(seconds); }
-
-void PsxSender::set_host_lookup(HostLookup lookup) { transport_->set_host_lookup(std::move(lookup)); }
-
-bool PsxSender::is_connected() const { return transport_->is_connected(); }
 
 void PsxSender::start() {
     {

@@ -24,7 +24,7 @@ public:
 
     // The hook to install on the link. Other threads, and the held thread's later passes,
     // go through without stopping.
-    PsxSender::StepHook hook() {
+    StepHook hook() {
         return [this](std::string_view point) {
             std::unique_lock lk(m_);
             if (point != point_ || !armed_ || std::this_thread::get_id() != thread_) return;

@@ -38,7 +38,6 @@
 #include "core/thread_annotations.hpp"
 #include "panel/panel_outputs.hpp"
 #include "core/clock.hpp"
-#include "sim/host_lookup.hpp"
 #include "sim/screen_relay.hpp"
 #include "sim/sim_state.hpp"
 #include "sim/link_status.hpp"
@@ -71,28 +70,22 @@ public:
 
     void send_code(int code);
     void send_codes(std::span<const int> codes);
-    bool send_raw_psx_line(std::string_view line);
 
     void show_brightness_overlay(int step) { relay_.show_brightness_overlay(step); }
     bool set_active_cdu(std::string_view cdu) override { return state_.set_active_cdu(cdu); }
     void show_about_overlay() override { relay_.show_about_overlay(); }
     void hide_about_overlay() override { relay_.hide_about_overlay(); }
-    bool set_atc_key_mode(std::string_view mode) { return state_.set_atc_key_mode(mode); }
     // Connects to this address from now on (see PsxTransport::set_address); any thread.
     bool set_simulator_address(std::string_view host, int port) override;
 
-    // The connection as a status display shows it, and a listener told of every change
+    // A listener told of every change of the connection as a status display shows it
     // (called on the link's threads, with none of its locks held; set before start).
-    SimulatorLinkStatus status() const EXCLUDES(away_lock_);
     void set_status_listener(std::function<void(const SimulatorLinkStatus&)> listener) {
         status_listener_ = std::move(listener);
     }
-    bool waiting_screen_shown() const { return relay_.waiting_screen_shown(); }
 
     // Seconds between failed connection attempts (5.0); set before start.
     void set_connect_retry_delay(double seconds);
-    // Resolves the simulator's host name (the system's resolver unless set); set before start.
-    void set_host_lookup(HostLookup lookup);
 
     // The stop of the run that owns the link; set before start.
     void set_run_stop(const std::stop_token& stop) {
@@ -100,21 +93,13 @@ public:
         state_.set_run_stop(stop);
     }
 
-    using StepHook = torvane::StepHook;
-    void set_step_hook(const StepHook& hook) {
-        relay_.set_step_hook(hook);
-        state_.set_step_hook(hook);
-    }
-
-    // Observers of the cached state (any thread).
-    bool is_connected() const;
-    std::string fmc_line(int qs) const { return relay_.fmc_line(qs); }  // "" for a row never received or out of range
-    std::string fmc_color_line(int qs) const { return relay_.fmc_color_line(qs); }  // likewise
-    std::int64_t cdu_blank_value(char cdu) const override { return state_.cdu_blank_value(cdu); }
-    std::optional<std::int64_t> qi248_state() const { return state_.qi248_state(); }
-    bool brightness_overlay_on() const { return relay_.brightness_overlay_on(); }
-
 private:
+    // The seam a link may be built with reaches its parts.
+    friend class LinkSeam;
+
+    // The connection as a status display shows it.
+    SimulatorLinkStatus status() const EXCLUDES(away_lock_);
+
     // LineTargets: where the receive path delivers its lines.
     void route_cdu_lights(std::string_view line) override { state_.handle_cdu_lights(line); }
     void route_cdu_blank(std::string_view line, int qi_num) override { state_.handle_cdu_blank(line, qi_num); }
@@ -122,6 +107,7 @@ private:
     void route_fmc_line(std::string_view line) override { relay_.handle_fmc_line(line); }
     // ScreenStateSource: what the relay asks of the state.
     bool try_scratchpad_command(std::string_view value) override { return state_.try_scratchpad_command(value); }
+    std::int64_t cdu_blank_value(char cdu) const override { return state_.cdu_blank_value(cdu); }
 
     // ConnectionEvents: the waiting screen and the status.
     void connecting(const SimulatorAddress& address) override EXCLUDES(away_lock_);
