@@ -25,6 +25,7 @@ TimeStamp time_bytes_from(const LocalTimeOfDay& t) {
 DirectHidDisplaySender::DirectHidDisplaySender(SessionState& session, std::shared_ptr<HidDevice> dev, Mutex& hid_lock,
                                                std::optional<DestId> dest)
     : runtime_(session.runtime_config),
+      status_(session.status),
       dev_(std::move(dev)),
       hid_lock_(hid_lock),
       dest_(dest.value_or(session.device.dest.load())),

@@ -26,7 +26,7 @@ void DirectHidDisplaySender::send_lines(const std::vector<std::string>& lines,
     if (!started_.load()) return;
     const Bytes frame = display_to_bytes(_lines_to_display_cells(lines, color_lines));
     send_cdu_display_bytes(frame);
-    log_debug("[CDU] direct HID frame sent");
+    status_.log_debug("[CDU] direct HID frame sent");
 }
 
 Display DirectHidDisplaySender::welcome_display(std::string_view version) {

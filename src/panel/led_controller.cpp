@@ -35,6 +35,7 @@ int brightness_value_from_step(int step) {
 PfpLedController::PfpLedController(SessionState& session, std::shared_ptr<HidDevice> dev, Mutex* hid_lock,
                                    std::optional<DestId> dest)
     : runtime_(session.runtime_config),
+      status_(session.status),
       dev_(std::move(dev)),
       hid_lock_(hid_lock != nullptr ? *hid_lock : own_hid_lock_),
       dest_(dest.value_or(session.device.dest.load())),
@@ -73,8 +74,8 @@ void PfpLedController::_set_screen_brightness_step_unlocked(int step, bool force
     runtime_.set_brightness_step(clamped, /*mark_changed=*/!force);
     _write_light_control_message(PFP_SCREEN_BACKLIGHT_CHANNEL, value);
     _write_light_control_message(PFP_KEY_BACKLIGHT_CHANNEL, value);
-    log_debug("[PFP BRT] screen/key backlight step " + std::to_string(clamped + 1) + "/" +
-              std::to_string(PFP_SCREEN_BRIGHTNESS_STEPS) + " value=" + std::to_string(value));
+    status_.log_debug("[PFP BRT] screen/key backlight step " + std::to_string(clamped + 1) + "/" +
+                      std::to_string(PFP_SCREEN_BRIGHTNESS_STEPS) + " value=" + std::to_string(value));
 }
 
 void PfpLedController::_set_led_unlocked(std::string_view upper_name, int light_type, bool on, bool force) {
@@ -85,7 +86,7 @@ void PfpLedController::_set_led_unlocked(std::string_view upper_name, int light_
     }
     last_states_.insert_or_assign(std::string(upper_name), value);
     _write_light_control_message(light_type, value);
-    log_debug("[PFP LED] " + std::string(upper_name) + (on ? " ON" : " OFF"));
+    status_.log_debug("[PFP LED] " + std::string(upper_name) + (on ? " ON" : " OFF"));
 }
 
 void PfpLedController::_all_leds_off_unlocked() {
@@ -94,7 +95,7 @@ void PfpLedController::_all_leds_off_unlocked() {
 
 void PfpLedController::start() {
     MutexLock lk(lock_);
-    log_debug("[PFP LED] direct HID connected");
+    status_.log_debug("[PFP LED] direct HID connected");
     _set_screen_brightness_step_unlocked(screen_brightness_step_, /*force=*/true);
     _all_leds_off_unlocked();
 }
@@ -104,7 +105,7 @@ void PfpLedController::set_led(std::string_view name, bool on) {
     const std::string upper_name = text::to_upper(name);
     const PfpLed* led = find_led(upper_name);
     if (led == nullptr) {
-        log_debug("[PFP LED] unknown LED: " + upper_name);
+        status_.log_debug("[PFP LED] unknown LED: " + upper_name);
         return;
     }
     _set_led_unlocked(led->name, led->light_type, on);
@@ -151,9 +152,9 @@ void PfpLedController::stop() {
         force_blackout();
     } catch (const std::exception& e) {
         if (is_not_open_error(e)) return;  // the run closed the panel first
-        log("[PFP LED] shutdown error: " + describe(e));
+        status_.log("[PFP LED] shutdown error: " + describe(e));
     } catch (...) {
-        log("[PFP LED] shutdown error: Error: unknown error");
+        status_.log("[PFP LED] shutdown error: Error: unknown error");
     }
 }
 

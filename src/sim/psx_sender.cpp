@@ -12,9 +12,9 @@ PsxSender::PsxSender(SessionState& session, std::string host, int port, ScreenOu
                      LightOutput* pfp_leds, double min_interval_s, TimerClock& clock)
     : session_(session),
       clock_(clock),
-      timers_("FMC timers", clock),
+      timers_("FMC timers", session.status, clock),
       transport_(session, std::move(host), port, min_interval_s, *this, *this, clock_),
-      relay_(session.runtime_config, pfp_display, timers_, clock_, transport_.stop_event(), *this),
+      relay_(session.runtime_config, session.status, pfp_display, timers_, clock_, transport_.stop_event(), *this),
       state_(session, pfp_leds, relay_, transport_, timers_) {}
 
 PsxSender::~PsxSender() {
@@ -50,8 +50,8 @@ void PsxSender::_away_timer_fired(std::uint64_t generation) {
         away_timer_ = 0;
     }
     if (transport_.stopping()) return;
-    log_debug("[PSX] no connection for " + seconds_text(WAITING_SCREEN_AFTER_SECONDS) +
-              " s: the panel shows the waiting screen");
+    session_.status.log_debug("[PSX] no connection for " + seconds_text(WAITING_SCREEN_AFTER_SECONDS) +
+                              " s: the panel shows the waiting screen");
     relay_.show_waiting_screen(waiting_screen_rows(transport_.address()));
     state_.hold_lights_dark();
 }

@@ -43,11 +43,11 @@ const DeviceChoice* resolve_connected_device(Session& session, bool force_scan =
 // The waiting block: a wait for a panel to be plugged in when the settings name none (no
 // file, or no [FMC] PID), the two "[ERROR]" lines when they name one that is not supported,
 // else the configured panel.
-void log_no_connected_device(const SessionState& session);
+void log_no_connected_device(SessionState& session);
 // "PFP3N, MCDU, PFP7, PFP4": the supported models in table order.
 std::string supported_models_text();
 // The debug line of each scan that found no panel.
-void log_reconnect_retry(const SessionState& session);
+void log_reconnect_retry(SessionState& session);
 
 // The body of the bridge thread: chooses a panel or waits for one, runs the bridge, and runs
 // it again after a restart until the session's control asks for the end. run is one bridge
@@ -58,8 +58,9 @@ void run_supervisor(Session& session, const BridgeRun& run);
 class BridgeThread {
 public:
     ~BridgeThread();
-    // Starts a thread named "PSX Bridge" (not detached: joined by the owner).
-    void start(std::function<void()> body);
+    // Starts a thread named "PSX Bridge" (not detached: joined by the owner); an exception
+    // out of body is logged to status.
+    void start(StatusLog& status, std::function<void()> body);
     bool started() const;
     bool alive() const;  // answers at once
     void join();
@@ -91,6 +92,6 @@ void select_device(SupervisedWindow& window, const DeviceChoice& choice, const B
 void prepare_program(Session& session, int argc, char** argv);
 // The start's lines that say where things are: "[CONFIG] settings file: {path}", and the
 // log file when one is written. Once the status log has its sink.
-void log_program_files(const SessionState& session, const std::filesystem::path& log_file);
+void log_program_files(SessionState& session, const std::filesystem::path& log_file);
 
 }  // namespace torvane

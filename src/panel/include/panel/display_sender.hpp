@@ -102,6 +102,7 @@ private:
     FontCommands load_fonts() const;
 
     const RuntimeConfig& runtime_;
+    StatusLog& status_;
     std::shared_ptr<HidDevice> dev_;
     Mutex& hid_lock_;
     const DestId dest_;

@@ -97,6 +97,7 @@ private:
     void _all_leds_off_unlocked() REQUIRES(lock_);
 
     RuntimeConfig& runtime_;
+    StatusLog& status_;
     std::shared_ptr<HidDevice> dev_;
     Mutex own_hid_lock_;
     Mutex& hid_lock_;
