@@ -11,19 +11,19 @@ std::optional<std::string> ReconnectBackoff::ended(double now) {
     if (!opened_at_) return std::nullopt;
     const double lasted = now - *opened_at_;
     opened_at_.reset();
-    if (lasted >= SHORT_CONNECTION_SECONDS) return _lasted();
+    if (lasted >= SHORT_CONNECTION_SECONDS) return connection_lasted();
     ++short_in_a_row_;
     if (short_in_a_row_ != CYCLE_FROM) return std::nullopt;
-    return "[PSX] connections keep closing at once; reconnecting after a pause of " + seconds_text(_pause_after(1)) +
+    return "[PSX] connections keep closing at once; reconnecting after a pause of " + seconds_text(pause_after(1)) +
            " s, doubling up to " + seconds_text(std::max(longest_pause_, 0.0)) + " s";
 }
 
 std::optional<std::string> ReconnectBackoff::still_up(double now) {
     if (!opened_at_ || short_in_a_row_ == 0 || now - *opened_at_ < SHORT_CONNECTION_SECONDS) return std::nullopt;
-    return _lasted();
+    return connection_lasted();
 }
 
-std::optional<std::string> ReconnectBackoff::_lasted() {
+std::optional<std::string> ReconnectBackoff::connection_lasted() {
     const bool was_cycle = quiet();
     const int count = short_in_a_row_;
     short_in_a_row_ = 0;
@@ -38,9 +38,9 @@ std::optional<std::string> ReconnectBackoff::finished() {
     return "[PSX] " + std::to_string(count) + " connections closed at once";
 }
 
-double ReconnectBackoff::pause() const { return _pause_after(short_in_a_row_); }
+double ReconnectBackoff::pause() const { return pause_after(short_in_a_row_); }
 
-double ReconnectBackoff::_pause_after(int short_count) const {
+double ReconnectBackoff::pause_after(int short_count) const {
     if (short_count <= 0 || longest_pause_ <= 0) return 0.0;
     double pause = FIRST_PAUSE_SECONDS;
     for (int i = 1; i < short_count && pause < longest_pause_; ++i) pause *= 2;

@@ -64,20 +64,20 @@ bool SimState::try_scratchpad_command(std::string_view value) {
     return true;
 }
 
-void SimState::_press(const std::string& qh_name) {
+void SimState::press_clr(const std::string& qh_name) {
     transport_.send_raw_psx_line(qh_name + "=" + std::to_string(CLR_KEY_CODE));
 }
 
-void SimState::_release(const std::string& qh_name) {
+void SimState::release_clr(const std::string& qh_name) {
     transport_.send_raw_psx_line(qh_name + "=" + std::to_string(RELEASE_KEY_CODE));
 }
 
 void SimState::clear_scratchpad_command(const std::string& source_qh_name) {
-    _press(source_qh_name);
+    press_clr(source_qh_name);
     // Held for the whole time unless the link stops; the key is released either way, so
     // the simulator is never left with CLR held down.
     transport_.stop_event().wait(CDU_COMMAND_CLEAR_HOLD_SECONDS);
-    _release(source_qh_name);
+    release_clr(source_qh_name);
 }
 
 // A clearing pair belongs to whoever takes its timer: the timer thread when the timer
@@ -88,7 +88,7 @@ void SimState::clear_scratchpad_command_async(const std::string& source_qh_name)
         MutexLock lk(clear_lock_);
         if (!clearing_closed_) {
             const std::uint64_t token = ++next_clearing_;
-            const auto timer = timers_.schedule("CDU clear", 0.0, [this, token] { _clearing_step(token); });
+            const auto timer = timers_.schedule("CDU clear", 0.0, [this, token] { clearing_step(token); });
             if (timer != 0) {
                 clearing_.emplace(token, ClearingPair{source_qh_name, timer, false});
                 return;
@@ -99,7 +99,7 @@ void SimState::clear_scratchpad_command_async(const std::string& source_qh_name)
     clear_scratchpad_command(source_qh_name);
 }
 
-void SimState::_clearing_step(std::uint64_t token) {
+void SimState::clearing_step(std::uint64_t token) {
     std::string qh_name;
     bool press = false;
     {
@@ -116,17 +116,17 @@ void SimState::_clearing_step(std::uint64_t token) {
         }
     }
     if (!press) {
-        _release(qh_name);
+        release_clr(qh_name);
         return;
     }
-    _press(qh_name);
+    press_clr(qh_name);
     bool release_now = false;
     {
         MutexLock lk(clear_lock_);
         const auto it = clearing_.find(token);  // still there: a pair without a timer is left alone
         TimerService::TimerId release = 0;
         if (!clearing_closed_)
-            release = timers_.schedule("CDU clear", CDU_COMMAND_CLEAR_HOLD_SECONDS, [this, token] { _clearing_step(token); });
+            release = timers_.schedule("CDU clear", CDU_COMMAND_CLEAR_HOLD_SECONDS, [this, token] { clearing_step(token); });
         if (release != 0) {
             it->second.timer = release;
         } else {
@@ -134,7 +134,7 @@ void SimState::_clearing_step(std::uint64_t token) {
             release_now = true;
         }
     }
-    if (release_now) _release(qh_name);
+    if (release_now) release_clr(qh_name);
 }
 
 void SimState::release_held_keys() {
@@ -154,8 +154,8 @@ void SimState::release_held_keys() {
         }
     }
     for (const auto& pair : owed) {
-        if (!pair.pressed) _press(pair.qh_name);
-        _release(pair.qh_name);
+        if (!pair.pressed) press_clr(pair.qh_name);
+        release_clr(pair.qh_name);
     }
 }
 

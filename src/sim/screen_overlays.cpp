@@ -28,25 +28,25 @@ void ScreenRelay::show_brightness_overlay(int step) {
         fmc_dirty_ = true;
         if (brightness_overlay_timer_ != 0) timers_.cancel(brightness_overlay_timer_);
         brightness_overlay_timer_ = 0;
-        if (!stop_evt_.is_set()) _start_brightness_timer(BRIGHTNESS_OVERLAY_SECONDS);
+        if (!stop_evt_.is_set()) start_brightness_timer(BRIGHTNESS_OVERLAY_SECONDS);
     }
     send_fmc_frame();
 }
 
-void ScreenRelay::_start_brightness_timer(double delay_s) {
+void ScreenRelay::start_brightness_timer(double delay_s) {
     const std::uint64_t generation = ++brightness_timer_generation_;
     brightness_overlay_timer_ = timers_.schedule("FMC brightness", delay_s,
-                                                 [this, generation] { _brightness_overlay_expired(generation); });
+                                                 [this, generation] { brightness_overlay_expired(generation); });
 }
 
-void ScreenRelay::_brightness_overlay_expired(std::uint64_t generation) {
+void ScreenRelay::brightness_overlay_expired(std::uint64_t generation) {
     {
         MutexLock lk(fmc_lock_);
         // A timer cancelled while it was already waking up is no longer the bar's timer.
         if (generation != brightness_timer_generation_ || brightness_overlay_timer_ == 0) return;
         const double now = clock_.now();
         if (brightness_overlay_until_ && now < *brightness_overlay_until_) {
-            _start_brightness_timer(*brightness_overlay_until_ - now);
+            start_brightness_timer(*brightness_overlay_until_ - now);
             return;
         }
         brightness_overlay_step_.reset();
@@ -54,7 +54,7 @@ void ScreenRelay::_brightness_overlay_expired(std::uint64_t generation) {
         brightness_overlay_timer_ = 0;
         fmc_dirty_ = true;
     }
-    _send_fmc_frame_logged("brightness");
+    send_fmc_frame_logged("brightness");
 }
 
 void ScreenRelay::show_about_overlay() {

@@ -38,24 +38,24 @@ void ScreenRelay::handle_fmc_line(std::string_view line) {
     // to the row's CDU that comes before that read finds the row in the cache for its own
     // frame; one that comes after it is seen here, and the row schedules its frame.
     if (is_color_row(*number)) {
-        _step_point("screen row store");
+        step_point("screen row store");
         {
             MutexLock lk(cache_lock_);
             all_fmc_color_lines_[static_cast<std::size_t>(*number - CDU_COLOR_QS_FIRST)] = std::string(value);
         }
         const CduConfig& active = runtime_.get_active_cdu_config();
-        if (*number >= active.color_qs_start && *number < active.color_qs_start + FMC_HEIGHT) _schedule_fmc_frame();
+        if (*number >= active.color_qs_start && *number < active.color_qs_start + FMC_HEIGHT) schedule_fmc_frame();
         return;
     }
     if (!is_text_row(*number)) return;
     if (*number == runtime_.get_active_cdu_config().last_screen_qs() && state_.try_scratchpad_command(value)) return;
-    _step_point("screen row store");
+    step_point("screen row store");
     store_text_row(static_cast<int>(*number), std::string(value));
     const CduConfig& active = runtime_.get_active_cdu_config();
-    if (*number >= active.first_screen_qs && *number <= active.last_screen_qs()) _schedule_fmc_frame();
+    if (*number >= active.first_screen_qs && *number <= active.last_screen_qs()) schedule_fmc_frame();
 }
 
-void ScreenRelay::_schedule_fmc_frame() {
+void ScreenRelay::schedule_fmc_frame() {
     MutexLock lk(fmc_lock_);
     fmc_dirty_ = true;
     if (stop_evt_.is_set()) return;  // stop has cancelled the timers; no new ones
@@ -68,17 +68,17 @@ void ScreenRelay::_schedule_fmc_frame() {
     double delay = FMC_DEBOUNCE_SECONDS;
     if (now + delay > latest) delay = latest > now ? latest - now : 0.0;
     const std::uint64_t generation = ++fmc_timer_generation_;
-    fmc_timer_ = timers_.schedule("FMC debounce", delay, [this, generation] { _debounce_fired(generation); });
+    fmc_timer_ = timers_.schedule("FMC debounce", delay, [this, generation] { debounce_fired(generation); });
 }
 
-void ScreenRelay::_debounce_fired(std::uint64_t generation) {
+void ScreenRelay::debounce_fired(std::uint64_t generation) {
     {
         MutexLock lk(fmc_lock_);
         // A timer replaced while it was already waking up leaves the frame to its successor.
         if (generation != fmc_timer_generation_ || fmc_timer_ == 0) return;
         fmc_timer_ = 0;
     }
-    _send_fmc_frame_logged("debounce");
+    send_fmc_frame_logged("debounce");
 }
 
 void ScreenRelay::mark_dirty_and_send() {
@@ -89,7 +89,7 @@ void ScreenRelay::mark_dirty_and_send() {
     send_fmc_frame();
 }
 
-void ScreenRelay::_send_fmc_frame_logged(std::string_view context) {
+void ScreenRelay::send_fmc_frame_logged(std::string_view context) {
     try {
         send_fmc_frame();
     } catch (const std::exception& e) {
@@ -170,7 +170,7 @@ void ScreenRelay::show_waiting_screen(std::vector<std::string> rows) {
         waiting_rows_ = std::move(rows);
         fmc_dirty_ = true;
     }
-    _send_fmc_frame_logged("waiting screen");
+    send_fmc_frame_logged("waiting screen");
 }
 
 void ScreenRelay::leave_waiting_screen() {
@@ -179,7 +179,7 @@ void ScreenRelay::leave_waiting_screen() {
         if (!waiting_rows_) return;
         waiting_rows_.reset();
     }
-    _schedule_fmc_frame();
+    schedule_fmc_frame();
 }
 
 bool ScreenRelay::waiting_screen_shown() const {

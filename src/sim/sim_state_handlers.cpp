@@ -38,7 +38,7 @@ bool SimState::set_active_cdu(std::string_view cdu) {
             applied_light_word_ = word;
             session_.status.log_debug("[CDU LIGHTS] Qi" + std::to_string(active.lights_qi) + "=" +
                                       std::to_string(word) + " / 0x" + text::hex_upper(word, 4));
-            _apply_light_word(word);
+            apply_light_word(word);
         }
     }
     relay_.mark_dirty_and_send();
@@ -62,7 +62,7 @@ void SimState::handle_cdu_lights(std::string_view line) {
     applied_light_word_ = word;
     session_.status.log_debug("[CDU LIGHTS] Qi" + std::to_string(*qi) + "=" + std::to_string(*word) + " / 0x" +
                               text::hex_upper(*word, 4));
-    _apply_light_word(*word);
+    apply_light_word(*word);
 }
 
 void SimState::hold_lights_dark() {
@@ -71,7 +71,7 @@ void SimState::hold_lights_dark() {
     lights_dark_ = true;
     applied_light_word_ = 0;
     session_.status.log_debug("[CDU LIGHTS] dark while the simulator is away");
-    _apply_light_word(0);
+    apply_light_word(0);
 }
 
 void SimState::release_lights() {
@@ -85,10 +85,10 @@ void SimState::release_lights() {
     applied_light_word_ = word;
     session_.status.log_debug("[CDU LIGHTS] Qi" + std::to_string(active.lights_qi) + "=" + std::to_string(word) +
                               " / 0x" + text::hex_upper(word, 4));
-    _apply_light_word(word);
+    apply_light_word(word);
 }
 
-void SimState::_apply_light_word(std::int64_t word) {
+void SimState::apply_light_word(std::int64_t word) {
     if (leds_ == nullptr || run_stop_.stop_requested()) return;
     try {
         leds_->apply_psx_cdu_lights_bitmask(word);
@@ -135,7 +135,7 @@ void SimState::handle_qi248(std::string_view line) {
 // applied for.
 void SimState::apply_qi248_state(std::int64_t state) {
     const CduConfig& active = runtime_.get_active_cdu_config();
-    _step_point("qi248 apply");
+    step_point("qi248 apply");
     const bool nextgen = (state & QI248_NEXTGEN_FMC_BIT) != 0;
     const bool lcd = (state & static_cast<std::int64_t>(active.lcd_qi248_bit)) != 0;
     runtime_.set_from_qi248(nextgen, lcd);

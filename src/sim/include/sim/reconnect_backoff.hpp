@@ -50,8 +50,8 @@ public:
 
 private:
     // The connection made last has lasted: the pauses end, and so does a cycle.
-    std::optional<std::string> _lasted();
-    double _pause_after(int short_count) const;
+    std::optional<std::string> connection_lasted();
+    double pause_after(int short_count) const;
 
     double longest_pause_;
     std::optional<double> opened_at_;

@@ -107,12 +107,12 @@ public:
     Mutex& fmc_lock() RETURN_CAPABILITY(fmc_lock_) { return fmc_lock_; }
 
 private:
-    void _schedule_fmc_frame() EXCLUDES(fmc_lock_);
-    void _send_fmc_frame_logged(std::string_view context) EXCLUDES(frame_lock_, fmc_lock_, cache_lock_);
-    void _debounce_fired(std::uint64_t generation) EXCLUDES(frame_lock_, fmc_lock_, cache_lock_);
-    void _brightness_overlay_expired(std::uint64_t generation) EXCLUDES(frame_lock_, fmc_lock_, cache_lock_);
-    void _start_brightness_timer(double delay_s) REQUIRES(fmc_lock_);
-    void _step_point(std::string_view point) const {
+    void schedule_fmc_frame() EXCLUDES(fmc_lock_);
+    void send_fmc_frame_logged(std::string_view context) EXCLUDES(frame_lock_, fmc_lock_, cache_lock_);
+    void debounce_fired(std::uint64_t generation) EXCLUDES(frame_lock_, fmc_lock_, cache_lock_);
+    void brightness_overlay_expired(std::uint64_t generation) EXCLUDES(frame_lock_, fmc_lock_, cache_lock_);
+    void start_brightness_timer(double delay_s) REQUIRES(fmc_lock_);
+    void step_point(std::string_view point) const {
         if (step_hook_) step_hook_(point);
     }
 

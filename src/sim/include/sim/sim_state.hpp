@@ -98,13 +98,13 @@ private:
         TimerService::TimerId timer = 0;  // the press, then the release
         bool pressed = false;
     };
-    void _clearing_step(std::uint64_t token) EXCLUDES(clear_lock_);
-    void _press(const std::string& qh_name);
-    void _release(const std::string& qh_name);
+    void clearing_step(std::uint64_t token) EXCLUDES(clear_lock_);
+    void press_clr(const std::string& qh_name);
+    void release_clr(const std::string& qh_name);
     // The LEDs show `word` unless the run is ending (it darkens the panel then); a panel
     // closed meanwhile (a CDU button clicked after the run) is passed over.
-    void _apply_light_word(std::int64_t word) REQUIRES(cdu_state_lock_);
-    void _step_point(std::string_view point) const {
+    void apply_light_word(std::int64_t word) REQUIRES(cdu_state_lock_);
+    void step_point(std::string_view point) const {
         if (step_hook_) step_hook_(point);
     }
 
