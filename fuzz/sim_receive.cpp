@@ -119,6 +119,7 @@ std::filesystem::path settings_file;
 
 RoutedState route(std::string_view stream, const std::vector<std::size_t>& pieces) {
     torvane::SessionState session;
+    session.status.set_sink([](const std::string&) {});
     session.settings.set_file(settings_file);
     Lights lights;
     RoutedState state;
@@ -146,7 +147,6 @@ RoutedState route(std::string_view stream, const std::vector<std::size_t>& piece
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     settings_file = torvane::fuzz::scratch_folder("receive") / "torvane.ini";
-    torvane::STATUS.set_sink([](const std::string&) {});
     return 0;
 }
 

@@ -152,11 +152,11 @@ int main(int argc, char** argv) {
     const int frames = args.size() > 1 ? std::atoi(args[1]) : 200;
     const double idle_seconds = args.size() > 2 ? std::atof(args[2]) : 10.0;
 
-    torvane::STATUS.set_sink([](const std::string&) {});  // the figures are the only output
     PsxTestServer server;
     const auto dir = std::filesystem::temp_directory_path() / ("torvane-bench-" + std::to_string(getpid()));
     std::filesystem::create_directories(dir);
     torvane::SessionState session;
+    session.status.set_sink([](const std::string&) {});  // the figures are the only output
     session.settings.set_file(dir / "torvane.ini");
     std::ofstream(dir / "torvane.ini") << "[PSX]\nport = " << server.port() << "\n";
 

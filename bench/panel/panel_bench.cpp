@@ -112,14 +112,13 @@ void BM_StartupPacking(benchmark::State& state) {
     SessionState session;
     auto panel = std::make_shared<NullPanel>();
     Mutex hid_lock;
-    STATUS.set_sink([](const std::string&) {});  // the start-up's log lines
+    session.status.set_sink([](const std::string&) {});  // the start-up's log lines
     for (auto _ : state) {
         DirectHidDisplaySender sender(session, panel, hid_lock, DestId{0x33, 0xBB});
         sender.set_sleep([](double) {});
         sender.start();
     }
     state.counters["reports"] = static_cast<double>(panel->writes) / static_cast<double>(state.iterations());
-    STATUS.set_sink(nullptr);
     state.SetLabel("font decode + 462 reports, no pauses");
 }
 BENCHMARK(BM_StartupPacking)->Unit(benchmark::kMillisecond);

@@ -12,17 +12,17 @@ namespace torvane {
 
 BridgeThread::~BridgeThread() { join(); }
 
-void BridgeThread::start(std::function<void()> body) {
+void BridgeThread::start(StatusLog& status, std::function<void()> body) {
     join();  // a previous bridge thread has ended by now; reap it before replacing it
     auto alive = std::make_shared<std::atomic<bool>>(true);
     alive_ = alive;
-    thread_ = std::thread([alive, body = std::move(body)] {
+    thread_ = std::thread([&status, alive, body = std::move(body)] {
         // For the system's tools and the log's readers; nothing decides by it.
         set_current_thread_name(BRIDGE_THREAD_NAME);
         try {
             body();
         } catch (const std::exception& e) {
-            log("[ERROR] bridge thread failed: " + describe(e));
+            status.log("[ERROR] bridge thread failed: " + describe(e));
         }
         alive->store(false);
     });
@@ -41,7 +41,7 @@ void start_bridge_thread(SupervisedWindow& window, const BridgeRun& run) {
     if (session.bridge_control.shutdown_requested()) return;
     BridgeThread& thread = window.bridge_thread();
     if (thread.alive()) return;
-    thread.start([&session, run] { run_supervisor(session, run); });
+    thread.start(session.status, [&session, run] { run_supervisor(session, run); });
 }
 
 }  // namespace torvane

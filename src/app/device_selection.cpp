@@ -10,13 +10,14 @@
 namespace torvane {
 
 void select_device(SupervisedWindow& window, const DeviceChoice& choice, const BridgeRun& run) {
-    set_runtime_device(window.session(), choice, true);
+    Session& session = window.session();
+    set_runtime_device(session, choice, true);
     window.update_title();
-    log("[CONFIG] Device set to " + device_text(choice));
+    session.status.log("[CONFIG] Device set to " + device_text(choice));
     window.close_settings();
     if (window.bridge_thread().alive()) {
-        log("[HID] switching device...");
-        window.session().bridge_control.request_restart();
+        session.status.log("[HID] switching device...");
+        session.bridge_control.request_restart();
     } else {
         start_bridge_thread(window, run);
     }

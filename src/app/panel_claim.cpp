@@ -72,7 +72,7 @@ bool PanelClaim::claim(std::uint16_t product_id) {
             changed = last != why;
             last = why;
         }
-        if (changed) log(why);
+        if (changed) session_.status.log(why);
         publish_panel_status(session_, PanelStatus{PanelState::InUse, pfp_device_label(product_id)});
     }
     return false;

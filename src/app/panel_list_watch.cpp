@@ -63,8 +63,8 @@ PanelListView gather_panel_list(Session& session, bool force_scan) {
     return view;
 }
 
-PanelListWatch::PanelListWatch(std::function<void(const PanelListView&)> sink, Gather gather)
-    : sink_(std::move(sink)), gather_(std::move(gather)), thread_([this] { loop(); }) {}
+PanelListWatch::PanelListWatch(StatusLog& status, std::function<void(const PanelListView&)> sink, Gather gather)
+    : status_(status), sink_(std::move(sink)), gather_(std::move(gather)), thread_([this] { loop(); }) {}
 
 PanelListWatch::~PanelListWatch() {
     {
@@ -107,7 +107,7 @@ void PanelListWatch::loop() {
             const PanelListView view = gather_(force);
             sink_(view);
         } catch (const std::exception& e) {
-            log_debug("[HID] gathering the panel list failed: " + describe(e));
+            status_.log_debug("[HID] gathering the panel list failed: " + describe(e));
         }
         lk.lock();
         busy_ = false;

@@ -13,7 +13,7 @@ namespace torvane {
 void prepare_program(Session& session, int argc, char** argv) {
     const ProgramArguments args = read_program_arguments(argc, argv);
     if (args.debug) {
-        DEBUG.store(true);
+        session.status.set_debug(true);
         attach_parent_console();
     }
     session.runtime_config.reset();
@@ -24,15 +24,16 @@ void prepare_program(Session& session, int argc, char** argv) {
     if (args.settings_file)
         session.settings.set_file(*args.settings_file);
     else
-        configure_config_path(session.settings);
+        configure_config_path(session);
     // A restart ends a run like a shutdown does; only the shutdown shows its "[END]" line.
-    STATUS.set_end_line_filter([&control = session.bridge_control] { return control.restart_pending(); });
+    session.status.set_end_line_filter([&control = session.bridge_control] { return control.restart_pending(); });
 }
 
-void log_program_files(const SessionState& session, const std::filesystem::path& log_file) {
+void log_program_files(SessionState& session, const std::filesystem::path& log_file) {
     const std::filesystem::path settings = session.settings.file();
-    log("[CONFIG] settings file: " + (settings.empty() ? std::string("none (settings are not saved)") : settings.string()));
-    if (!log_file.empty()) log("[CONFIG] log file: " + log_file.string());
+    session.status.log("[CONFIG] settings file: " +
+                       (settings.empty() ? std::string("none (settings are not saved)") : settings.string()));
+    if (!log_file.empty()) session.status.log("[CONFIG] log file: " + log_file.string());
 }
 
 }  // namespace torvane

@@ -33,8 +33,8 @@ const DeviceChoice& set_runtime_device(SessionState& session, const DeviceChoice
             // Every run starts by reading the file: without this the runs of this process
             // would look for the panel the file names, not the one chosen.
             session.device.unsaved_choice.store(UnsavedDeviceChoice{choice.product_id, dest});
-            log("[CONFIG] failed to save device " + device_text(choice) + ": " + describe(e) +
-                "; using it anyway");
+            session.status.log("[CONFIG] failed to save device " + device_text(choice) + ": " + describe(e) +
+                               "; using it anyway");
         }
     }
     session.device.set(choice.product_id, dest);
@@ -52,7 +52,7 @@ const DeviceChoice* resolve_connected_device(Session& session, bool force_scan) 
     for (const auto& choice : DEVICE_CHOICES) {
         if (!connected.contains(choice.product_id) || !session.panel_claim.claim(choice.product_id)) continue;
         set_runtime_device(session, choice, true);
-        log("[HID] auto-selected " + device_text(choice));
+        session.status.log("[HID] auto-selected " + device_text(choice));
         return &choice;
     }
     return nullptr;
@@ -82,32 +82,33 @@ std::string supported_models_text() {
 
 }  // namespace
 
-void log_no_connected_device(const SessionState& session) {
+void log_no_connected_device(SessionState& session) {
     const auto configured = configured_device_pid(session);
-    log("");
+    session.status.log("");
     if (!configured && !settings_name_a_panel(session)) {
         // A first start (no file yet, or no PID in it) is not a mistake of the user's.
-        log("[HID] Waiting for a WINCTRL CDU to be plugged in...");
-        log("[HID] Supported models: " + supported_models_text() + " (Captain, Observer or First Officer)");
+        session.status.log("[HID] Waiting for a WINCTRL CDU to be plugged in...");
+        session.status.log("[HID] Supported models: " + supported_models_text() +
+                           " (Captain, Observer or First Officer)");
     } else if (!configured) {
-        log("[ERROR] No valid WINCTRL CDU is configured.");
-        log("[ERROR] Check the [FMC] pid setting in torvane.ini.");
+        session.status.log("[ERROR] No valid WINCTRL CDU is configured.");
+        session.status.log("[ERROR] Check the [FMC] pid setting in torvane.ini.");
     } else {
-        log("[HID] Waiting for WINCTRL CDU...");
-        log("[HID] Configured device: " + std::string(device_choice_by_pid(*configured)->label) + " (PID=" +
-            pid_hex(*configured) + ")");
+        session.status.log("[HID] Waiting for WINCTRL CDU...");
+        session.status.log("[HID] Configured device: " + std::string(device_choice_by_pid(*configured)->label) +
+                           " (PID=" + pid_hex(*configured) + ")");
     }
-    log("");
+    session.status.log("");
 }
 
-void log_reconnect_retry(const SessionState& session) {
-    if (!DEBUG.load()) return;  // spares the settings-file read while debug logging is off
+void log_reconnect_retry(SessionState& session) {
+    if (!session.status.debug()) return;  // spares the settings-file read while debug logging is off
     const auto configured = configured_device_pid(session);
     if (configured)
-        log_debug("[HID] reconnect scan: " + std::string(device_choice_by_pid(*configured)->label) +
-                  " not found; retrying in 3.0 s");
+        session.status.log_debug("[HID] reconnect scan: " + std::string(device_choice_by_pid(*configured)->label) +
+                                 " not found; retrying in 3.0 s");
     else
-        log_debug("[HID] reconnect scan: no supported WINCTRL CDU found; retrying in 3.0 s");
+        session.status.log_debug("[HID] reconnect scan: no supported WINCTRL CDU found; retrying in 3.0 s");
 }
 
 }  // namespace torvane

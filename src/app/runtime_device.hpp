@@ -26,8 +26,8 @@ const DeviceChoice* resolve_connected_device(Session& session, bool force_scan =
 // The waiting block: a wait for a panel to be plugged in when the settings name none (no
 // file, or no [FMC] PID), the two "[ERROR]" lines when they name one that is not supported,
 // else the configured panel.
-void log_no_connected_device(const SessionState& session);
+void log_no_connected_device(SessionState& session);
 // The debug line of each scan that found no panel.
-void log_reconnect_retry(const SessionState& session);
+void log_reconnect_retry(SessionState& session);
 
 }  // namespace torvane

@@ -44,26 +44,27 @@ void SingleInstance::listen(std::function<void()> on_request) {
     }
 }
 
-std::unique_ptr<SingleInstance> claim_settings_file(const Session& session) {
+std::unique_ptr<SingleInstance> claim_settings_file(Session& session) {
     const std::filesystem::path settings = session.settings.file();
     if (settings.empty()) return std::unique_ptr<SingleInstance>(new SingleInstance());
     auto instance = SingleInstance::claim(session.lock_folder(), settings);
     switch (instance->outcome()) {
         case SingleInstance::Outcome::First: return instance;
         case SingleInstance::Outcome::AlreadyRunning:
-            log("Torvane Bridge already runs with " + settings.string() + "; its window is brought to the front");
+            session.status.log("Torvane Bridge already runs with " + settings.string() +
+                               "; its window is brought to the front");
             return nullptr;
         case SingleInstance::Outcome::NoAnswer:
-            log("Torvane Bridge already runs with " + settings.string() +
-                " (it did not answer; it may still be starting)");
+            session.status.log("Torvane Bridge already runs with " + settings.string() +
+                               " (it did not answer; it may still be starting)");
             return nullptr;
     }
     return nullptr;
 }
 
-void log_single_instance_problem(const SingleInstance& instance) {
+void log_single_instance_problem(StatusLog& status, const SingleInstance& instance) {
     if (!instance.problem().empty())
-        log("[CONFIG] a second start with this settings file is not noticed: " + instance.problem());
+        status.log("[CONFIG] a second start with this settings file is not noticed: " + instance.problem());
 }
 
 }  // namespace torvane

@@ -42,7 +42,7 @@ const DeviceChoice* wait_for_device(Session& session) {
             publish_waiting(session, model);
         }
     }
-    log("[HID] detected " + std::string(device->label));
+    session.status.log("[HID] detected " + std::string(device->label));
     return device;
 }
 
@@ -53,7 +53,7 @@ RunOutcome run_once(Session& session, const BridgeRun& run) {
         outcome = run(control.begin_run(), [&control] { control.note_panel_lost(); });
     } catch (const std::exception& e) {
         // A run that fails this way ends like a run that ended by itself.
-        log("[ERROR] bridge run failed: " + describe(e));
+        session.status.log("[ERROR] bridge run failed: " + describe(e));
     }
     if (WindowPort* window = session.window.load()) window->set_psx_sender(nullptr);
     // The run has closed its panel and stopped its link.

@@ -24,7 +24,7 @@ std::vector<ConnectedPanel> UsbScan::enumerate_supported_panels() {
             if (device_choice_by_pid(info.product_id))
                 found.push_back(ConnectedPanel{info.product_id, info.path, panel_lock_name(info)});
     } catch (const std::exception& e) {
-        log_debug("[HID] USB scan failed: " + describe(e));
+        status_.log_debug("[HID] USB scan failed: " + describe(e));
         found.clear();
     }
     return found;

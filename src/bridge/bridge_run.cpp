@@ -95,45 +95,47 @@ int read_wait_ms(double now, double keepalive_due, std::optional<double> repeat_
     return std::min(STOP_CHECK_MS, static_cast<int>(std::ceil((due - now) * 1000.0)));
 }
 
-void log_device_not_found(const SimulatorConfig& cfg) {
-    log("");
-    log("[ERROR] WINCTRL CDU not found.");
-    log("[ERROR] Expected VID=" + text::hex_upper(cfg.vendor_id, 4) + " PID=" + text::hex_upper(cfg.product_id, 4));
-    log("");
-    log("[ERROR] Check the [FMC] pid setting in torvane.ini.");
-    log("[ERROR] Also check that the CDU is connected and visible in " + std::string(system_name()) + ".");
-    log("");
+void log_device_not_found(StatusLog& status, const SimulatorConfig& cfg) {
+    status.log("");
+    status.log("[ERROR] WINCTRL CDU not found.");
+    status.log("[ERROR] Expected VID=" + text::hex_upper(cfg.vendor_id, 4) +
+               " PID=" + text::hex_upper(cfg.product_id, 4));
+    status.log("");
+    status.log("[ERROR] Check the [FMC] pid setting in torvane.ini.");
+    status.log("[ERROR] Also check that the CDU is connected and visible in " + std::string(system_name()) + ".");
+    status.log("");
 }
 
 bool means_panel_gone(const std::exception& e) {
     return dynamic_cast<const IoError*>(&e) != nullptr || is_not_open_error(e);
 }
 
-void log_shutdown_error(const char* tag, const std::exception& e) {
+void log_shutdown_error(StatusLog& status, const char* tag, const std::exception& e) {
     if (is_not_open_error(e)) return;
-    log_debug(std::string(tag) + " shutdown error: " + describe(e));
+    status.log_debug(std::string(tag) + " shutdown error: " + describe(e));
 }
 
 // The end-of-run steps: each runs even if an earlier one failed.
 void end_run(SessionState& session, RunOutputs& run, bool disconnected) {
+    StatusLog& status = session.status;
     try {
         session.settings.save("FMC", "ACTIVE_CDU", std::string(1, session.runtime_config.get_active_cdu()));
         const int step = run.leds->get_screen_brightness_step();
         session.settings.save("FMC", "BRIGHTNESS", step);
-        log_debug("[CONFIG] saved ACTIVE_CDU=" + std::string(1, session.runtime_config.get_active_cdu()) +
-                  " BRIGHTNESS=" + std::to_string(step));
+        status.log_debug("[CONFIG] saved ACTIVE_CDU=" + std::string(1, session.runtime_config.get_active_cdu()) +
+                         " BRIGHTNESS=" + std::to_string(step));
     } catch (const std::exception& e) {
-        log("[CONFIG] failed to save runtime settings: " + describe(e));
+        status.log("[CONFIG] failed to save runtime settings: " + describe(e));
     }
     try {
         run.leds->force_blackout();
     } catch (const std::exception& e) {
-        log_shutdown_error("[PFP LED]", e);
+        log_shutdown_error(status, "[PFP LED]", e);
     }
     try {
         run.display->force_blank_display();
     } catch (const std::exception& e) {
-        log_shutdown_error("[CDU]", e);
+        log_shutdown_error(status, "[CDU]", e);
     }
     try {
         if (run.psx && !run.psx_stopped) {
@@ -154,7 +156,7 @@ void end_run(SessionState& session, RunOutputs& run, bool disconnected) {
         run.device->close();
     } catch (...) {
     }
-    log(disconnected ? "[END] Please restart" : "[END]");
+    status.log(disconnected ? "[END] Please restart" : "[END]");
 }
 
 // The run's own end: raised by its owner's stop and by a lost panel. The link watches it,
@@ -169,8 +171,9 @@ public:
     // The panel stopped answering (what failed names the call): the run ends as unplugged,
     // and its owner hears of it before the end steps log their line.
     void lose_panel(const char* what_failed, const std::exception& e) {
-        log_debug(std::string("[HID] ") + what_failed + " failed: " + describe(e));
-        log("[HID] CDU disconnected");
+        StatusLog& status = session_.status;
+        status.log_debug(std::string("[HID] ") + what_failed + " failed: " + describe(e));
+        status.log("[HID] CDU disconnected");
         end_.request_stop();
         if (on_panel_lost_) on_panel_lost_();
     }
@@ -194,29 +197,30 @@ private:
 RunOutcome bridge_main(SessionState& session, const std::stop_token& stop, const BridgeRunOptions& options) {
     TimerClock& clock = *options.clock;
     RunEnd run_end(session, stop, options);
-    STATUS.start();
-    if (DEBUG.load()) log("[CONFIG] Debug logging enabled");
+    StatusLog& status = session.status;
+    status.start();
+    if (status.debug()) status.log("[CONFIG] Debug logging enabled");
 
     const SimulatorConfig cfg = load_config(session);
-    const KeyMap map = load_map();
-    KeyLoop keys(map);
+    const KeyMap map = load_map(status);
+    KeyLoop keys(map, status);
 
     std::vector<HidDeviceInfo> devices;
     try {
         devices = options.hid_backend->enumerate(cfg.vendor_id, cfg.product_id);
     } catch (const std::exception& e) {
-        log_debug("[HID] USB scan failed: " + describe(e));
+        status.log_debug("[HID] USB scan failed: " + describe(e));
     }
     // The supervisor has locked one panel for this run: that one, and no other, is opened.
     if (const std::string locked = session.device.path.load(); !locked.empty())
         std::erase_if(devices, [&locked](const HidDeviceInfo& d) { return d.path != locked; });
     if (devices.empty()) {
-        log_device_not_found(cfg);
+        log_device_not_found(status, cfg);
         return RunOutcome::ended;
     }
     const HidDeviceInfo& info = devices.front();
-    log_debug("[HID] Using '" + info.product_string + "' if=" + std::to_string(info.interface_number) +
-              " usage_page=" + std::to_string(info.usage_page) + " usage=" + std::to_string(info.usage));
+    status.log_debug("[HID] Using '" + info.product_string + "' if=" + std::to_string(info.interface_number) +
+                     " usage_page=" + std::to_string(info.usage_page) + " usage=" + std::to_string(info.usage));
 
     auto run = std::make_shared<RunOutputs>();
     try {
@@ -226,7 +230,7 @@ RunOutcome bridge_main(SessionState& session, const std::stop_token& stop, const
     } catch (const std::exception& e) {
         // Seen when the device vanishes between the scan and the open, or lacks access
         // rights; the supervisor scans again after a pause instead of spinning.
-        options.panel_access->log_open_failure(info.path, e);
+        options.panel_access->log_open_failure(status, info.path, e);
         return wait_for_stop(stop, clock, OPEN_RETRY_SECONDS) ? RunOutcome::stopped : RunOutcome::panel_lost;
     }
     try {
@@ -254,9 +258,9 @@ RunOutcome bridge_main(SessionState& session, const std::stop_token& stop, const
             run->device->close();
         } catch (...) {
         }
-        log("");
-        log(std::string("[ERROR] ") + e.what());
-        log("");
+        status.log("");
+        status.log(std::string("[ERROR] ") + e.what());
+        status.log("");
         return RunOutcome::ended;
     } catch (const std::exception& e) {
         return run_end.lose_panel_during_startup(*run, e);
@@ -292,9 +296,9 @@ RunOutcome bridge_main(SessionState& session, const std::stop_token& stop, const
     if (WindowPort* window = session.window.load())
         window->set_psx_sender(std::shared_ptr<CduLink>(run, run->psx.get()));
 
-    log_debug("[RUN] HID keys -> active PSX CDU, active PSX CDU screen -> direct HID display, "
-              "active PSX CDU lights -> direct HID LEDs.");
-    for (const char* line : SCRATCHPAD_BANNER) log_highlight(line);
+    status.log_debug("[RUN] HID keys -> active PSX CDU, active PSX CDU screen -> direct HID display, "
+                     "active PSX CDU lights -> direct HID LEDs.");
+    for (const char* line : SCRATCHPAD_BANNER) status.log_highlight(line);
 
     RunKeyActions actions(*run, session.runtime_config);
     std::array<std::uint8_t, READ_SIZE> buf{};
@@ -338,7 +342,7 @@ RunOutcome bridge_main(SessionState& session, const std::stop_token& stop, const
             // panel means it is gone; anything else (a frame that could not be composed, a
             // timer that could not start) leaves the panel usable, so the run goes on.
             if (!means_panel_gone(e)) {
-                log("[HID] key handling error: " + describe(e));
+                status.log("[HID] key handling error: " + describe(e));
                 continue;
             }
             run_end.lose_panel("backlight step", e);

@@ -9,7 +9,7 @@
 
 namespace torvane {
 
-KeyLoop::KeyLoop(const KeyMap& map) : names_(map) {
+KeyLoop::KeyLoop(const KeyMap& map, StatusLog& status) : status_(status), names_(map) {
     for (const auto& [pos, name] : names_) {
         const std::string key = text::to_upper(name);
         if (key.starts_with("LSK")) lsk_set_.insert(pos);
@@ -22,8 +22,8 @@ KeyLoop::KeyLoop(const KeyMap& map) : names_(map) {
         list += key_pos_text(pos);
     }
     list += "]";
-    log_debug("[MAP] LSK bitpos: " + list);
-    log_debug("[MAP] resolvable to PSX codes: " + std::to_string(codes_.size()));
+    status_.log_debug("[MAP] LSK bitpos: " + list);
+    status_.log_debug("[MAP] resolvable to PSX codes: " + std::to_string(codes_.size()));
 }
 
 void KeyLoop::on_report(std::span<const std::uint8_t> report, double now, KeyLoopActions& actions) {
@@ -84,7 +84,7 @@ void KeyLoop::handle_falling(KeyPos pos, KeyLoopActions& actions) {
     }
     auto code = codes_.find(pos);
     if (code != codes_.end() && needs_release(code->second)) {
-        log_debug("[HID] release " + name + " -> -1");
+        status_.log_debug("[HID] release " + name + " -> -1");
         actions.send_code(RELEASE_CODE);
     }
 }
@@ -101,12 +101,12 @@ void KeyLoop::handle_rising(KeyPos pos, double now, KeyLoopActions& actions) {
 
     auto code = codes_.find(pos);
     if (code == codes_.end()) {
-        log_debug("[HID] " + key_pos_text(pos) + " " + name + " -> NO PSX CODE");
+        status_.log_debug("[HID] " + key_pos_text(pos) + " " + name + " -> NO PSX CODE");
         return;
     }
-    log_debug("[HID] " + key_pos_text(pos) + " " + name + " -> " + std::to_string(code->second));
+    status_.log_debug("[HID] " + key_pos_text(pos) + " " + name + " -> " + std::to_string(code->second));
     if (code->second == 60 && actions.effective_atc_altn() == 1) {
-        log_debug("[ATC ALTN] ATC key replaced by FMC COMM, LSKL2");
+        status_.log_debug("[ATC ALTN] ATC key replaced by FMC COMM, LSKL2");
         actions.send_codes(CDU_ATC_ALTN_SEQUENCE);
         return;
     }

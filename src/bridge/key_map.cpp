@@ -65,7 +65,7 @@ std::optional<int> psx_code_for_name(std::string_view name) {
 
 bool needs_release(int code) { return code == 39 || code == 60; }
 
-KeyMap load_map() {
+KeyMap load_map(StatusLog& status) {
     KeyMap map;
     for (const auto& entry : BUILTIN_MAP) {
         const auto comma = entry.bitpos.find(',');
@@ -75,7 +75,8 @@ KeyMap load_map() {
         if (!byte || !bit || *byte >= BYTE_LIMIT) continue;
         map[KeyPos{*byte, *bit}] = std::string(text::trim(entry.name));
     }
-    log_debug("[MAP] loaded " + std::to_string(map.size()) + " built-in bitpos (<" + std::to_string(BYTE_LIMIT) + ")");
+    status.log_debug("[MAP] loaded " + std::to_string(map.size()) + " built-in bitpos (<" + std::to_string(BYTE_LIMIT) +
+                     ")");
     return map;
 }
 

@@ -26,28 +26,30 @@ constexpr int DEFAULT_PORT = 10747;
 constexpr std::uint16_t DEFAULT_PRODUCT_ID = 0xBB37;
 constexpr const char* DEFAULT_DID = "33BB";
 
-void log_invalid(std::string_view key, std::string_view value, std::string_view fallback) {
-    log("[CONFIG] invalid " + std::string(key) + "='" + text::shorten(value, 80) + "'; using " + std::string(fallback));
+void log_invalid(StatusLog& status, std::string_view key, std::string_view value, std::string_view fallback) {
+    status.log("[CONFIG] invalid " + std::string(key) + "='" + text::shorten(value, 80) + "'; using " +
+               std::string(fallback));
 }
 
-IniDocument read_settings_for_run(SettingsStore& settings) {
+IniDocument read_settings_for_run(SettingsStore& settings, StatusLog& status) {
     const std::filesystem::path path = settings.file();
     IniParseResult parsed;
     try {
         parsed = settings.read();
     } catch (const std::exception& e) {
-        log("[CONFIG] cannot read " + path.filename().string() + ": " + describe(e) + "; using defaults");
+        status.log("[CONFIG] cannot read " + path.filename().string() + ": " + describe(e) + "; using defaults");
         return {};
     }
     for (const std::string& problem : parsed.problems)
-        log("[CONFIG] " + path.filename().string() + " " + problem);
+        status.log("[CONFIG] " + path.filename().string() + " " + problem);
     return std::move(parsed.document);
 }
 
 }  // namespace
 
-void configure_config_path(SettingsStore& settings) {
-    settings.set_file(choose_config_file(get_app_dir(), user_settings_folder(), settings_placement()));
+void configure_config_path(SessionState& session) {
+    session.settings.set_file(
+        choose_config_file(session.status, get_app_dir(), user_settings_folder(), settings_placement()));
 }
 
 std::filesystem::path expected_config_path() {
@@ -57,7 +59,8 @@ std::filesystem::path expected_config_path() {
 SimulatorConfig load_config(SessionState& session) {
     RuntimeConfig& runtime = session.runtime_config;
     DeviceIdentity& device = session.device;
-    const IniDocument ini = read_settings_for_run(session.settings);
+    StatusLog& status = session.status;
+    const IniDocument ini = read_settings_for_run(session.settings, status);
 
     SimulatorConfig config;
     config.host = std::string(text::trim(ini.get("PSX", "host").value_or(DEFAULT_HOST)));
@@ -68,7 +71,7 @@ SimulatorConfig load_config(SessionState& session) {
         if (port && *port >= 1 && *port <= 65535)
             config.port = static_cast<int>(*port);
         else
-            log_invalid("PSX port", text::trim(*value), std::to_string(DEFAULT_PORT));
+            log_invalid(status, "PSX port", text::trim(*value), std::to_string(DEFAULT_PORT));
     }
 
     config.vendor_id = WINCTRL_VENDOR_ID;
@@ -85,7 +88,7 @@ SimulatorConfig load_config(SessionState& session) {
             if (const auto pid = parse_product_id(*value))
                 config.product_id = *pid;
             else
-                log_invalid("FMC PID", text::trim(*value), "BB37");
+                log_invalid(status, "FMC PID", text::trim(*value), "BB37");
         }
 
         did = text::to_upper(text::trim(ini.get("FMC", "DID").value_or(DEFAULT_DID)));
@@ -95,7 +98,7 @@ SimulatorConfig load_config(SessionState& session) {
             if (did.size() != 4) throw InvalidValueError("destination id length");
             dest = parse_dest_id(did);
         } catch (const InvalidValueError&) {
-            log_invalid("FMC DID", did, DEFAULT_DID);
+            log_invalid(status, "FMC DID", did, DEFAULT_DID);
             did = DEFAULT_DID;
         }
         device.set(config.product_id, dest);
@@ -103,14 +106,14 @@ SimulatorConfig load_config(SessionState& session) {
 
     std::string atc_key = text::to_upper(text::trim(ini.get("FMC", "ATC_KEY").value_or("ALTN")));
     if (atc_key != "ATC" && atc_key != "ALTN") {
-        log_invalid("FMC ATC_KEY", atc_key, "ALTN");
+        log_invalid(status, "FMC ATC_KEY", atc_key, "ALTN");
         atc_key = "ALTN";
     }
     runtime.set_cdu_atc_altn(atc_key_value_to_altn(atc_key));
 
     std::string cdu = text::to_upper(text::trim(ini.get("FMC", "ACTIVE_CDU").value_or("L")));
     if (cdu != "L" && cdu != "C" && cdu != "R") {
-        log_invalid("FMC ACTIVE_CDU", cdu, "L");
+        log_invalid(status, "FMC ACTIVE_CDU", cdu, "L");
         cdu = "L";
     }
     runtime.set_active_cdu(cdu);
@@ -120,20 +123,21 @@ SimulatorConfig load_config(SessionState& session) {
         if (const auto number = text::parse_whole_number(*value))
             step = *number;
         else
-            log_invalid("FMC BRIGHTNESS", text::trim(*value), std::to_string(PFP_SCREEN_BRIGHTNESS_DEFAULT_STEP));
+            log_invalid(status, "FMC BRIGHTNESS", text::trim(*value),
+                        std::to_string(PFP_SCREEN_BRIGHTNESS_DEFAULT_STEP));
     }
     step = std::clamp<long long>(step, 0, PFP_SCREEN_BRIGHTNESS_STEPS - 1);
     // Read from the file, not changed by the user: not marked as a change.
     runtime.set_brightness_step(static_cast<int>(step), false);
 
-    log_debug("[CONFIG] PSX " + config.host + ":" + std::to_string(config.port));
-    log_debug("[CONFIG] FMC VID=0x" + text::hex_lower(config.vendor_id) + " PID=0x" + text::hex_lower(config.product_id) +
-              " DID=" + did);
-    log_debug("[CONFIG] FMC ATC_KEY=" + atc_altn_to_ini_value(runtime.get_cdu_atc_altn_user()));
-    log_debug("[CONFIG] FMC ACTIVE_CDU=" + std::string(1, runtime.get_active_cdu()));
-    log_debug("[CONFIG] FMC BRIGHTNESS=" + std::to_string(runtime.get_brightness_step()));
-    log_debug("[CONFIG] Display control: direct HID");
-    log_debug("[CONFIG] LED/backlight control: direct HID");
+    status.log_debug("[CONFIG] PSX " + config.host + ":" + std::to_string(config.port));
+    status.log_debug("[CONFIG] FMC VID=0x" + text::hex_lower(config.vendor_id) + " PID=0x" +
+                     text::hex_lower(config.product_id) + " DID=" + did);
+    status.log_debug("[CONFIG] FMC ATC_KEY=" + atc_altn_to_ini_value(runtime.get_cdu_atc_altn_user()));
+    status.log_debug("[CONFIG] FMC ACTIVE_CDU=" + std::string(1, runtime.get_active_cdu()));
+    status.log_debug("[CONFIG] FMC BRIGHTNESS=" + std::to_string(runtime.get_brightness_step()));
+    status.log_debug("[CONFIG] Display control: direct HID");
+    status.log_debug("[CONFIG] LED/backlight control: direct HID");
     return config;
 }
 

@@ -30,22 +30,23 @@ void copy_with_timestamps(const fs::path& from, const fs::path& to) {
 
 // Linux: an installed program's folder is writable for root, and a ~/.local prefix for its
 // user, so writability says nothing about intent; only a file put beside the program does.
-fs::path choose_unless_portable(const fs::path& program_file, const std::optional<fs::path>& user_folder,
+fs::path choose_unless_portable(StatusLog& status, const fs::path& program_file,
+                                const std::optional<fs::path>& user_folder,
                                 const std::function<bool(const fs::path&)>& can_write) {
     std::error_code ec;
     const bool beside = fs::exists(program_file, ec);
     if (beside && can_write(program_file.parent_path())) return program_file;
     if (!user_folder) {
         if (beside) return program_file;
-        log("[CONFIG] neither XDG_CONFIG_HOME nor HOME names a settings folder; settings are not saved");
+        status.log("[CONFIG] neither XDG_CONFIG_HOME nor HOME names a settings folder; settings are not saved");
         return {};
     }
     const fs::path user_file = *user_folder / CONFIG_FILE_NAME;
     fs::create_directories(*user_folder, ec);
     if (ec) {
         const fs::path used = beside ? program_file : user_file;
-        log("[CONFIG] cannot create the settings folder '" + user_folder->string() + "': " + ec.message() +
-            "; using " + used.string());
+        status.log("[CONFIG] cannot create the settings folder '" + user_folder->string() + "': " + ec.message() +
+                   "; using " + used.string());
         return used;
     }
     if (beside && !fs::exists(user_file, ec)) copy_with_timestamps(program_file, user_file);
@@ -100,19 +101,19 @@ bool folder_is_inside_any(const fs::path& folder, const std::vector<fs::path>& r
     return false;
 }
 
-fs::path choose_config_file(const fs::path& app_dir, const std::optional<fs::path>& user_folder,
+fs::path choose_config_file(StatusLog& status, const fs::path& app_dir, const std::optional<fs::path>& user_folder,
                             SettingsPlacement placement, const std::function<bool(const fs::path&)>& can_write) {
     const fs::path program_file = app_dir / CONFIG_FILE_NAME;
     if (placement == SettingsPlacement::UserFolderUnlessPortable)
-        return choose_unless_portable(program_file, user_folder, can_write);
+        return choose_unless_portable(status, program_file, user_folder, can_write);
     if (!user_folder) return program_file;
     if (placement == SettingsPlacement::ProgramFolderIfWritable && can_write(app_dir)) return program_file;
 
     std::error_code ec;
     fs::create_directories(*user_folder, ec);
     if (ec) {
-        log("[CONFIG] cannot create the settings folder '" + user_folder->string() + "': " + ec.message() +
-            "; using " + program_file.string());
+        status.log("[CONFIG] cannot create the settings folder '" + user_folder->string() + "': " + ec.message() +
+                   "; using " + program_file.string());
         return program_file;
     }
     const fs::path user_file = *user_folder / CONFIG_FILE_NAME;

@@ -7,9 +7,6 @@
 
 namespace torvane {
 
-std::atomic<bool> DEBUG{false};
-StatusLog STATUS;
-
 void StatusLog::log(std::string_view message) {
     std::string text(message);
     MutexLock lk(lock_);
@@ -24,7 +21,7 @@ void StatusLog::log(std::string_view message) {
 }
 
 void StatusLog::log_debug(std::string_view message) {
-    if (DEBUG.load()) log(message);
+    if (debug()) log(message);
 }
 
 void StatusLog::log_highlight(std::string_view message) { log(message); }

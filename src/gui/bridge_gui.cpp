@@ -97,14 +97,15 @@ BridgeGui::BridgeGui(Session& session, BridgeRun bridge_run, WindowPlatform plat
 
     if (platform_.hide_window_around_restyle) {
         root_->hide();
-        apply_borderless_window_style(*root_, QSize(FULL_WIDTH, FULL_HEIGHT), false);
+        apply_borderless_window_style(*root_, QSize(FULL_WIDTH, FULL_HEIGHT), false, session_.status);
         apply_geometry(state_.full_geometry);
     } else {
         apply_geometry(state_.full_geometry);
-        apply_borderless_window_style(*root_, QSize(FULL_WIDTH, FULL_HEIGHT), false);
+        apply_borderless_window_style(*root_, QSize(FULL_WIDTH, FULL_HEIGHT), false, session_.status);
     }
 
     panel_list_watch_ = std::make_unique<PanelListWatch>(
+        session_.status,
         [this](const PanelListView& view) {
             QMetaObject::invokeMethod(root_.get(), [this, view] { take_panel_list(view); }, Qt::QueuedConnection);
         },
@@ -137,7 +138,7 @@ void BridgeGui::set_autostart(std::unique_ptr<AutoStart> autostart) {
     try {
         autostart_on_ = autostart_->enabled();
     } catch (const std::exception& e) {
-        log("[CONFIG] cannot tell whether the program starts with the system: " + describe(e));
+        session_.status.log("[CONFIG] cannot tell whether the program starts with the system: " + describe(e));
     }
 }
 
@@ -178,7 +179,7 @@ void BridgeGui::set_psx_sender(std::shared_ptr<CduLink> link) {
             try {
                 current->set_simulator_address(saved_address_->first, saved_address_->second);
             } catch (const std::exception& e) {
-                log_debug("[GUI] " + describe(e));
+                session_.status.log_debug("[GUI] " + describe(e));
             }
         },
         Qt::QueuedConnection);
@@ -196,7 +197,7 @@ void BridgeGui::set_psx_sender(std::shared_ptr<CduLink> link) {
             try {
                 current->show_about_overlay();
             } catch (const std::exception& e) {
-                log_debug("[GUI] " + describe(e));
+                session_.status.log_debug("[GUI] " + describe(e));
             }
         },
         Qt::QueuedConnection);
@@ -275,7 +276,7 @@ void BridgeGui::request_stop() {
     try {
         save_window_positions();
     } catch (const std::exception& e) {
-        log_debug("[CONFIG] failed to save GUI position: " + describe(e));
+        session_.status.log_debug("[CONFIG] failed to save GUI position: " + describe(e));
     }
     session_.bridge_control.request_shutdown();
     draw();
@@ -313,8 +314,8 @@ void BridgeGui::save_window_positions() {
     session_.settings.save("GUI", "FULL_Y", full_y);
     session_.settings.save("GUI", "MINI_X", mini_x);
     session_.settings.save("GUI", "MINI_Y", mini_y);
-    log_debug("[CONFIG] saved GUI FULL=(" + std::to_string(full_x) + "," + std::to_string(full_y) + ") MINI=(" +
-              std::to_string(mini_x) + "," + std::to_string(mini_y) + ")");
+    session_.status.log_debug("[CONFIG] saved GUI FULL=(" + std::to_string(full_x) + "," + std::to_string(full_y) +
+                              ") MINI=(" + std::to_string(mini_x) + "," + std::to_string(mini_y) + ")");
 }
 
 // "WxH" or "WxH+X+Y"; anything else leaves the window as it is.
@@ -353,7 +354,7 @@ void BridgeGui::toggle_mini_mode() {
             w.setMinimumSize(1, 1);
             w.setMaximumSize(10000, 10000);
         }
-        apply_borderless_window_style(w, QSize(MINI_WIDTH, MINI_HEIGHT), true);
+        apply_borderless_window_style(w, QSize(MINI_WIDTH, MINI_HEIGHT), true, session_.status);
         set_windows_toolwindow(w, false);
         platform_.set_always_on_top(w, true);
         w.resize(MINI_WIDTH, MINI_HEIGHT);
@@ -364,7 +365,7 @@ void BridgeGui::toggle_mini_mode() {
         w.raise();
         QTimer::singleShot(0, root_.get(), [this] {
             if (destroyed_ || !state_.mini_mode) return;
-            apply_borderless_window_style(*root_, QSize(MINI_WIDTH, MINI_HEIGHT), true);
+            apply_borderless_window_style(*root_, QSize(MINI_WIDTH, MINI_HEIGHT), true, session_.status);
             if (platform_.on_top_again_when_idle) platform_.set_always_on_top(*root_, true);
         });
     } else {
@@ -372,7 +373,7 @@ void BridgeGui::toggle_mini_mode() {
         w.hide();
         state_.mini_mode = false;
         platform_.set_always_on_top(w, false);
-        apply_borderless_window_style(w, QSize(FULL_WIDTH, FULL_HEIGHT), false);
+        apply_borderless_window_style(w, QSize(FULL_WIDTH, FULL_HEIGHT), false, session_.status);
         set_windows_toolwindow(w, false);
         w.setMinimumSize(FULL_WIDTH, FULL_HEIGHT);
         w.setMaximumSize(10000, 10000);
@@ -380,7 +381,8 @@ void BridgeGui::toggle_mini_mode() {
         w.show();
         w.raise();
         QTimer::singleShot(0, root_.get(), [this] {
-            if (!state_.mini_mode) apply_borderless_window_style(*root_, QSize(FULL_WIDTH, FULL_HEIGHT), false);
+            if (!state_.mini_mode)
+                apply_borderless_window_style(*root_, QSize(FULL_WIDTH, FULL_HEIGHT), false, session_.status);
         });
         w.activateWindow();
     }

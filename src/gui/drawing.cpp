@@ -159,7 +159,7 @@ void BridgeGui::draw_menu(double r) {
     }
     const bool starts_with_system = autostart_enabled();
     const std::string items[] = {"Copy log",
-                                 DEBUG.load() ? "\u2713 Debug logging" : "   Debug logging",
+                                 session_.status.debug() ? "\u2713 Debug logging" : "   Debug logging",
                                  "Settings",
                                  "Open log folder",
                                  starts_with_system ? "\u2713 Start with the system" : "   Start with the system",

@@ -32,11 +32,11 @@ int round_half_even(double v) {
 // A call into the simulator link from a pointer handler: whatever it raises is logged
 // here, since nothing above the event loop could handle it.
 template <class F>
-void call_link(F&& f) {
+void call_link(StatusLog& status, F&& f) {
     try {
         f();
     } catch (const std::exception& e) {
-        log_debug("[GUI] " + describe(e));
+        status.log_debug("[GUI] " + describe(e));
     }
 }
 
@@ -101,7 +101,7 @@ void BridgeGui::on_click(double x, double y) {
                 try {
                     save_window_positions();
                 } catch (const std::exception& e) {
-                    log_debug("[CONFIG] failed to save GUI position: " + describe(e));
+                    session_.status.log_debug("[CONFIG] failed to save GUI position: " + describe(e));
                 }
                 destroy_window();
             } else {
@@ -220,7 +220,7 @@ void BridgeGui::select_cdu(char letter) {
     const std::shared_ptr<CduLink> link = psx_sender();
     if (!link) return;
     bool accepted = false;
-    call_link([&] { accepted = link->set_active_cdu(std::string_view(&letter, 1)); });
+    call_link(session_.status, [&] { accepted = link->set_active_cdu(std::string_view(&letter, 1)); });
     if (accepted) draw();
 }
 
@@ -239,9 +239,9 @@ void BridgeGui::copy_log_to_clipboard() {
 }
 
 void BridgeGui::toggle_debug() {
-    const bool on = !DEBUG.load();
-    DEBUG.store(on);
-    log(on ? "[CONFIG] Debug logging enabled" : "[CONFIG] Debug logging disabled");
+    const bool on = !session_.status.debug();
+    session_.status.set_debug(on);
+    session_.status.log(on ? "[CONFIG] Debug logging enabled" : "[CONFIG] Debug logging disabled");
     state_.menu_open = false;
     draw();
 }
@@ -250,18 +250,18 @@ void BridgeGui::open_log_folder() {
     state_.menu_open = false;
     draw();
     if (log_file_.empty()) {
-        log("[CONFIG] no log file is written, so there is no log folder to open");
+        session_.status.log("[CONFIG] no log file is written, so there is no log folder to open");
         return;
     }
     const std::filesystem::path folder = log_file_.parent_path();
     if (!platform_.open_folder || !platform_.open_folder(folder))
-        log("[CONFIG] the log folder could not be opened: " + folder.string());
+        session_.status.log("[CONFIG] the log folder could not be opened: " + folder.string());
 }
 
 void BridgeGui::toggle_autostart() {
     state_.menu_open = false;
     if (!autostart_) {
-        log("[CONFIG] starting with the system is not available here");
+        session_.status.log("[CONFIG] starting with the system is not available here");
         draw();
         return;
     }
@@ -269,10 +269,10 @@ void BridgeGui::toggle_autostart() {
         const bool on = !autostart_->enabled();
         autostart_->set_enabled(on);
         autostart_on_ = on;
-        log(on ? "[CONFIG] Starts with the system (" + autostart_->where() + ")"
-               : "[CONFIG] No longer starts with the system");
+        session_.status.log(on ? "[CONFIG] Starts with the system (" + autostart_->where() + ")"
+                               : "[CONFIG] No longer starts with the system");
     } catch (const std::exception& e) {
-        log("[CONFIG] cannot change the start with the system: " + describe(e));
+        session_.status.log("[CONFIG] cannot change the start with the system: " + describe(e));
     }
     draw();
 }
@@ -284,7 +284,7 @@ void BridgeGui::show_about() {
     state_.about_open = true;
     const auto link = psx_sender();
     about_overlay_link_ = link;
-    if (link) call_link([&] { link->show_about_overlay(); });
+    if (link) call_link(session_.status, [&] { link->show_about_overlay(); });
     draw();
 }
 
@@ -292,7 +292,7 @@ void BridgeGui::close_about() {
     if (!state_.about_open) return;
     state_.about_open = false;
     about_overlay_link_.reset();
-    if (const auto link = psx_sender()) call_link([&] { link->hide_about_overlay(); });
+    if (const auto link = psx_sender()) call_link(session_.status, [&] { link->hide_about_overlay(); });
     draw();
 }
 

@@ -54,7 +54,7 @@ void BridgeGui::save_simulator_address() {
     if (check.problem) {
         state_.address_message = *check.problem;
         state_.address_message_is_error = true;
-        torvane::log("[CONFIG] simulator address not saved: " + *check.problem);
+        session_.status.log("[CONFIG] simulator address not saved: " + *check.problem);
         draw();
         return;
     }
@@ -64,12 +64,13 @@ void BridgeGui::save_simulator_address() {
     } catch (const std::exception& e) {
         state_.address_message = "Not saved: the settings file cannot be written";
         state_.address_message_is_error = true;
-        torvane::log("[CONFIG] failed to save the simulator address: " + describe(e));
+        session_.status.log("[CONFIG] failed to save the simulator address: " + describe(e));
         draw();
         return;
     }
     const std::string address = check.host + ":" + std::to_string(check.port);
-    torvane::log("[CONFIG] PSX host=" + check.host + " port=" + std::to_string(check.port) + " saved to torvane.ini");
+    session_.status.log("[CONFIG] PSX host=" + check.host + " port=" + std::to_string(check.port) +
+                        " saved to torvane.ini");
     saved_address_.emplace(check.host, check.port);
     address_editor_->load(check.host, check.port);
     state_.address_message = "Saved: connecting to " + address;
@@ -78,7 +79,7 @@ void BridgeGui::save_simulator_address() {
         try {
             link->set_simulator_address(check.host, check.port);
         } catch (const std::exception& e) {
-            log_debug("[GUI] " + describe(e));
+            session_.status.log_debug("[GUI] " + describe(e));
         }
     }
     draw();
@@ -173,7 +174,7 @@ void BridgeGui::settings_click(double x, double y) {
         for (const auto& [choice, rect] : state_.device_option_bounds) {
             if (rect.contains(x, y)) {
                 if (state_.panel_list && state_.panel_list->in_use.count(choice->product_id)) {
-                    torvane::log(session_.panel_claim.not_selectable_text(choice->product_id));
+                    session_.status.log(session_.panel_claim.not_selectable_text(choice->product_id));
                     return;
                 }
                 select_device(*this, *choice, bridge_run_);

@@ -18,7 +18,8 @@ ClientSize physical_client_size(const ClientSize& client) {
 }
 
 void apply_win32_borderless_style(Win32WindowCalls& calls, NativeHandle window_id, std::optional<ClientSize> client,
-                                  bool mini_mode, const std::wstring& executable, std::optional<WindowIconHandles>& icons) {
+                                  bool mini_mode, const std::wstring& executable,
+                                  std::optional<WindowIconHandles>& icons, StatusLog& status) {
     try {
         NativeHandle hwnd = calls.GetParent(window_id);
         if (hwnd == 0) hwnd = window_id;
@@ -64,7 +65,7 @@ void apply_win32_borderless_style(Win32WindowCalls& calls, NativeHandle window_i
             icons = WindowIconHandles{large, small};
         }
     } catch (const std::exception& e) {
-        log_debug("[GUI] could not set Windows borderless style: " + describe(e));
+        status.log_debug("[GUI] could not set Windows borderless style: " + describe(e));
     }
 }
 

@@ -44,8 +44,8 @@ int run_window_program(Session& session, int argc, char** argv, BridgeRun bridge
                 if (copy_to_stdout) std::cout << message << std::endl;
             },
             session.settings.file());
-        STATUS.set_sink(std::move(echo.sink));
-        if (!echo.problem.empty()) torvane::log(echo.problem);
+        session.status.set_sink(std::move(echo.sink));
+        if (!echo.problem.empty()) session.status.log(echo.problem);
         log_program_files(session, echo.file);
         gui.set_log_file(echo.file);
         if (!session.settings.file().empty())
@@ -57,19 +57,19 @@ int run_window_program(Session& session, int argc, char** argv, BridgeRun bridge
         });
         // Called on the channel's thread; the window is touched on its own. The channel
         // stops before the window goes (it is the last to be made in this scope).
-        instance->listen([&gui] {
-            QMetaObject::invokeMethod(&gui.window(), [&gui] {
-                torvane::log("[CONFIG] started again with this settings file: the window comes to the front");
+        instance->listen([&gui, &status = session.status] {
+            QMetaObject::invokeMethod(&gui.window(), [&gui, &status] {
+                status.log("[CONFIG] started again with this settings file: the window comes to the front");
                 gui.raise_to_front();
             }, Qt::QueuedConnection);
         });
-        log_single_instance_problem(*instance);
+        log_single_instance_problem(session.status, *instance);
         if (before_run) before_run(gui);
         QTimer::singleShot(100, &gui.window(), [&gui] { start_bridge_thread(gui, gui.bridge_run()); });
         gui.run();
         instance->stop_listening();
-        STATUS.set_sink(nullptr);
-        STATUS.set_end_line_filter(nullptr);
+        session.status.set_sink(nullptr);
+        session.status.set_end_line_filter(nullptr);
         session.window.store(nullptr);
     }
     return 0;

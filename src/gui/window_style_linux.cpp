@@ -11,7 +11,7 @@ const std::string_view LOG_FONT_FAMILY = "Consolas";
 
 WindowPlatform this_window_platform() { return linux_window_platform(); }
 
-void apply_borderless_window_style(QWidget& window, std::optional<QSize>, bool) {
+void apply_borderless_window_style(QWidget& window, std::optional<QSize>, bool, StatusLog&) {
     if (window.windowFlags().testFlag(Qt::FramelessWindowHint)) return;
     const bool visible = window.isVisible();
     window.setWindowFlag(Qt::FramelessWindowHint, true);  // hides a visible window

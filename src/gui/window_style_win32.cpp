@@ -26,7 +26,7 @@ std::optional<WindowIconHandles> g_window_icons;
 
 }  // namespace
 
-void apply_borderless_window_style(QWidget& window, std::optional<QSize> client, bool mini_mode) {
+void apply_borderless_window_style(QWidget& window, std::optional<QSize> client, bool mini_mode, StatusLog& status) {
     if (window.windowFlags().testFlag(Qt::FramelessWindowHint)) {
         const bool visible = window.isVisible();
         window.setWindowFlag(Qt::FramelessWindowHint, false);
@@ -37,7 +37,7 @@ void apply_borderless_window_style(QWidget& window, std::optional<QSize> client,
     std::optional<ClientSize> size;
     // The ratio of the screen the native window is on, known once it exists.
     if (client) size = ClientSize{client->width(), client->height(), window.devicePixelRatio()};
-    apply_win32_borderless_style(calls, id, size, mini_mode, current_executable_path(), g_window_icons);
+    apply_win32_borderless_style(calls, id, size, mini_mode, current_executable_path(), g_window_icons, status);
 }
 
 void set_windows_toolwindow(QWidget& window, bool on) {

@@ -39,11 +39,13 @@ int main(int argc, char** argv) {
 
     LogFileEcho echo = with_log_file_echo([](const std::string& message) { std::cout << message << std::endl; },
                                           session.settings.file());
-    STATUS.set_sink(std::move(echo.sink));
-    if (!echo.problem.empty()) log(echo.problem);
+    session.status.set_sink(std::move(echo.sink));
+    if (!echo.problem.empty()) session.status.log(echo.problem);
     log_program_files(session, echo.file);
-    instance->listen([] { log("[CONFIG] started again with this settings file; this program has no window to show"); });
-    log_single_instance_problem(*instance);
+    instance->listen([&status = session.status] {
+        status.log("[CONFIG] started again with this settings file; this program has no window to show");
+    });
+    log_single_instance_problem(session.status, *instance);
 
     BridgeControl& control = session.bridge_control;
     const auto watch = watch_stop_requests([&control] { control.request_shutdown(); });
@@ -51,7 +53,7 @@ int main(int argc, char** argv) {
     options.hid_backend = &session.hid_backend;
     const BridgeRun run = supervised_bridge_run(session, options);
     BridgeThread bridge;
-    bridge.start([&session, &control, &run] {
+    bridge.start(session.status, [&session, &control, &run] {
         while (!control.shutdown_requested()) {
             run_supervisor(session, run);
             session.clock.wait(control.shutdown_event(), USB_RECONNECT_INTERVAL);
@@ -59,7 +61,7 @@ int main(int argc, char** argv) {
     });
     bridge.join();
     instance->stop_listening();
-    STATUS.set_sink(nullptr);
+    session.status.set_sink(nullptr);
     watch->finished();
     return 0;
 }

@@ -25,6 +25,7 @@ TimeStamp time_bytes_from(const LocalTimeOfDay& t) {
 DirectHidDisplaySender::DirectHidDisplaySender(SessionState& session, std::shared_ptr<HidDevice> dev, Mutex& hid_lock,
                                                std::optional<DestId> dest)
     : runtime_(session.runtime_config),
+      status_(session.status),
       dev_(std::move(dev)),
       hid_lock_(hid_lock),
       dest_(dest.value_or(session.device.dest.load())),
@@ -55,18 +56,14 @@ Bytes display_command(const DestId& dest, std::string_view header_name, std::spa
     return command;
 }
 
-TimeStamp DirectHidDisplaySender::_time_bytes() { return time_bytes_from(local_time_now()); }
-
-Report DirectHidDisplaySender::_new_message() {
+Report DirectHidDisplaySender::new_message() {
     Report report{};
     report[0] = COMMAND_REPORT_ID;
     report[2] = static_cast<std::uint8_t>(counter_.fetch_add(1) + 1);  // wraps 255 -> 0
     return report;
 }
 
-void DirectHidDisplaySender::_write_report(std::span<const std::uint8_t> report) {
-    if (report.size() != HID_REPORT_SIZE)
-        throw InvalidValueError("HID report must be 64 bytes, got " + std::to_string(report.size()));
+void DirectHidDisplaySender::write_report(const Report& report) {
     int written = 0;
     {
         MutexLock hid(hid_lock_);
@@ -78,16 +75,16 @@ void DirectHidDisplaySender::_write_report(std::span<const std::uint8_t> report)
 void DirectHidDisplaySender::send_display_commands(const std::vector<Bytes>& commands) {
     if (commands.empty()) return;
     MutexLock frame(frame_lock_);
-    const TimeStamp stamp = time_source_ ? time_source_() : _time_bytes();
+    const TimeStamp stamp = time_source_ ? time_source_() : time_bytes_from(local_time_now());
 
-    Report report = _new_message();
+    Report report = new_message();
     std::size_t fill = 0;
     const auto flush = [&] {
         report[3] = static_cast<std::uint8_t>(fill);
-        _write_report(report);
+        write_report(report);
         // The report begun here is never sent when the stream has ended: its number is
         // skipped, which the panel expects between two command calls.
-        report = _new_message();
+        report = new_message();
         fill = 0;
     };
     for (const Bytes& command : commands) {
@@ -108,7 +105,7 @@ void DirectHidDisplaySender::send_cdu_display_bytes(std::span<const std::uint8_t
         Report report{};
         report[0] = FRAME_REPORT_ID;
         std::memcpy(report.data() + 1, byte_data.data() + pos, n);
-        _write_report(report);
+        write_report(report);
     }
 }
 

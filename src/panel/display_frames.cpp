@@ -16,17 +16,17 @@ constexpr std::string_view WELCOME_FONT_LINE_2 = "by DejaVu team/Bitstream";
 
 }  // namespace
 
-Display DirectHidDisplaySender::_lines_to_display_cells(const std::vector<std::string>& lines,
-                                                        const std::vector<std::string>* color_lines) const {
+Display DirectHidDisplaySender::frame_cells(const std::vector<std::string>& lines,
+                                            const std::vector<std::string>* color_lines) const {
     return lines_to_display_cells(lines, color_lines, runtime_.get_cdu_color());
 }
 
 void DirectHidDisplaySender::send_lines(const std::vector<std::string>& lines,
                                         const std::vector<std::string>* color_lines) {
     if (!started_.load()) return;
-    const Bytes frame = display_to_bytes(_lines_to_display_cells(lines, color_lines));
+    const Bytes frame = display_to_bytes(frame_cells(lines, color_lines));
     send_cdu_display_bytes(frame);
-    log_debug("[CDU] direct HID frame sent");
+    status_.log_debug("[CDU] direct HID frame sent");
 }
 
 Display DirectHidDisplaySender::welcome_display(std::string_view version) {

@@ -89,7 +89,7 @@ FontCommands DirectHidDisplaySender::load_fonts() const {
 
 void DirectHidDisplaySender::start() {
     pause(DISPLAY_STARTUP_SETTLE_SECONDS);
-    log("[CDU] Loading CDU fonts. " + std::string(FONT_CREDIT));
+    status_.log("[CDU] Loading CDU fonts. " + std::string(FONT_CREDIT));
     const FontCommands fonts = load_fonts();  // a FontError leaves the display untouched
 
     send_display_commands(fonts.at("large_head"));
@@ -106,7 +106,7 @@ void DirectHidDisplaySender::start() {
     pause(DISPLAY_CLEAR_DELAY_SECONDS);
 
     started_.store(true);
-    log("[CDU] ready");
+    status_.log("[CDU] ready");
 }
 
 void DirectHidDisplaySender::stop() {
@@ -114,9 +114,9 @@ void DirectHidDisplaySender::stop() {
         force_blank_display();
     } catch (const std::exception& e) {
         if (is_not_open_error(e)) return;  // the run closed the panel first: nothing to blank
-        log_debug("[CDU] shutdown error: " + describe(e));
+        status_.log_debug("[CDU] shutdown error: " + describe(e));
     } catch (...) {
-        log_debug("[CDU] shutdown error: Error: unknown error");
+        status_.log_debug("[CDU] shutdown error: Error: unknown error");
     }
 }
 

@@ -35,12 +35,13 @@ int brightness_value_from_step(int step) {
 PfpLedController::PfpLedController(SessionState& session, std::shared_ptr<HidDevice> dev, Mutex* hid_lock,
                                    std::optional<DestId> dest)
     : runtime_(session.runtime_config),
+      status_(session.status),
       dev_(std::move(dev)),
       hid_lock_(hid_lock != nullptr ? *hid_lock : own_hid_lock_),
       dest_(dest.value_or(session.device.dest.load())),
       screen_brightness_step_(runtime_.get_brightness_step()) {}
 
-int PfpLedController::_write_light_control_message(int light_type, int value) {
+int PfpLedController::write_light_control_message(int light_type, int value) {
     const std::array<std::uint8_t, LIGHT_CONTROL_MESSAGE_SIZE> message{
         LIGHT_CONTROL_REPORT_ID,
         dest_[0],
@@ -65,38 +66,38 @@ int PfpLedController::_write_light_control_message(int light_type, int value) {
     }
 }
 
-void PfpLedController::_set_screen_brightness_step_unlocked(int step, bool force) {
+void PfpLedController::set_screen_brightness_step_unlocked(int step, bool force) {
     const int clamped = std::clamp(step, 0, PFP_SCREEN_BRIGHTNESS_STEPS - 1);
     const int value = brightness_value_from_step(clamped);
     if (!force && clamped == screen_brightness_step_) return;
     screen_brightness_step_ = clamped;
     runtime_.set_brightness_step(clamped, /*mark_changed=*/!force);
-    _write_light_control_message(PFP_SCREEN_BACKLIGHT_CHANNEL, value);
-    _write_light_control_message(PFP_KEY_BACKLIGHT_CHANNEL, value);
-    log_debug("[PFP BRT] screen/key backlight step " + std::to_string(clamped + 1) + "/" +
-              std::to_string(PFP_SCREEN_BRIGHTNESS_STEPS) + " value=" + std::to_string(value));
+    write_light_control_message(PFP_SCREEN_BACKLIGHT_CHANNEL, value);
+    write_light_control_message(PFP_KEY_BACKLIGHT_CHANNEL, value);
+    status_.log_debug("[PFP BRT] screen/key backlight step " + std::to_string(clamped + 1) + "/" +
+                      std::to_string(PFP_SCREEN_BRIGHTNESS_STEPS) + " value=" + std::to_string(value));
 }
 
-void PfpLedController::_set_led_unlocked(std::string_view upper_name, int light_type, bool on, bool force) {
+void PfpLedController::set_led_unlocked(std::string_view upper_name, int light_type, bool on, bool force) {
     const int value = on ? 1 : 0;
     if (!force) {
         const auto it = last_states_.find(upper_name);
         if (it != last_states_.end() && it->second == value) return;
     }
     last_states_.insert_or_assign(std::string(upper_name), value);
-    _write_light_control_message(light_type, value);
-    log_debug("[PFP LED] " + std::string(upper_name) + (on ? " ON" : " OFF"));
+    write_light_control_message(light_type, value);
+    status_.log_debug("[PFP LED] " + std::string(upper_name) + (on ? " ON" : " OFF"));
 }
 
-void PfpLedController::_all_leds_off_unlocked() {
-    for (const auto& led : PFP_LEDS) _set_led_unlocked(led.name, led.light_type, false, /*force=*/true);
+void PfpLedController::all_leds_off_unlocked() {
+    for (const auto& led : PFP_LEDS) set_led_unlocked(led.name, led.light_type, false, /*force=*/true);
 }
 
 void PfpLedController::start() {
     MutexLock lk(lock_);
-    log_debug("[PFP LED] direct HID connected");
-    _set_screen_brightness_step_unlocked(screen_brightness_step_, /*force=*/true);
-    _all_leds_off_unlocked();
+    status_.log_debug("[PFP LED] direct HID connected");
+    set_screen_brightness_step_unlocked(screen_brightness_step_, /*force=*/true);
+    all_leds_off_unlocked();
 }
 
 void PfpLedController::set_led(std::string_view name, bool on) {
@@ -104,10 +105,10 @@ void PfpLedController::set_led(std::string_view name, bool on) {
     const std::string upper_name = text::to_upper(name);
     const PfpLed* led = find_led(upper_name);
     if (led == nullptr) {
-        log_debug("[PFP LED] unknown LED: " + upper_name);
+        status_.log_debug("[PFP LED] unknown LED: " + upper_name);
         return;
     }
-    _set_led_unlocked(led->name, led->light_type, on);
+    set_led_unlocked(led->name, led->light_type, on);
 }
 
 void PfpLedController::apply_psx_cdu_lights_bitmask(std::int64_t state) {
@@ -115,13 +116,13 @@ void PfpLedController::apply_psx_cdu_lights_bitmask(std::int64_t state) {
     const bool all_on = (state & MDT_ALL_LIGHTS_BIT) != 0;
     for (const auto& row : PSX_LIGHT_BITS_TO_PFP) {
         const PfpLed* led = find_led(row.led);
-        _set_led_unlocked(led->name, led->light_type, all_on || (state & row.bit) != 0);
+        set_led_unlocked(led->name, led->light_type, all_on || (state & row.bit) != 0);
     }
 }
 
 int PfpLedController::change_screen_brightness_step(int delta) {
     MutexLock lk(lock_);
-    _set_screen_brightness_step_unlocked(screen_brightness_step_ + delta);
+    set_screen_brightness_step_unlocked(screen_brightness_step_ + delta);
     return screen_brightness_step_;
 }
 
@@ -134,16 +135,16 @@ void PfpLedController::refresh_screen_brightness_keepalive() {
     MutexLock lk(lock_);
     const int value = brightness_value_from_step(screen_brightness_step_);
     // Both lights are written before the check: one failed write must not leave the other stale.
-    const int screen = _write_light_control_message(PFP_SCREEN_BACKLIGHT_CHANNEL, value);
-    const int key = _write_light_control_message(PFP_KEY_BACKLIGHT_CHANNEL, value);
+    const int screen = write_light_control_message(PFP_SCREEN_BACKLIGHT_CHANNEL, value);
+    const int key = write_light_control_message(PFP_KEY_BACKLIGHT_CHANNEL, value);
     if (screen <= 0 || key <= 0) throw IoError("HID brightness keepalive write returned 0 bytes");
 }
 
 void PfpLedController::force_blackout() {
     MutexLock lk(lock_);
-    _write_light_control_message(PFP_KEY_BACKLIGHT_CHANNEL, 0);
-    _write_light_control_message(PFP_SCREEN_BACKLIGHT_CHANNEL, 0);
-    _all_leds_off_unlocked();
+    write_light_control_message(PFP_KEY_BACKLIGHT_CHANNEL, 0);
+    write_light_control_message(PFP_SCREEN_BACKLIGHT_CHANNEL, 0);
+    all_leds_off_unlocked();
 }
 
 void PfpLedController::stop() {
@@ -151,9 +152,9 @@ void PfpLedController::stop() {
         force_blackout();
     } catch (const std::exception& e) {
         if (is_not_open_error(e)) return;  // the run closed the panel first
-        log("[PFP LED] shutdown error: " + describe(e));
+        status_.log("[PFP LED] shutdown error: " + describe(e));
     } catch (...) {
-        log("[PFP LED] shutdown error: Error: unknown error");
+        status_.log("[PFP LED] shutdown error: Error: unknown error");
     }
 }
 

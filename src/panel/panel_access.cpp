@@ -17,13 +17,13 @@ bool open_denied_for_permission(int open_errno, std::string_view hid_error_text)
            text::icontains(hid_error_text, "not permitted");
 }
 
-void PanelAccessReport::log_open_failure(const std::string& path, const std::exception& error) {
+void PanelAccessReport::log_open_failure(StatusLog& status, const std::string& path, const std::exception& error) {
     if (dynamic_cast<const HidAccessDeniedError*>(&error) == nullptr) {
         {
             MutexLock lk(lock_);
             reported_ = false;
         }
-        log("[HID] could not open the CDU: " + describe(error));
+        status.log("[HID] could not open the CDU: " + describe(error));
         return;
     }
     bool first;
@@ -34,9 +34,9 @@ void PanelAccessReport::log_open_failure(const std::string& path, const std::exc
         reported_path_ = path;
     }
     if (first) {
-        log("[HID] no permission to open the CDU (" + path + "): " + std::string(panel_access_hint()));
+        status.log("[HID] no permission to open the CDU (" + path + "): " + std::string(panel_access_hint()));
     } else {
-        log_debug("[HID] still no permission to open the CDU: " + describe(error));
+        status.log_debug("[HID] still no permission to open the CDU: " + describe(error));
     }
 }
 

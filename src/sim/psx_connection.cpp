@@ -29,12 +29,12 @@ std::pair<SocketPtr, SimulatorAddress> PsxTransport::connect_with_retry(bool qui
     while (!stop_evt_.is_set()) {
         const SimulatorAddress target = address();
         if (first_attempt) {
-            if (quiet) log_debug("[PSX] connecting...");
-            else log("[PSX] connecting...");
+            if (quiet) session_.status.log_debug("[PSX] connecting...");
+            else session_.status.log("[PSX] connecting...");
             first_attempt = false;
             events_.connecting(target);
         }
-        log_debug("[PSX] connecting " + target.text() + "...");
+        session_.status.log_debug("[PSX] connecting " + target.text() + "...");
         try {
             // A stop or a new address abandons even a connect that nobody answers, and a
             // name lookup that hangs.
@@ -45,13 +45,14 @@ std::pair<SocketPtr, SimulatorAddress> PsxTransport::connect_with_retry(bool qui
             if (stop_evt_.is_set()) break;
             new_episode();
         } catch (const IoError& e) {
-            log_debug("[PSX] connect error: " + describe(e));
-            log_debug("[PSX] retrying in " + std::to_string(std::llround(retry_delay_)) + " seconds...");
+            session_.status.log_debug("[PSX] connect error: " + describe(e));
+            session_.status.log_debug("[PSX] retrying in " + std::to_string(std::llround(retry_delay_)) +
+                                      " seconds...");
             const ConnectFailure failure{target, connect_failure_of(e), describe(e), retry_delay_};
             if (reported != failure.kind && !stop_evt_.is_set() && !address_changed()) {
                 reported = failure.kind;
-                if (quiet) log_debug(connect_failure_line(failure));
-                else log(connect_failure_line(failure));
+                if (quiet) session_.status.log_debug(connect_failure_line(failure));
+                else session_.status.log(connect_failure_line(failure));
                 events_.connect_failed(failure);
             }
             if (wait_on_clock(clock_, stop_evt_, retry_delay_, address_changed)) break;
@@ -81,14 +82,14 @@ bool PsxTransport::connect() {
         // The pause runs from the moment it was decided: time that passes while the line is
         // logged counts towards it.
         const double due = clock_.now() + pause;
-        log_debug("[PSX] reconnecting in " + std::to_string(std::llround(pause * 1000)) + " ms");
+        session_.status.log_debug("[PSX] reconnecting in " + std::to_string(std::llround(pause * 1000)) + " ms");
         if (wait_on_clock(clock_, stop_evt_, due - clock_.now())) return false;
     }
     auto [fresh, reached] = connect_with_retry(quiet);
     if (!fresh) return false;
     const double opened_at = clock_.now();
-    if (quiet) log_debug("[PSX] connected");
-    else log("[PSX] connected");
+    if (quiet) session_.status.log_debug("[PSX] connected");
+    else session_.status.log("[PSX] connected");
     try {
         // Read now, so a connection made after a device change announces the new panel.
         const std::string client_name =
@@ -96,8 +97,8 @@ bool PsxTransport::connect() {
         fresh->send_all(client_name);
     } catch (const std::exception& e) {
         if (!stop_evt_.is_set()) {
-            if (quiet) log_debug("[PSX] setup failed after connect: " + describe(e));
-            else log("[PSX] setup failed after connect: " + describe(e));
+            if (quiet) session_.status.log_debug("[PSX] setup failed after connect: " + describe(e));
+            else session_.status.log("[PSX] setup failed after connect: " + describe(e));
         }
         fresh->shutdown();
         // A connection that fails at once is a short one like any other: the next attempt
@@ -139,7 +140,7 @@ bool PsxTransport::set_address(const SimulatorAddress& address) {
     }
     // Wakes an episode waiting to retry the old address.
     stop_evt_.notify();
-    log("[PSX] simulator address is now " + address.text() + "; reconnecting");
+    session_.status.log("[PSX] simulator address is now " + address.text() + "; reconnecting");
     if (old) {
         old->shutdown();
         if (!stop_evt_.is_set()) events_.connection_down(previous);
@@ -184,7 +185,7 @@ void PsxTransport::close_if_current(const SocketPtr& sock) {
     sock->shutdown();
     if (cleared && !stop_evt_.is_set()) events_.connection_down(address);
     // While stopping, the count is left to the stop's own line.
-    if (cycle_line && !stop_evt_.is_set()) log(*cycle_line);
+    if (cycle_line && !stop_evt_.is_set()) session_.status.log(*cycle_line);
 }
 
 void PsxTransport::note_ended(double opened_at, double now) {
@@ -194,7 +195,7 @@ void PsxTransport::note_ended(double opened_at, double now) {
         backoff_.connected(opened_at);
         cycle_line = backoff_.ended(now);
     }
-    if (cycle_line) log(*cycle_line);
+    if (cycle_line) session_.status.log(*cycle_line);
 }
 
 void PsxTransport::note_still_up(const SocketPtr& sock) {
@@ -204,7 +205,7 @@ void PsxTransport::note_still_up(const SocketPtr& sock) {
         MutexLock lk(sock_lock_);
         if (sock_ == sock) cycle_line = backoff_.still_up(now);
     }
-    if (cycle_line) log(*cycle_line);
+    if (cycle_line) session_.status.log(*cycle_line);
 }
 
 bool PsxTransport::quiet_reconnects() const {

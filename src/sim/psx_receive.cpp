@@ -32,7 +32,7 @@ void PsxTransport::rx_drain() {
                 continue;
             }
             if (*received == 0) {
-                if (!stop_evt_.is_set()) log_debug("[PSX RX] disconnected");
+                if (!stop_evt_.is_set()) session_.status.log_debug("[PSX RX] disconnected");
                 close_if_current(sock);
                 continue;
             }
@@ -45,13 +45,13 @@ void PsxTransport::rx_drain() {
         } catch (const IoError& e) {
             if (!stop_evt_.is_set()) {
                 // A far end that resets every connection at once is summarised, not logged each time.
-                if (quiet_reconnects()) log_debug("[PSX RX] connection lost: " + describe(e));
-                else log("[PSX RX] connection lost: " + describe(e));
+                if (quiet_reconnects()) session_.status.log_debug("[PSX RX] connection lost: " + describe(e));
+                else session_.status.log("[PSX RX] connection lost: " + describe(e));
             }
             close_if_current(sock);
             wait_on_clock(clock_, stop_evt_, PSX_RECEIVE_ERROR_PAUSE_SECONDS);
         } catch (const std::exception& e) {
-            if (!stop_evt_.is_set()) log("[PSX RX] error: " + describe(e));
+            if (!stop_evt_.is_set()) session_.status.log("[PSX RX] error: " + describe(e));
             close_if_current(sock);
             wait_on_clock(clock_, stop_evt_, PSX_RECEIVE_ERROR_PAUSE_SECONDS);
         }
@@ -71,8 +71,8 @@ void PsxTransport::start_new_rx_connection(std::uint64_t id) {
 void PsxTransport::handle_psx_text(std::string_view text) {
     if (rx_buffer_.append(text) && !rx_overflow_logged_) {
         rx_overflow_logged_ = true;
-        log("[PSX RX] line longer than " + std::to_string(rx_buffer_.max_partial()) +
-            " bytes without a line feed; dropped up to its line feed");
+        session_.status.log("[PSX RX] line longer than " + std::to_string(rx_buffer_.max_partial()) +
+                            " bytes without a line feed; dropped up to its line feed");
     }
     while (auto line = rx_buffer_.next_line()) route_line(*line);
 }

@@ -52,7 +52,7 @@ std::string PsxTransport::key_line(int code) const {
 
 void PsxTransport::count_key_line(const std::string& line) {
     ++tx_count_;
-    log_debug("[PSX] TX#" + std::to_string(tx_count_) + " -> " + byte_literal(line));
+    session_.status.log_debug("[PSX] TX#" + std::to_string(tx_count_) + " -> " + byte_literal(line));
 }
 
 bool PsxTransport::write_key_line(const SocketPtr& sock, const std::string& line) {
@@ -68,7 +68,8 @@ bool PsxTransport::write_key_line(const SocketPtr& sock, const std::string& line
 void PsxTransport::key_line_failed(const SocketPtr& sock, const std::exception& e) {
     if (!stop_evt_.is_set()) {
         const bool io = dynamic_cast<const IoError*>(&e) != nullptr;
-        log(std::string(io ? "[PSX] send connection lost: " : "[PSX] send error: ") + describe(e) + " -> reconnect");
+        session_.status.log(std::string(io ? "[PSX] send connection lost: " : "[PSX] send error: ") + describe(e) +
+                            " -> reconnect");
     }
     close_if_current(sock);
 }

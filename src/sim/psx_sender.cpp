@@ -14,11 +14,11 @@ PsxSender::PsxSender(SessionState& session, std::string host, int port, ScreenOu
                      LightOutput* pfp_leds, double min_interval_s, TimerClock& clock, LinkSeam* seam)
     : session_(session),
       clock_(clock),
-      timers_("FMC timers", clock),
+      timers_("FMC timers", session.status, clock),
       transport_(std::make_unique<PsxTransport>(session, std::move(host), port, min_interval_s,
                                                 static_cast<LineTargets&>(*this),
                                                 static_cast<ConnectionEvents&>(*this), clock_)),
-      relay_(session.runtime_config, pfp_display, timers_, clock_, transport_->stop_event(), *this),
+      relay_(session.runtime_config, session.status, pfp_display, timers_, clock_, transport_->stop_event(), *this),
       state_(session, pfp_leds, relay_, *transport_, timers_) {
     if (seam) seam->attach(*this);
 }
@@ -66,8 +66,8 @@ void PsxSender::away_timer_fired(std::uint64_t generation) {
         away_timer_ = 0;
     }
     if (transport_->stopping()) return;
-    log_debug("[PSX] no connection for " + seconds_text(WAITING_SCREEN_AFTER_SECONDS) +
-              " s: the panel shows the waiting screen");
+    session_.status.log_debug("[PSX] no connection for " + seconds_text(WAITING_SCREEN_AFTER_SECONDS) +
+                              " s: the panel shows the waiting screen");
     relay_.show_waiting_screen(waiting_screen_rows(transport_->address()));
     state_.hold_lights_dark();
 }

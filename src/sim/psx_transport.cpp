@@ -61,7 +61,7 @@ void PsxTransport::finish_stop() {
         MutexLock lk(sock_lock_);
         summary = backoff_.finished();
     }
-    if (summary) log(*summary);
+    if (summary) session_.status.log(*summary);
 }
 
 }  // namespace torvane

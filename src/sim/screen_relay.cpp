@@ -17,9 +17,15 @@ bool is_color_row(std::int64_t qs) { return qs >= CDU_COLOR_QS_FIRST && qs <= CD
 
 }  // namespace
 
-ScreenRelay::ScreenRelay(const RuntimeConfig& runtime, ScreenOutput* display, TimerService& timers,
+ScreenRelay::ScreenRelay(const RuntimeConfig& runtime, StatusLog& status, ScreenOutput* display, TimerService& timers,
                          TimerClock& clock, const Event& stop_evt, ScreenStateSource& state)
-    : display_(display), timers_(timers), clock_(clock), stop_evt_(stop_evt), state_(state), runtime_(runtime) {}
+    : display_(display),
+      timers_(timers),
+      clock_(clock),
+      stop_evt_(stop_evt),
+      state_(state),
+      runtime_(runtime),
+      status_(status) {}
 
 void ScreenRelay::handle_fmc_line(std::string_view line) {
     const auto eq = line.find('=');
@@ -87,7 +93,7 @@ void ScreenRelay::send_fmc_frame_logged(std::string_view context) {
     try {
         send_fmc_frame();
     } catch (const std::exception& e) {
-        log("[FMC] " + std::string(context) + " frame failed: " + describe(e));
+        status_.log("[FMC] " + std::string(context) + " frame failed: " + describe(e));
     }
 }
 
@@ -129,7 +135,8 @@ void ScreenRelay::send_fmc_frame() {
         }
     }
     if (blank != 0)
-        log_debug("[CDU BLANK] CDU " + std::string(1, active.letter) + " screen blanked value=" + std::to_string(blank));
+        status_.log_debug("[CDU BLANK] CDU " + std::string(1, active.letter) +
+                          " screen blanked value=" + std::to_string(blank));
 
     std::optional<int> bar_step;
     {
@@ -143,16 +150,16 @@ void ScreenRelay::send_fmc_frame() {
         if (color_lines) (*color_lines)[FMC_HEIGHT - 1] = std::string(FMC_WIDTH, 'w');
     }
 
-    log_debug("[FMC] frame queued");
+    status_.log_debug("[FMC] frame queued");
     if (stop_evt_.is_set() || run_stop_.stop_requested()) return;
     if (display_ == nullptr) return;
     try {
         display_->send_lines(lines, color_lines ? &*color_lines : nullptr);
     } catch (const InvalidValueError& e) {
         if (!is_not_open_error(e)) throw;
-        log_debug("[HID] skipped FMC frame: device is no longer open");
+        status_.log_debug("[HID] skipped FMC frame: device is no longer open");
     } catch (const IoError& e) {
-        log_debug("[HID] skipped FMC frame after write failure: " + describe(e));
+        status_.log_debug("[HID] skipped FMC frame after write failure: " + describe(e));
     }
 }
 

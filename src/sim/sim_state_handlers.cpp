@@ -38,8 +38,8 @@ bool SimState::set_active_cdu(std::string_view cdu) {
         const std::int64_t word = stored == cdu_light_words_.end() ? 0 : stored->second;
         if (!lights_dark_) {
             applied_light_word_ = word;
-            log_debug("[CDU LIGHTS] Qi" + std::to_string(active.lights_qi) + "=" + std::to_string(word) + " / 0x" +
-                      text::hex_upper(word, 4));
+            session_.status.log_debug("[CDU LIGHTS] Qi" + std::to_string(active.lights_qi) + "=" +
+                                      std::to_string(word) + " / 0x" + text::hex_upper(word, 4));
             apply_light_word(word);
         }
     }
@@ -62,7 +62,8 @@ void SimState::handle_cdu_lights(std::string_view line) {
     if (lights_dark_ || cdu->letter != runtime_.get_active_cdu()) return;
     if (applied_light_word_ == word) return;
     applied_light_word_ = word;
-    log_debug("[CDU LIGHTS] Qi" + std::to_string(*qi) + "=" + std::to_string(*word) + " / 0x" + text::hex_upper(*word, 4));
+    session_.status.log_debug("[CDU LIGHTS] Qi" + std::to_string(*qi) + "=" + std::to_string(*word) + " / 0x" +
+                              text::hex_upper(*word, 4));
     apply_light_word(*word);
 }
 
@@ -71,7 +72,7 @@ void SimState::hold_lights_dark() {
     if (lights_dark_) return;
     lights_dark_ = true;
     applied_light_word_ = 0;
-    log_debug("[CDU LIGHTS] dark while the simulator is away");
+    session_.status.log_debug("[CDU LIGHTS] dark while the simulator is away");
     apply_light_word(0);
 }
 
@@ -84,8 +85,8 @@ void SimState::release_lights() {
     const std::int64_t word = stored == cdu_light_words_.end() ? 0 : stored->second;
     if (applied_light_word_ == word) return;
     applied_light_word_ = word;
-    log_debug("[CDU LIGHTS] Qi" + std::to_string(active.lights_qi) + "=" + std::to_string(word) + " / 0x" +
-              text::hex_upper(word, 4));
+    session_.status.log_debug("[CDU LIGHTS] Qi" + std::to_string(active.lights_qi) + "=" + std::to_string(word) +
+                              " / 0x" + text::hex_upper(word, 4));
     apply_light_word(word);
 }
 
@@ -96,7 +97,7 @@ void SimState::apply_light_word(std::int64_t word) {
     } catch (const InvalidValueError& e) {
         // A CDU button clicked after the run has closed the panel.
         if (!is_not_open_error(e)) throw;
-        log_debug("[HID] skipped light word: device is no longer open");
+        session_.status.log_debug("[HID] skipped light word: device is no longer open");
     }
 }
 
@@ -112,8 +113,8 @@ void SimState::handle_cdu_blank(std::string_view line, int qi_num) {
         if (stored == *value) return;
         stored = *value;
     }
-    log_debug("[CDU BLANK] Qi" + std::to_string(qi_num) + " CDU " + std::string(1, letter) + "=" +
-              std::to_string(*value));
+    session_.status.log_debug("[CDU BLANK] Qi" + std::to_string(qi_num) + " CDU " + std::string(1, letter) + "=" +
+                              std::to_string(*value));
     if (letter == runtime_.get_active_cdu()) relay_.mark_dirty_and_send();
 }
 
@@ -140,9 +141,10 @@ void SimState::apply_qi248_state(std::int64_t state) {
     const bool nextgen = (state & QI248_NEXTGEN_FMC_BIT) != 0;
     const bool lcd = (state & static_cast<std::int64_t>(active.lcd_qi248_bit)) != 0;
     runtime_.set_from_qi248(nextgen, lcd);
-    log_debug("[CONFIG] Qi248=" + std::to_string(state) + " / 0x" + text::hex_upper(state, 8) + " -> CDU " +
-              std::string(active.label) + ", CDU_COLOR=" + std::string(1, runtime_.get_cdu_color()) +
-              ", CDU_ATC_ALTN=" + std::to_string(runtime_.get_cdu_atc_altn()));
+    session_.status.log_debug("[CONFIG] Qi248=" + std::to_string(state) + " / 0x" + text::hex_upper(state, 8) +
+                              " -> CDU " + std::string(active.label) +
+                              ", CDU_COLOR=" + std::string(1, runtime_.get_cdu_color()) +
+                              ", CDU_ATC_ALTN=" + std::to_string(runtime_.get_cdu_atc_altn()));
 }
 
 bool SimState::set_atc_key_mode(std::string_view mode) {
@@ -156,10 +158,10 @@ bool SimState::set_atc_key_mode(std::string_view mode) {
     } catch (const std::exception& e) {
         // The mode is in force; a settings file that cannot be written is no reason to
         // drop the simulator connection.
-        log("[CONFIG] failed to save ATC_KEY: " + describe(e));
+        session_.status.log("[CONFIG] failed to save ATC_KEY: " + describe(e));
         return true;
     }
-    log("[CONFIG] FMC ATC_KEY=" + ini_value + " saved to torvane.ini");
+    session_.status.log("[CONFIG] FMC ATC_KEY=" + ini_value + " saved to torvane.ini");
     return true;
 }
 

@@ -8,7 +8,8 @@
 
 namespace torvane {
 
-TimerService::TimerService(std::string thread_name, TimerClock& clock) : clock_(clock) {
+TimerService::TimerService(std::string thread_name, StatusLog& status, TimerClock& clock)
+    : status_(status), clock_(clock) {
     subscription_ = clock_.subscribe([this] {
         MutexLock lk(m_);  // taken so a wake-up cannot fall between a check and the wait
         cv_.notify_all();
@@ -96,7 +97,7 @@ void TimerService::run() {
         try {
             node.mapped().callback();
         } catch (const std::exception& e) {
-            log("[PSX] " + node.mapped().name + " failed: " + describe(e));
+            status_.log("[PSX] " + node.mapped().name + " failed: " + describe(e));
         }
         node = {};  // release what the callback holds before the lock is taken again
         lk.lock();

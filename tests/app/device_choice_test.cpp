@@ -238,7 +238,7 @@ TEST_F(DeviceChoiceTest, FailedEnumerationIsAnEmptyScanWithADebugLine) {
 }
 
 TEST_F(DeviceChoiceTest, ScanFailureLineOnlyWithDebugLogging) {
-    DEBUG.store(false);
+    session.status.set_debug(false);
     backend.set_enumerate_fails(true);
     EXPECT_EQ(session.usb_scan.pids(true), std::set<std::uint16_t>{});
     EXPECT_THAT(log_capture.lines(), IsEmpty());
@@ -277,11 +277,11 @@ TEST_F(DeviceChoiceTest, WaitingMessagesNameTheConfiguredPanel) {
         log_capture.clear();
         log_reconnect_retry(session);
         EXPECT_THAT(log_capture.lines(), ElementsAre(c.retry));
-        DEBUG.store(false);
+        session.status.set_debug(false);
         log_capture.clear();
         log_reconnect_retry(session);
         EXPECT_THAT(log_capture.lines(), IsEmpty());
-        DEBUG.store(true);
+        session.status.set_debug(true);
     }
 }
 

@@ -93,6 +93,7 @@ TEST_F(PanelClaimTest, APanelWhoseLockCannotBeTakenIsWaitedForNeverRunWithoutALo
     // A session whose lock folder is a file: no lock can be taken.
     Session unlockable{SessionParts{&backend, &clock, dir_ / "not-a-folder"}};
     unlockable.settings.set_file(session.settings.file());
+    LogCapture unlockable_log(unlockable.status);
     backend.plug(0xBB35);
     backend.plug(0xBB37);
 
@@ -100,7 +101,7 @@ TEST_F(PanelClaimTest, APanelWhoseLockCannotBeTakenIsWaitedForNeverRunWithoutALo
     EXPECT_EQ(resolve_connected_device(unlockable), nullptr);
     const std::string why = "[HID] PFP7 Captain counts as in use: its lock cannot be taken: IOError: "
                             "cannot create the lock folder '" + (dir_ / "not-a-folder").string() + "': ";
-    EXPECT_THAT(log_capture.lines(), ::testing::ElementsAre(::testing::StartsWith(why)))
+    EXPECT_THAT(unlockable_log.lines(), ::testing::ElementsAre(::testing::StartsWith(why)))
         << "said once, with the reason";
     EXPECT_FALSE(unlockable.panel_claim.held());
     EXPECT_EQ(session.device.path.load(), "");

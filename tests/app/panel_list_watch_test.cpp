@@ -43,12 +43,15 @@ TEST(PanelListWatch, RequestsDuringAGatheringMergeIntoOneMoreThatIsForcedIfAnyWa
     HeldGathering gathering;
     std::vector<PanelListView> delivered;
     std::mutex m;
+    StatusLog status;
     {
-        PanelListWatch watch([&](const PanelListView& v) {
-            std::lock_guard lk(m);
-            delivered.push_back(v);
-        },
-                             [&](bool force) { return gathering(force); });
+        PanelListWatch watch(
+            status,
+            [&](const PanelListView& v) {
+                std::lock_guard lk(m);
+                delivered.push_back(v);
+            },
+            [&](bool force) { return gathering(force); });
         watch.request(false);
         ASSERT_TRUE(gathering.started.wait(5.0));
         // The first gathering is held: these return at once and merge.
@@ -70,8 +73,10 @@ TEST(PanelListWatch, StoppingWaitsForTheGatheringUnderWayAndStartsNoOther) {
     HeldGathering gathering;
     std::atomic<int> delivered{0};
     std::thread releaser;
+    StatusLog status;
     {
-        PanelListWatch watch([&](const PanelListView&) { ++delivered; }, [&](bool force) { return gathering(force); });
+        PanelListWatch watch(
+            status, [&](const PanelListView&) { ++delivered; }, [&](bool force) { return gathering(force); });
         watch.request(true);
         ASSERT_TRUE(gathering.started.wait(5.0));
         watch.request(false);  // pending when the watch goes

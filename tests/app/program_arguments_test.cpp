@@ -110,8 +110,6 @@ TEST(ProgramArguments, PreparingTheProgramUsesTheChosenFile) {
     char* plain[] = {name.data(), nullptr};
     prepare_program(session, 1, plain);
     EXPECT_EQ(session.settings.file().filename(), "torvane.ini") << "the default without the option";
-
-    STATUS.set_end_line_filter(nullptr);
 }
 
 }  // namespace

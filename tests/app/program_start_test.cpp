@@ -11,11 +11,6 @@ namespace {
 
 class ProgramStartTest : public ::testing::Test {
 protected:
-    void SetUp() override { old_debug_ = DEBUG.load(); }
-    void TearDown() override {
-        STATUS.set_end_line_filter(nullptr);
-        DEBUG.store(old_debug_);
-    }
     void prepare(std::vector<std::string> args) {
         args.insert(args.begin(), "torvane");
         std::vector<char*> argv;
@@ -24,7 +19,6 @@ protected:
         prepare_program(session, static_cast<int>(args.size()), argv.data());
     }
     Session session;
-    bool old_debug_ = false;
 };
 
 TEST_F(ProgramStartTest, DebugLoggingOnlyForAnArgumentThatIsDebugInAnyCase) {
@@ -41,9 +35,9 @@ TEST_F(ProgramStartTest, DebugLoggingOnlyForAnArgumentThatIsDebugInAnyCase) {
         {{" --debug"}, false},
     };
     for (const auto& c : cases) {
-        DEBUG.store(false);
+        session.status.set_debug(false);
         prepare(c.args);
-        EXPECT_EQ(DEBUG.load(), c.debug) << ::testing::PrintToString(c.args);
+        EXPECT_EQ(session.status.debug(), c.debug) << ::testing::PrintToString(c.args);
     }
 }
 
@@ -104,16 +98,16 @@ TEST_F(ProgramStartTest, ChoosesTheSettingsPathAndRestoresTheDefaults) {
 
 TEST_F(ProgramStartTest, EndLinesAreDroppedOnlyWhileARestartIsPending) {
     prepare({});
-    LogCapture capture;
-    log("[END]");
+    LogCapture capture(session.status);
+    session.status.log("[END]");
     session.bridge_control.note_panel_lost();
-    log("[END] Please restart");
-    log("[HID] CDU disconnected");
+    session.status.log("[END] Please restart");
+    session.status.log("[HID] CDU disconnected");
     session.bridge_control.begin_run();
     session.bridge_control.request_restart();
-    log("[END]");
+    session.status.log("[END]");
     session.bridge_control.request_shutdown();
-    log("[END]");
+    session.status.log("[END]");
     EXPECT_EQ(capture.lines(), (std::vector<std::string>{"[END]", "[HID] CDU disconnected", "[END]"}));
 }
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Sessions built with parts of their own: each scans the bus it was given, ages its scan
-// cache by its own clock, keeps its panel locks in its own folder and has its own stop.
-// Two of them in one process share none of it.
+// cache by its own clock, keeps its panel locks in its own folder and has its own stop and
+// status log. Two of them in one process share none of it.
 
 #include <gmock/gmock.h>
 
@@ -29,7 +29,7 @@ TEST_F(SessionTest, ASessionUsesThePartsItWasBuiltWithAndTheSystemsWhereNoneWasG
     EXPECT_EQ(program.lock_folder(), panel_lock_folder());
 }
 
-TEST_F(SessionTest, TwoSessionsSideBySideShareNoScanNoClaimAndNoStop) {
+TEST_F(SessionTest, TwoSessionsSideBySideShareNoScanNoClaimNoStopAndNoLog) {
     MemoryHidBackend other_bus;
     ManualClock other_clock;
     Session other{SessionParts{&other_bus, &other_clock, dir_ / "other-locks"}};
@@ -59,6 +59,15 @@ TEST_F(SessionTest, TwoSessionsSideBySideShareNoScanNoClaimAndNoStop) {
     EXPECT_TRUE(other.bridge_control.shutdown_requested());
     EXPECT_FALSE(session.bridge_control.shutdown_requested());
     other.panel_claim.release();
+
+    // Each has its own status log: its lines, its sink and its debug switch.
+    LogCapture other_log(other.status, /*debug=*/false);
+    other.status.log("[HID] the other session's line");
+    session.status.log("[HID] this session's line");
+    EXPECT_TRUE(session.status.debug()) << "switching the other's debug logging off switched this one's";
+    EXPECT_THAT(other_log.lines(), ::testing::ElementsAre("[HID] the other session's line"));
+    EXPECT_FALSE(log_capture.contains("the other session's line"));
+    EXPECT_TRUE(log_capture.contains("[HID] this session's line"));
 }
 
 }  // namespace

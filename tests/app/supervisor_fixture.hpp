@@ -136,13 +136,13 @@ private:
         switch (ending) {
         case Ending::UntilShutdown:
             block_until_stopped(stop);
-            log("[END]");
+            session_.status.log("[END]");
             return RunOutcome::stopped;
         case Ending::LosePanel:
             backend_.unplug_all();
-            log("[HID] CDU disconnected");
+            session_.status.log("[HID] CDU disconnected");
             on_panel_lost();
-            log("[END] Please restart");
+            session_.status.log("[END] Please restart");
             return RunOutcome::panel_lost;
         case Ending::EndByItself:
             return RunOutcome::ended;
@@ -151,7 +151,7 @@ private:
         case Ending::LoseAfterShutdown:
             block_until_stopped(stop);
             on_panel_lost();
-            log("[END] Please restart");
+            session_.status.log("[END] Please restart");
             return RunOutcome::panel_lost;
         }
         return RunOutcome::ended;
@@ -178,7 +178,7 @@ protected:
         session.bridge_control.request_shutdown();
         window.thread.join();
         session.window.store(nullptr);
-        STATUS.set_end_line_filter(nullptr);
+        session.status.set_end_line_filter(nullptr);
         session.panel_claim.release();
         std::error_code ec;
         std::filesystem::remove_all(dir_, ec);
@@ -201,7 +201,7 @@ protected:
 
     // The "[END]" filter the program installs, for the session s.
     static void use_end_line_filter_of(Session& s) {
-        STATUS.set_end_line_filter([&control = s.bridge_control] { return control.restart_pending(); });
+        s.status.set_end_line_filter([&control = s.bridge_control] { return control.restart_pending(); });
     }
 
     void write_config(const std::string& text) {
@@ -221,11 +221,11 @@ protected:
 
     std::filesystem::path dir_ = make_test_dir();
     MemoryHidBackend backend;
-    LogCapture log_capture{true};
     // The scan interval and the scan cache's age; the session's for every test, so a test
     // that waits for a scan moves it on (a real-time wait would hang until its time-out).
     ManualClock clock;
     Session session{session_parts()};
+    LogCapture log_capture{session.status, true};
     FakeWindow window{session};  // last: its bridge thread is joined before anything above goes
 };
 

@@ -97,11 +97,11 @@ TEST_F(SupervisorLoopTest, ClosingWhileWaitingEndsTheSupervisorAtOnce) {
     } cases[] = {{"clock moved by hand", false}, {"monotonic clock", true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        log_capture.clear();
         SessionParts parts = session_parts();
         if (c.real_time) parts.clock = nullptr;  // the monotonic one
         Session case_session{parts};
         case_session.settings.set_file(session.settings.file());
+        LogCapture case_log(case_session.status);
         FakeRun run(case_session, backend);
         FakeWindow closing_window(case_session);
         case_session.window.store(&closing_window);
@@ -110,15 +110,15 @@ TEST_F(SupervisorLoopTest, ClosingWhileWaitingEndsTheSupervisorAtOnce) {
             ~EndSupervisorOnExit() { s.bridge_control.request_shutdown(); }
         } end_supervisor_on_exit{case_session};
         start_bridge_thread(closing_window, run.fn());
-        ASSERT_TRUE(log_capture.wait_for("[HID] reconnect scan:", 5000ms));
+        ASSERT_TRUE(case_log.wait_for("[HID] reconnect scan:", 5000ms));
         const auto closed = Clock::now();
         closing_window.request_stop();
         ASSERT_TRUE(eventually([&] { return !closing_window.thread.alive(); }));
         EXPECT_LT(Clock::now() - closed, 2000ms);  // well inside the 3 s scan interval
         closing_window.thread.join();
         EXPECT_EQ(run.runs(), 0);
-        EXPECT_FALSE(log_capture.contains("[HID] detected"));
-        EXPECT_EQ(log_capture.count("[HID] reconnect scan:"), 1);
+        EXPECT_FALSE(case_log.contains("[HID] detected"));
+        EXPECT_EQ(case_log.count("[HID] reconnect scan:"), 1);
     }
 }
 
@@ -164,24 +164,20 @@ TEST_F(SupervisorLoopTest, PickingAPanelDuringARunRestartsTheBridge) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        log_capture.clear();
         backend.unplug_all();
         write_config("[FMC]\nPID = BB35\nDID = 31BB\n");
         backend.plug(0xBB35);
         if (c.picked == 0xBB36) backend.plug(0xBB36);
         Session case_session{session_parts()};
         case_session.settings.set_file(session.settings.file());
+        LogCapture case_log(case_session.status);
         FakeRun run(case_session, backend);
         FakeWindow picker_window(case_session);
         use_end_line_filter_of(case_session);
         struct EndSupervisorOnExit {  // a failed assertion must not leave the window joining forever
             Session& s;
-            ~EndSupervisorOnExit() {
-                s.bridge_control.request_shutdown();
-                use_end_line_filter_of_fixture();
-            }
-            std::function<void()> use_end_line_filter_of_fixture;
-        } end_supervisor_on_exit{case_session, [this] { use_end_line_filter_of(session); }};
+            ~EndSupervisorOnExit() { s.bridge_control.request_shutdown(); }
+        } end_supervisor_on_exit{case_session};
         case_session.window.store(&picker_window);
         start_bridge_thread(picker_window, run.fn());
         ASSERT_TRUE(run.wait_runs(1));
@@ -193,22 +189,22 @@ TEST_F(SupervisorLoopTest, PickingAPanelDuringARunRestartsTheBridge) {
         ASSERT_TRUE(run.wait_runs(2));
         EXPECT_EQ(run.pids()[1], c.expected_run);
 
-        const auto lines = log_capture.lines();
+        const auto lines = case_log.lines();
         const std::string& device_set = c.device_set;
         ASSERT_GE(index_of(lines, device_set), 0);
         EXPECT_EQ(index_of(lines, "[HID] switching device..."), index_of(lines, device_set) + 1);
         if (c.expected_auto_selection.empty())
-            EXPECT_FALSE(log_capture.contains("auto-selected"));
+            EXPECT_FALSE(case_log.contains("auto-selected"));
         else
             EXPECT_GT(index_of(lines, c.expected_auto_selection), index_of(lines, "[HID] switching device..."));
-        EXPECT_EQ(log_capture.count("[END]"), 0);  // the restarted run's end line is dropped
+        EXPECT_EQ(case_log.count("[END]"), 0);  // the restarted run's end line is dropped
         EXPECT_EQ(config_value("PID"), c.expected_saved_pid);
 
         picker_window.request_stop();
         ASSERT_TRUE(eventually([&] { return !picker_window.thread.alive(); }));
         picker_window.thread.join();
         EXPECT_EQ(run.runs(), 2);
-        EXPECT_EQ(log_capture.count("[END]"), 1);
+        EXPECT_EQ(case_log.count("[END]"), 1);
     }
 }
 

@@ -189,7 +189,7 @@ protected:
     PsxTestServer server;
     MemoryHidBackend backend;  // the runs' panels (options.hid_backend)
     std::shared_ptr<MemoryPanel> panel;
-    LogCapture logs{true};
+    LogCapture logs{session.status, true};
     BridgeRunOptions options;
     std::stop_source stop;  // the run's stop, as the supervisor holds it
 

@@ -33,17 +33,19 @@ protected:
         auto r = MemoryPanel::key_report(down);
         loop.on_report(r, at, rec);
     }
-    testing::LogCapture logs{true};
-    KeyLoop loop{load_map()};
+    StatusLog status;
+    testing::LogCapture logs{status, true};
+    KeyLoop loop{load_map(status), status};
     Recorder rec;
 };
 
 TEST(KeyMapTest, TablesHaveTheDocumentedSizes) {
-    testing::LogCapture logs{true};
-    const KeyMap map = load_map();
+    StatusLog status;
+    testing::LogCapture logs{status, true};
+    const KeyMap map = load_map(status);
     EXPECT_EQ(map.size(), 71u);
     EXPECT_TRUE(logs.contains("[MAP] loaded 71 built-in bitpos (<17)"));
-    KeyLoop loop(map);
+    KeyLoop loop(map, status);
     EXPECT_EQ(loop.lsk_set().size(), 12u);
     EXPECT_EQ(loop.code_count(), 69u);
     EXPECT_TRUE(logs.contains(
@@ -126,7 +128,7 @@ TEST_F(KeyLoopTest, AtcSendsPlainCodeOrAltnSequenceAndAlwaysReleases) {
         std::vector<int> press;
     } cases[] = {{0, {60}}, {1, {65, 42}}};
     for (const auto& c : cases) {
-        KeyLoop fresh(load_map());
+        KeyLoop fresh(load_map(status), status);
         Recorder r;
         r.atc_altn = c.altn;
         auto down = MemoryPanel::key_report({ATC});

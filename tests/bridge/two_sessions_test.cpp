@@ -2,7 +2,7 @@
 // Two sessions side by side in one process: two real bridge runs, each with its own
 // settings file, in-memory panel and test simulator. Keys of one panel reach only its own
 // simulator; rows, CDU switches and backlight of one unit never show on the other's panel,
-// and each run saves to its own file.
+// and each run saves to its own file and logs to its own session's log.
 #include "bridge_fixture.hpp"
 
 #include <gmock/gmock.h>
@@ -64,6 +64,7 @@ public:
     }
 
     SessionState session;
+    LogCapture logs{session.status, true};
     PsxTestServer server;
     MemoryHidBackend backend;
     std::shared_ptr<MemoryPanel> panel;
@@ -88,6 +89,13 @@ TEST_F(TwoSessionsTest, TwoRunsInOneProcessKeepTheirPanelsSimulatorsAndSettingsA
                      ("torvane-bridge-second-" + std::to_string(::getpid())));
     ASSERT_TRUE(other.server.wait_for_lines(1, 10s)) << "the second run did not reach its simulator";
     start_run();
+
+    // Each run logs to its own session's log.
+    ASSERT_TRUE(other.logs.wait_for("[CONFIG] FMC VID=0x", 5000ms));
+    EXPECT_TRUE(logs.contains("PID=0xbb37"));
+    EXPECT_FALSE(logs.contains("PID=0xbb3e"));
+    EXPECT_TRUE(other.logs.contains("PID=0xbb3e"));
+    EXPECT_FALSE(other.logs.contains("PID=0xbb37"));
 
     // Each link announces its own panel.
     EXPECT_EQ(server.texts().front(), "clientName=Torvane Bridge - PFP7 CPT");

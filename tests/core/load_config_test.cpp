@@ -45,7 +45,7 @@ TEST_P(LoadConfig, ValuesAndMessages) {
     session.runtime_config.set_brightness_step(3);
     session.device.set(0xBB40, DestId{0x34, 0xBB});
 
-    LogCapture capture(/*debug=*/false);
+    LogCapture capture(session.status, /*debug=*/false);
     const SimulatorConfig config = load_config(session);
 
     const Expected& e = c.expected;
@@ -146,7 +146,7 @@ class LoadConfigFile : public SettingsFileTest {};
 TEST_F(LoadConfigFile, SevenDebugLinesInOrder) {
     write_file("[PSX]\nhost = 10.1.1.1\nport = 10748\n[FMC]\nPID = BB3A\nDID = 0X32bb\nATC_KEY = ATC\n"
                "ACTIVE_CDU = C\nBRIGHTNESS = 30\n");
-    LogCapture capture(/*debug=*/true);
+    LogCapture capture(session.status, /*debug=*/true);
     load_config(session);
     EXPECT_EQ(capture.lines(), (std::vector<std::string>{
                                    "[CONFIG] PSX 10.1.1.1:10748",
@@ -161,7 +161,7 @@ TEST_F(LoadConfigFile, SevenDebugLinesInOrder) {
 
 TEST_F(LoadConfigFile, DebugLinesShowTheReplacementAfterAnInvalidValue) {
     write_file("[FMC]\nDID = 3\nATC_KEY = x\n");
-    LogCapture capture(/*debug=*/true);
+    LogCapture capture(session.status, /*debug=*/true);
     load_config(session);
     const auto lines = capture.lines();
     ASSERT_EQ(lines.size(), 9u);
@@ -181,7 +181,7 @@ TEST_F(LoadConfigFile, LoadingDoesNotMarkTheBacklightAsChangedByTheUser) {
 TEST_F(LoadConfigFile, UnreadableFileIsLoggedAndDefaultsUsed) {
     std::filesystem::create_directory(file_);  // a folder where the file should be
     session.runtime_config.set_active_cdu("R");
-    LogCapture capture(/*debug=*/false);
+    LogCapture capture(session.status, /*debug=*/false);
     const SimulatorConfig config = load_config(session);
     EXPECT_EQ(config.port, 10747);
     EXPECT_EQ(session.runtime_config.get_active_cdu(), 'L');

@@ -105,7 +105,7 @@ TEST_F(SettingsFileGuard, FileThatIsNotUtf8TextIsNeitherUsedNorRewritten) {
 
         session.runtime_config.set_active_cdu("C");
         session.device.set(0xBB40, DestId{0x34, 0xBB});
-        LogCapture capture(/*debug=*/false);
+        LogCapture capture(session.status, /*debug=*/false);
         const SimulatorConfig config = load_config(session);
         EXPECT_EQ(capture.lines(),
                   std::vector<std::string>{"[CONFIG] cannot read torvane.ini: IOError: " + problem + "; using defaults"});
@@ -128,7 +128,7 @@ TEST_F(SettingsFileGuard, InvalidUtf8BytesAreReadAndEveryOtherLineKeptByteForByt
         "ACTIVE_CDU = C\n"
         "# \xF0\x9F\x9B\xA9 a valid four-byte character\n";
     write_file(before);
-    LogCapture capture(/*debug=*/false);
+    LogCapture capture(session.status, /*debug=*/false);
     const SimulatorConfig config = load_config(session);
     EXPECT_EQ(config.host, "sim\xFF\xFE" "box");
     EXPECT_EQ(session.runtime_config.get_active_cdu(), 'C');
@@ -146,7 +146,7 @@ TEST_F(SettingsFileGuard, FileAboveOneMebibyteIsRefusedWithOneLine) {
     big += "\n";  // one byte too many
     write_file(big);
 
-    LogCapture capture(/*debug=*/false);
+    LogCapture capture(session.status, /*debug=*/false);
     load_config(session);
     EXPECT_EQ(capture.lines(), std::vector<std::string>{"[CONFIG] cannot read torvane.ini: IOError: '" +
                                                         file_.string() +
@@ -164,7 +164,7 @@ TEST_F(SettingsFileGuard, FileOfExactlyOneMebibyteIsStillRead) {
     full += "\n";
     ASSERT_EQ(full.size(), 1024u * 1024u);
     write_file(full);
-    LogCapture capture(/*debug=*/false);
+    LogCapture capture(session.status, /*debug=*/false);
     load_config(session);
     EXPECT_EQ(session.runtime_config.get_active_cdu(), 'R');
     EXPECT_TRUE(capture.lines().empty());
@@ -175,7 +175,7 @@ TEST_F(SettingsFileGuard, ProblemLinesQuoteAtMostEightyCharacters) {
     const std::string cut(80, 'w');
     write_file("[FMC]\n" + word + "\n" + word + " = 1\n" + word + " = 2\n= " + word + "\nDID = " + word +
                "\nATC_KEY = " + word + "\n[" + word + "]\n[" + word + "]\n");
-    LogCapture capture(/*debug=*/false);
+    LogCapture capture(session.status, /*debug=*/false);
     load_config(session);
     const std::string upper_cut(80, 'W');
     EXPECT_EQ(capture.lines(),

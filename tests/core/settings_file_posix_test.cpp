@@ -137,7 +137,7 @@ TEST_F(SettingsFilePosix, FifoInPlaceOfTheFileIsRefusedWithoutBlocking) {
     ASSERT_EQ(::mkfifo(file_.c_str(), 0644), 0);
     const std::string problem = "'" + file_.string() + "' is a FIFO, not a settings file";
 
-    LogCapture capture(/*debug=*/false);
+    LogCapture capture(session.status, /*debug=*/false);
     EXPECT_TRUE(returns_without_blocking(file_, [this] { load_config(session); }));
     EXPECT_EQ(capture.lines(),
               std::vector<std::string>{"[CONFIG] cannot read torvane.ini: IOError: " + problem + "; using defaults"});
@@ -156,7 +156,7 @@ TEST_F(SettingsFilePosix, FifoInPlaceOfTheFileIsRefusedWithoutBlocking) {
 
 TEST_F(SettingsFilePosix, DeviceInPlaceOfTheFileIsRefused) {
     session.settings.set_file("/dev/null");
-    LogCapture capture(/*debug=*/false);
+    LogCapture capture(session.status, /*debug=*/false);
     load_config(session);
     EXPECT_EQ(capture.lines(), std::vector<std::string>{"[CONFIG] cannot read null: IOError: '/dev/null' is a device, "
                                                         "not a settings file; using defaults"});

@@ -36,7 +36,8 @@ protected:
 };
 
 TEST_F(SettingsLocation, WithoutUserFolderTheProgramFolderFileIsUsed) {
-    EXPECT_EQ(choose_config_file(app_, std::nullopt, SettingsPlacement::UserFolder), app_ / "torvane.ini");
+    EXPECT_EQ(choose_config_file(session.status, app_, std::nullopt, SettingsPlacement::UserFolder),
+              app_ / "torvane.ini");
     EXPECT_FALSE(fs::exists(app_ / "torvane.ini"));
 }
 
@@ -45,27 +46,27 @@ TEST_F(SettingsLocation, UserFolderCreatedAndProgramFileCopiedOnceWithItsTime) {
     const auto old_time = fs::last_write_time(app_ / "torvane.ini") - std::chrono::hours(48);
     fs::last_write_time(app_ / "torvane.ini", old_time);
 
-    EXPECT_EQ(choose_config_file(app_, user_, SettingsPlacement::UserFolder), user_ / "torvane.ini");
+    EXPECT_EQ(choose_config_file(session.status, app_, user_, SettingsPlacement::UserFolder), user_ / "torvane.ini");
     EXPECT_EQ(read_whole_file(user_ / "torvane.ini"), "[PSX]\nhost = 10.0.0.9\n");
     EXPECT_EQ(fs::last_write_time(user_ / "torvane.ini"), old_time);
 
     // The user's own file is never overwritten by a later start.
     write_bytes(user_ / "torvane.ini", "[FMC]\nPID = BB39\n");
     write_bytes(app_ / "torvane.ini", "[PSX]\nhost = changed\n");
-    EXPECT_EQ(choose_config_file(app_, user_, SettingsPlacement::UserFolder), user_ / "torvane.ini");
+    EXPECT_EQ(choose_config_file(session.status, app_, user_, SettingsPlacement::UserFolder), user_ / "torvane.ini");
     EXPECT_EQ(read_whole_file(user_ / "torvane.ini"), "[FMC]\nPID = BB39\n");
 }
 
 TEST_F(SettingsLocation, NothingToCopyLeavesTheUserFolderEmpty) {
-    EXPECT_EQ(choose_config_file(app_, user_, SettingsPlacement::UserFolder), user_ / "torvane.ini");
+    EXPECT_EQ(choose_config_file(session.status, app_, user_, SettingsPlacement::UserFolder), user_ / "torvane.ini");
     EXPECT_TRUE(fs::is_directory(user_));
     EXPECT_FALSE(fs::exists(user_ / "torvane.ini"));
 }
 
 TEST_F(SettingsLocation, UserFolderThatCannotBeMadeFallsBackToProgramFolder) {
     write_bytes(root_ / "home", "a file where a folder should be");
-    LogCapture capture(/*debug=*/false);
-    EXPECT_EQ(choose_config_file(app_, user_, SettingsPlacement::UserFolder), app_ / "torvane.ini");
+    LogCapture capture(session.status, /*debug=*/false);
+    EXPECT_EQ(choose_config_file(session.status, app_, user_, SettingsPlacement::UserFolder), app_ / "torvane.ini");
     const auto lines = capture.lines();
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_TRUE(lines[0].starts_with("[CONFIG] cannot create the settings folder '" + user_.string() + "': "))
@@ -81,7 +82,7 @@ protected:
         user_ = root_ / "home" / ".config" / "torvane";
     }
     fs::path choose(bool program_folder_writable) {
-        return choose_config_file(app_, user_, SettingsPlacement::ProgramFolderIfWritable,
+        return choose_config_file(session.status, app_, user_, SettingsPlacement::ProgramFolderIfWritable,
                                   [this, program_folder_writable](const fs::path& folder) {
                                       asked_.push_back(folder);
                                       return program_folder_writable;
@@ -127,14 +128,14 @@ TEST_F(ProgramFolderPlacement, ReadOnlyProgramFolderWithoutAFileStartsOnDefaults
 }
 
 TEST_F(ProgramFolderPlacement, WithoutAUserFolderTheProgramFolderStays) {
-    EXPECT_EQ(choose_config_file(app_, std::nullopt, SettingsPlacement::ProgramFolderIfWritable,
+    EXPECT_EQ(choose_config_file(session.status, app_, std::nullopt, SettingsPlacement::ProgramFolderIfWritable,
                                  [](const fs::path&) { return false; }),
               app_ / "torvane.ini");
 }
 
 TEST_F(ProgramFolderPlacement, UserFolderThatCannotBeMadeIsLoggedAndTheProgramFolderStays) {
     write_bytes(root_ / "home", "a file where a folder should be");
-    LogCapture capture(/*debug=*/false);
+    LogCapture capture(session.status, /*debug=*/false);
     EXPECT_EQ(choose(false), app_ / "torvane.ini");
     const auto lines = capture.lines();
     ASSERT_EQ(lines.size(), 1u);
@@ -147,7 +148,7 @@ TEST_F(ProgramFolderPlacement, WriteProtectedFileInAWritableFolderStaysAndIsResp
     write_bytes(file, "[FMC]\nPID = BB39\n");
     fs::permissions(file, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
     ASSERT_TRUE(folder_is_writable(app_));
-    EXPECT_EQ(choose_config_file(app_, user_, SettingsPlacement::ProgramFolderIfWritable), file);
+    EXPECT_EQ(choose_config_file(session.status, app_, user_, SettingsPlacement::ProgramFolderIfWritable), file);
     EXPECT_FALSE(fs::exists(root_ / "home"));
 
     session.settings.set_file(file);
@@ -195,9 +196,9 @@ TEST(FolderIsInsideAny, ComparesAsWindowsComparesPaths) {
 }
 
 TEST(ConfigurePath, WritableProgramFolderKeepsTheFileBesideTheProgram) {
-    SettingsStore settings;
-    configure_config_path(settings);
-    const fs::path chosen = settings.file();
+    SessionState session;
+    configure_config_path(session);
+    const fs::path chosen = session.settings.file();
     if (settings_placement() != SettingsPlacement::ProgramFolderIfWritable)
         GTEST_SKIP() << "this system keeps settings beside the program only as a portable copy, or never";
     ASSERT_TRUE(folder_is_writable(get_app_dir()));  // the build folder

@@ -35,14 +35,14 @@ private:
 TEST(ConfigurePathLinux, TheUserFolderUnlessAFileStandsBesideTheProgram) {
     EXPECT_EQ(settings_placement(), SettingsPlacement::UserFolderUnlessPortable);
     const fs::path config_home = testing::make_temp_dir();
-    SettingsStore settings;
+    SessionState session;
     const fs::path beside = get_app_dir() / "torvane.ini";
     const bool portable = fs::exists(beside);  // a copy someone put there on purpose stays in use
     {
         ScopedXdgConfigHome xdg(config_home);
-        configure_config_path(settings);
+        configure_config_path(session);
     }
-    const fs::path chosen = settings.file();
+    const fs::path chosen = session.settings.file();
     if (portable) {
         EXPECT_EQ(chosen, beside);
     } else {

@@ -33,7 +33,7 @@ protected:
         fs::remove_all(root_, ec);
     }
     fs::path choose(bool program_folder_writable, std::optional<fs::path> user_folder) {
-        return choose_config_file(app_, user_folder, SettingsPlacement::UserFolderUnlessPortable,
+        return choose_config_file(session.status, app_, user_folder, SettingsPlacement::UserFolderUnlessPortable,
                                   [program_folder_writable](const fs::path&) { return program_folder_writable; });
     }
     fs::path choose(bool program_folder_writable) { return choose(program_folder_writable, user_); }
@@ -102,7 +102,8 @@ TEST_F(PortablePlacement, AFileBesideAReadOnlyProgramIsCopiedOnceWithItsTime) {
 TEST_F(PortablePlacement, NothingIsCreatedBesideTheProgramWhoeverRunsIt) {
     fs::permissions(app_, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
                               fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
-    const fs::path chosen = choose_config_file(app_, user_, SettingsPlacement::UserFolderUnlessPortable);
+    const fs::path chosen =
+        choose_config_file(session.status, app_, user_, SettingsPlacement::UserFolderUnlessPortable);
     EXPECT_EQ(chosen, user_ / "torvane.ini");
     session.settings.set_file(chosen);
     session.settings.save("FMC", "PID", "BB39");
@@ -114,7 +115,7 @@ TEST_F(PortablePlacement, NothingIsCreatedBesideTheProgramWhoeverRunsIt) {
 TEST_F(PortablePlacement, AUserFolderThatCannotBeMadeIsLoggedAndNothingIsMadeBesideTheProgram) {
     write_bytes(root_ / "home", "a file where a folder should be");
     {
-        LogCapture capture(/*debug=*/false);
+        LogCapture capture(session.status, /*debug=*/false);
         const fs::path chosen = choose(true);
         EXPECT_EQ(chosen, user_ / "torvane.ini");
         const auto lines = capture.lines();
@@ -127,14 +128,14 @@ TEST_F(PortablePlacement, AUserFolderThatCannotBeMadeIsLoggedAndNothingIsMadeBes
     }
     // A file already beside the program is still better than nothing.
     write_bytes(app_ / "torvane.ini", "[FMC]\nPID = BB3A\n");
-    LogCapture capture(/*debug=*/false);
+    LogCapture capture(session.status, /*debug=*/false);
     EXPECT_EQ(choose(false), app_ / "torvane.ini");
     EXPECT_EQ(capture.lines().size(), 1u);
 }
 
 TEST_F(PortablePlacement, WithoutAnyUserFolderOnlyAnExistingFileIsUsed) {
     {
-        LogCapture capture(/*debug=*/false);
+        LogCapture capture(session.status, /*debug=*/false);
         EXPECT_EQ(choose(true, std::nullopt), fs::path());
         EXPECT_EQ(capture.lines(),
                   std::vector<std::string>{

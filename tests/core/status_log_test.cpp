@@ -13,11 +13,7 @@ namespace {
 
 class StatusLogTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        old_debug_ = DEBUG.load();
-        log_.set_console(&console_);
-    }
-    void TearDown() override { DEBUG.store(old_debug_); }
+    void SetUp() override { log_.set_console(&console_); }
 
     void use_sink() {
         log_.set_sink([this](const std::string& m) { received_.push_back(m); });
@@ -26,7 +22,6 @@ protected:
     StatusLog log_;
     std::ostringstream console_;
     std::vector<std::string> received_;
-    bool old_debug_ = false;
 };
 
 TEST_F(StatusLogTest, ConsoleUntilASinkTakesOverThenBackToConsole) {
@@ -60,14 +55,29 @@ TEST_F(StatusLogTest, EndLinesDroppedOnlyWhileTheFilterSaysSo) {
 
 TEST_F(StatusLogTest, DebugLinesFollowTheSwitchAtEachCall) {
     use_sink();
-    DEBUG.store(false);
+    EXPECT_FALSE(log_.debug());  // off until "--debug" or the menu
     log_.log_debug("[MAP] hidden");
-    DEBUG.store(true);
+    log_.set_debug(true);
     log_.log_debug("[MAP] shown");
-    DEBUG.store(false);
+    log_.set_debug(false);
     log_.log_debug("[MAP] hidden again");
     log_.log("[CONFIG] always");
     EXPECT_EQ(received_, (std::vector<std::string>{"[MAP] shown", "[CONFIG] always"}));
+}
+
+// Two sessions in one process: one's debug switch and sink leave the other's log alone.
+TEST_F(StatusLogTest, EachLogHasItsOwnSwitchAndSink) {
+    use_sink();
+    StatusLog other;
+    std::vector<std::string> other_received;
+    other.set_sink([&](const std::string& m) { other_received.push_back(m); });
+    other.set_debug(true);
+    other.log_debug("[MAP] the other's");
+    log_.log_debug("[MAP] not shown here");
+    log_.log("[CONFIG] this one's");
+    EXPECT_FALSE(log_.debug());
+    EXPECT_EQ(received_, std::vector<std::string>{"[CONFIG] this one's"});
+    EXPECT_EQ(other_received, std::vector<std::string>{"[MAP] the other's"});
 }
 
 TEST_F(StatusLogTest, RunHeaderIsOneTwoLineMessageThenStarting) {

@@ -238,7 +238,7 @@ TEST_F(DrawingTest, MenuItemsAndDividers) {
         divider_ys.push_back(l.y1);
     }
     EXPECT_EQ(divider_ys, (std::vector<double>{72, 102, 132, 162, 192}));
-    DEBUG.store(true);
+    session_->status.set_debug(true);
     gui().redraw();
     EXPECT_TRUE(scene().find_text("\u2713 Debug logging"));
 }

@@ -31,7 +31,6 @@ void GuiFixture::SetUp() {
     dir_ = std::filesystem::temp_directory_path() / ("torvane_gui_" + std::to_string(rd()));
     std::filesystem::create_directories(dir_);
     session_ = make_session(hid_);
-    DEBUG.store(false);
     fake_run_ = [this](std::stop_token stop, const std::function<void()>&) {
         ++runs_;
         if (run_returns_at_once_) return RunOutcome::ended;
@@ -51,7 +50,7 @@ std::unique_ptr<Session> GuiFixture::make_session(HidBackend& backend) {
 void GuiFixture::make_gui(WindowPlatform platform) {
     gui_ = std::make_unique<BridgeGui>(*session_, fake_run_, std::move(platform));
     session_->window.store(gui_.get());
-    STATUS.set_sink([this](const std::string& m) {
+    session_->status.set_sink([this](const std::string& m) {
         if (gui_) gui_->add_log(m);
     });
 }
@@ -62,11 +61,12 @@ void GuiFixture::TearDown() {
         if (gui_->bridge_thread().alive()) session_->bridge_control.request_shutdown();
         gui_->bridge_thread().join();
     }
-    STATUS.set_sink(nullptr);
-    if (session_) session_->window.store(nullptr);
+    if (session_) {
+        session_->status.set_sink(nullptr);
+        session_->window.store(nullptr);
+    }
     gui_.reset();
     session_.reset();
-    DEBUG.store(false);
     std::error_code ec;
     std::filesystem::remove_all(dir_, ec);
 }

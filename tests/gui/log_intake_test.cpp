@@ -211,8 +211,9 @@ TEST_F(LogIntakeTest, SixHundredMessagesKeepTheLastFiveHundred) {
 TEST_F(LogIntakeTest, MessagesFromOtherThreadsArriveWholeAndInOrder) {
     std::vector<std::thread> writers;
     for (int w = 0; w < 4; ++w)
-        writers.emplace_back([w] {
-            for (int i = 0; i < 50; ++i) log("w" + std::to_string(w) + " " + std::to_string(i) + "\nsecond line");
+        writers.emplace_back([w, &status = session_->status] {
+            for (int i = 0; i < 50; ++i)
+                status.log("w" + std::to_string(w) + " " + std::to_string(i) + "\nsecond line");
         });
     for (auto& t : writers) t.join();
     refresh();

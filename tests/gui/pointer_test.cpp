@@ -199,10 +199,10 @@ TEST_F(PointerTest, MenuCopiesTheKeptLinesToTheClipboard) {
 TEST_F(PointerTest, MenuTogglesDebugLoggingAndSaysSo) {
     click(436, 25);
     click(300, 87);
-    EXPECT_TRUE(DEBUG.load());
+    EXPECT_TRUE(session_->status.debug());
     click(436, 25);
     click(300, 100);
-    EXPECT_FALSE(DEBUG.load());
+    EXPECT_FALSE(session_->status.debug());
     refresh();
     EXPECT_EQ(gui().log_lines(), (std::vector<std::string>{"[CONFIG] Debug logging enabled",
                                                            "[CONFIG] Debug logging disabled"}));

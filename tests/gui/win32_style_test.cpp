@@ -80,8 +80,9 @@ public:
 
 TEST(Win32BorderlessStyle, FullModeStripsTheFrameAndKeepsTheClientSize) {
     RecordingCalls calls;
+    StatusLog status;
     std::optional<WindowIconHandles> icons;
-    apply_win32_borderless_style(calls, 0x700, ClientSize{460, 365}, false, L"C:\\t\\torvane.exe", icons);
+    apply_win32_borderless_style(calls, 0x700, ClientSize{460, 365}, false, L"C:\\t\\torvane.exe", icons, status);
     const long style = 0x16CF0000 & ~(0x00C00000 | 0x00040000 | 0x00080000 | 0x00020000 | 0x00010000);
     const std::vector<std::string> expected = {
         "GetParent 1792",
@@ -106,10 +107,11 @@ TEST(Win32BorderlessStyle, FullModeStripsTheFrameAndKeepsTheClientSize) {
 
 TEST(Win32BorderlessStyle, MiniModeTakesTheClientSizeAsTheWindowSizeAndUsesTheParent) {
     RecordingCalls calls;
+    StatusLog status;
     calls.parent = 0x900;
     calls.icon_count = 0;
     std::optional<WindowIconHandles> icons;
-    apply_win32_borderless_style(calls, 0x700, ClientSize{160, 52}, true, L"t.exe", icons);
+    apply_win32_borderless_style(calls, 0x700, ClientSize{160, 52}, true, L"t.exe", icons, status);
     EXPECT_EQ(calls.calls[1], "GetWindowLongW 2304 -16");
     EXPECT_NE(std::find(calls.calls.begin(), calls.calls.end(), "SetWindowPos 2304 0 0 0 160 52 22"), calls.calls.end());
     EXPECT_EQ(calls.calls.back(), "ExtractIconExW 5 0 1");  // no icons found: none sent
@@ -140,6 +142,7 @@ TEST(Win32BorderlessStyle, ClientSizeIsScaledByTheDevicePixelRatio) {
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.ratio << (c.mini ? " mini" : " full") << " frame " << c.frame_w);
         RecordingCalls calls;
+        StatusLog status;
         // The window as it stands, in physical pixels: a client area of another size with the
         // frame around it, somewhere on the screen.
         const long cw = std::lround(300 * c.ratio), ch = std::lround(200 * c.ratio);
@@ -147,7 +150,7 @@ TEST(Win32BorderlessStyle, ClientSizeIsScaledByTheDevicePixelRatio) {
         calls.window = NativeRect{-50, 70, -50 + cw + c.frame_w, 70 + ch + c.frame_h};
         std::optional<WindowIconHandles> icons;
         const ClientSize size = c.mini ? ClientSize{160, 52, c.ratio} : ClientSize{460, 365, c.ratio};
-        apply_win32_borderless_style(calls, 0x700, size, c.mini, L"t.exe", icons);
+        apply_win32_borderless_style(calls, 0x700, size, c.mini, L"t.exe", icons, status);
         const std::string expected =
             "SetWindowPos 1792 0 0 0 " + std::to_string(c.width) + " " + std::to_string(c.height) + " 22";
         EXPECT_NE(std::find(calls.calls.begin(), calls.calls.end(), expected), calls.calls.end())
@@ -165,11 +168,12 @@ TEST(Win32BorderlessStyle, PhysicalClientSizeRoundsToTheNearestPixel) {
 TEST(Win32BorderlessStyle, NoResizeWithoutAClientSizeOrWhenTheRectsFail) {
     for (bool with_size : {false, true}) {
         RecordingCalls calls;
+        StatusLog status;
         calls.rects_ok = false;
         std::optional<WindowIconHandles> icons;
         std::optional<ClientSize> size;
         if (with_size) size = ClientSize{460, 365};
-        apply_win32_borderless_style(calls, 0x700, size, false, L"t.exe", icons);
+        apply_win32_borderless_style(calls, 0x700, size, false, L"t.exe", icons, status);
         int set_pos = 0;
         for (const auto& c : calls.calls) set_pos += c.starts_with("SetWindowPos");
         EXPECT_EQ(set_pos, 1) << with_size;  // only the frame change
@@ -177,11 +181,12 @@ TEST(Win32BorderlessStyle, NoResizeWithoutAClientSizeOrWhenTheRectsFail) {
 }
 
 TEST(Win32BorderlessStyle, FailureEndsTheStylingWithADebugLine) {
-    LogCapture capture(true);
+    StatusLog status;
+    LogCapture capture(status, true);
     RecordingCalls calls;
     calls.fail_set_window_long = true;
     std::optional<WindowIconHandles> icons;
-    apply_win32_borderless_style(calls, 0x700, ClientSize{460, 365}, false, L"t.exe", icons);
+    apply_win32_borderless_style(calls, 0x700, ClientSize{460, 365}, false, L"t.exe", icons, status);
     EXPECT_EQ(calls.calls.back().rfind("SetWindowLongW", 0), 0u);  // nothing after the failing call
     EXPECT_EQ(capture.lines(), (std::vector<std::string>{
                                    "[GUI] could not set Windows borderless style: IOError: SetWindowLongW failed: 5 "

@@ -236,7 +236,7 @@ TEST_F(WindowShellTest, CloseButtonAfterTheBridgeEndedClosesAtOnce) {
 TEST_F(WindowShellTest, StopWithAnUnwritableSettingsFileStillStops) {
     make_gui();
     session_->settings.set_file(dir_ / "missing_folder" / "torvane.ini");
-    DEBUG.store(true);
+    session_->status.set_debug(true);
     gui().request_stop();
     EXPECT_TRUE(session_->bridge_control.shutdown_requested());
     refresh();  // before destruction the refresh takes the queued debug line

@@ -113,22 +113,15 @@ TEST_F(DisplayTransport, SuccessiveCallsSkipOneSequenceNumber) {
 }
 
 TEST_F(DisplayTransport, SequenceNumberAfter255Is0) {
-    for (int i = 0; i < 254; ++i) sender._new_message();
+    for (int i = 0; i < 127; ++i) sender.send_display_commands({command_of(17)});  // two numbers each
     ASSERT_EQ(sender.counter(), 254);
+    panel->clear_written();
     sender.send_display_commands({command_of(150)});  // three reports
     const auto reports = reports_of(*panel);
     ASSERT_EQ(reports.size(), 3u);
     EXPECT_EQ(reports[0][2], 255);
     EXPECT_EQ(reports[1][2], 0);
     EXPECT_EQ(reports[2][2], 1);
-}
-
-TEST_F(DisplayTransport, NewMessageIsAZeroedCommandReport) {
-    const Report r = sender._new_message();
-    Report expected{};
-    expected[0] = 0xF0;
-    expected[2] = 1;
-    EXPECT_EQ(r, expected);
 }
 
 TEST_F(DisplayTransport, FullCommandLaysOutDestHeaderAndPayload) {
@@ -167,18 +160,6 @@ TEST_F(DisplayTransport, FrameStreamOf1009BytesPadsThe17thReport) {
 
 TEST_F(DisplayTransport, EmptyFrameStreamWritesNothing) {
     sender.send_cdu_display_bytes({});
-    EXPECT_EQ(panel->written_count(), 0u);
-}
-
-TEST_F(DisplayTransport, ReportOfWrongSizeIsRefusedBeforeAnyWrite) {
-    const Bytes short_report(63, 0xF2);
-    try {
-        sender._write_report(short_report);
-        FAIL() << "no error";
-    } catch (const InvalidValueError& e) {
-        EXPECT_STREQ(e.what(), "HID report must be 64 bytes, got 63");
-    }
-    EXPECT_THROW(sender._write_report(Bytes(65, 0)), InvalidValueError);
     EXPECT_EQ(panel->written_count(), 0u);
 }
 
@@ -230,10 +211,22 @@ TEST(TimeStampBytes, QuarterMillisecondsTripleSecondsAndMinutes) {
     EXPECT_EQ(time_bytes_from({0, 0, 0}), (TimeStamp{0, 0, 0}));
     EXPECT_EQ(time_bytes_from({59, 59, 999}), (TimeStamp{249, 177, 59}));
     EXPECT_EQ(time_bytes_from({7, 60, 3}), (TimeStamp{0, 180, 7}));  // a leap second
-    const TimeStamp now = DirectHidDisplaySender::_time_bytes();
-    EXPECT_LE(now[0], 249);
-    EXPECT_EQ(now[1] % 3, 0);
-    EXPECT_LE(now[2], 59);
+}
+
+// Without a time source of its own the sender stamps its commands with the local time.
+TEST(TimeStampBytes, CommandsAreStampedWithTheTimeOfDay) {
+    SessionState session;
+    auto panel = std::make_shared<MemoryPanel>();
+    Mutex hid_lock;
+    DirectHidDisplaySender sender{session, panel, hid_lock, DestId{0x33, 0xBB}};
+    sender.send_display_commands({display_command(sender.dest(), "1E01")});
+    const auto reports = reports_of(*panel);
+    ASSERT_EQ(reports.size(), 1u);
+    const std::uint8_t quarter_ms = reports[0][12], triple_s = reports[0][13], minute = reports[0][14];
+    EXPECT_LE(quarter_ms, 249);
+    EXPECT_EQ(triple_s % 3, 0);
+    EXPECT_LE(triple_s, 177);
+    EXPECT_LE(minute, 59);
 }
 
 }  // namespace

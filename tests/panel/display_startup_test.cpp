@@ -95,7 +95,7 @@ protected:
 };
 
 TEST_F(DisplayStartup, SendsFontsInitAndClearAs462NumberedReports) {
-    LogCapture logs(false);
+    LogCapture logs(session.status, false);
     sender.start();
     const auto reports = reports_of(*panel);
     ASSERT_EQ(reports.size(), 462u);
@@ -185,7 +185,7 @@ TEST_F(DisplayStartup, FramesWaitForTheStartUp) {
 TEST_F(DisplayStartup, SendLinesAfterStartSendsTheEncodedFrame) {
     sender.start();
     panel->clear_written();
-    LogCapture logs(true);
+    LogCapture logs(session.status, true);
     const std::vector<std::string> lines{"ABC"};
     sender.send_lines(lines, nullptr);
     const auto reports = reports_of(*panel);
@@ -262,7 +262,7 @@ TEST_F(DisplayStartup, StopBlanksTheScreenOnceMore) {
 }
 
 TEST_F(DisplayStartup, StopAfterCloseIsSilent) {
-    LogCapture logs(true);
+    LogCapture logs(session.status, true);
     panel->close();
     EXPECT_NO_THROW(sender.stop());
     EXPECT_TRUE(logs.lines().empty());
@@ -271,11 +271,11 @@ TEST_F(DisplayStartup, StopAfterCloseIsSilent) {
 TEST_F(DisplayStartup, StopLogsOtherErrorsAtDebugLevel) {
     panel->unplug();
     {
-        LogCapture quiet(false);
+        LogCapture quiet(session.status, false);
         EXPECT_NO_THROW(sender.stop());
         EXPECT_TRUE(quiet.lines().empty());
     }
-    LogCapture logs(true);
+    LogCapture logs(session.status, true);
     EXPECT_NO_THROW(sender.stop());
     EXPECT_EQ(logs.lines(), std::vector<std::string>{"[CDU] shutdown error: IOError: write error: device disconnected"});
 }
@@ -338,7 +338,7 @@ TEST_F(DisplayStartup, FontErrorsFailBeforeAnythingIsSent) {
     std::string invalid = testing::base64_lines(testing::font_container());
     invalid[3] = '!';
     for (const std::string& payload : {testing::base64_lines(extra), invalid, std::string("UEZQRjE=")}) {
-        LogCapture logs(false);
+        LogCapture logs(session.status, false);
         sender.use_font_payload(payload);
         EXPECT_THROW(sender.start(), FontError);
         EXPECT_EQ(panel->written_count(), 0u);
@@ -407,7 +407,7 @@ TEST(EmbeddedFont, StartUpWithTheEmbeddedPayload) {
     Mutex hid_lock;
     DirectHidDisplaySender sender(session, panel, hid_lock, PFP3N);
     sender.set_sleep([](double) {});
-    LogCapture logs(false);
+    LogCapture logs(session.status, false);
     sender.start();
     EXPECT_EQ(panel->written_count(), 462u);
     EXPECT_TRUE(sender.started());

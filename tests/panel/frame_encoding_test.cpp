@@ -219,10 +219,19 @@ TEST(LinesToCells, DefaultColourComesFromTheRuntimeConfiguration) {
     Mutex hid_lock;
     auto panel = std::make_shared<testing::MemoryPanel>();
     DirectHidDisplaySender sender(session, panel, hid_lock);
+    sender.set_sleep([](double) {});
+    sender.start();
     const auto lines = with_row(0, "A");
-    EXPECT_EQ(sender._lines_to_display_cells(lines, nullptr)[0].format, 'w');
+    const auto frame_sent = [&] {
+        panel->clear_written();
+        sender.send_lines(lines, nullptr);
+        return testing::frame_stream(testing::reports_of(*panel));
+    };
+    EXPECT_EQ(frame_sent(), display_to_bytes(lines_to_display_cells(lines, nullptr, 'w')));
     session.runtime_config.set_from_qi248(true, /*cdu_lcd=*/false);
-    EXPECT_EQ(sender._lines_to_display_cells(lines, nullptr)[0].format, 'g');
+    EXPECT_EQ(frame_sent(), display_to_bytes(lines_to_display_cells(lines, nullptr, 'g')));
+    EXPECT_NE(display_to_bytes(lines_to_display_cells(lines, nullptr, 'g')),
+              display_to_bytes(lines_to_display_cells(lines, nullptr, 'w')));
 }
 
 // ---- Text placement -----------------------------------------------------------------------

@@ -57,7 +57,7 @@ TEST_F(LedController, MessageLayout) {
 }
 
 TEST_F(LedController, StartSetsTheStoredBacklightAndSwitchesEveryLedOff) {
-    LogCapture logs(true);
+    LogCapture logs(session.status, true);
     PfpLedController leds(session, panel, &hid_lock, DestId{0x33, 0xBB});
     EXPECT_EQ(panel->written_count(), 0u);  // construction sends nothing
     leds.start();
@@ -71,7 +71,7 @@ TEST_F(LedController, StartSetsTheStoredBacklightAndSwitchesEveryLedOff) {
 
 TEST_F(LedController, StepUpWritesScreenThenKeyAndStoresTheStep) {
     auto leds = started_controller();
-    LogCapture logs(true);
+    LogCapture logs(session.status, true);
     EXPECT_EQ(leds->change_screen_brightness_step(+1), 17);
     EXPECT_EQ(sent(), (Sent{{1, 0xBF}, {0, 0xBF}}));
     EXPECT_EQ(leds->get_screen_brightness_step(), 17);
@@ -84,7 +84,7 @@ TEST_F(LedController, StepsAtTheEndsWriteNothing) {
     for (auto [start, delta] : {std::pair{23, +1}, std::pair{0, -1}}) {
         session.runtime_config.set_brightness_step(start, false);
         auto leds = started_controller();
-        LogCapture logs(true);
+        LogCapture logs(session.status, true);
         EXPECT_EQ(leds->change_screen_brightness_step(delta), start);
         EXPECT_EQ(panel->written_count(), 0u);
         EXPECT_TRUE(logs.lines().empty());
@@ -99,7 +99,7 @@ TEST_F(LedController, StepsAtTheEndsWriteNothing) {
 
 TEST_F(LedController, KeepAliveResendsTheBacklightSilently) {
     auto leds = started_controller();
-    LogCapture logs(true);
+    LogCapture logs(session.status, true);
     leds->refresh_screen_brightness_keepalive();
     EXPECT_EQ(sent(), (Sent{{1, 0xB4}, {0, 0xB4}}));
     EXPECT_TRUE(logs.lines().empty());
@@ -123,7 +123,7 @@ TEST_F(LedController, KeepAliveWithAFailedWriteRaisesAfterBothWrites) {
 
 TEST_F(LedController, BlackoutWritesAllSevenMessagesKeyBacklightFirst) {
     auto leds = started_controller();
-    LogCapture logs(true);
+    LogCapture logs(session.status, true);
     leds->force_blackout();
     EXPECT_EQ(sent(), (Sent{{0, 0}, {1, 0}, {3, 0}, {4, 0}, {5, 0}, {6, 0}, {7, 0}}));
     EXPECT_EQ(logs.count("[PFP BRT]"), 0);
@@ -147,7 +147,7 @@ TEST_F(LedController, LightWords) {
 
 TEST_F(LedController, FirstLightWordWithOnlyMsgWritesOneMessage) {
     auto leds = started_controller();
-    LogCapture logs(true);
+    LogCapture logs(session.status, true);
     leds->apply_psx_cdu_lights_bitmask(8);
     EXPECT_EQ(sent(), (Sent{{5, 1}}));
     EXPECT_EQ(logs.lines(), std::vector<std::string>{"[PFP LED] MSG ON"});
@@ -155,7 +155,7 @@ TEST_F(LedController, FirstLightWordWithOnlyMsgWritesOneMessage) {
 
 TEST_F(LedController, SetLedByNameInAnyCase) {
     auto leds = started_controller();
-    LogCapture logs(true);
+    LogCapture logs(session.status, true);
     leds->set_led("msg", true);
     EXPECT_EQ(sent(), (Sent{{5, 1}}));
     EXPECT_EQ(logs.lines(), std::vector<std::string>{"[PFP LED] MSG ON"});
@@ -185,7 +185,7 @@ TEST_F(LedController, DeviceErrorsReachTheCaller) {
 TEST_F(LedController, StopAfterCloseIsSilent) {
     auto leds = started_controller();
     panel->close();
-    LogCapture logs(true);
+    LogCapture logs(session.status, true);
     EXPECT_NO_THROW(leds->stop());
     EXPECT_TRUE(logs.lines().empty());
 }
@@ -193,7 +193,7 @@ TEST_F(LedController, StopAfterCloseIsSilent) {
 TEST_F(LedController, StopLogsOtherErrorsAsANormalLine) {
     auto leds = started_controller();
     panel->set_write_fault([](std::span<const std::uint8_t>) { throw InvalidValueError("report refused"); });
-    LogCapture logs(false);
+    LogCapture logs(session.status, false);
     EXPECT_NO_THROW(leds->stop());
     EXPECT_EQ(logs.lines(), std::vector<std::string>{"[PFP LED] shutdown error: ValueError: report refused"});
 }
@@ -203,7 +203,7 @@ TEST_F(LedController, StopLogsOtherErrorsAsANormalLine) {
 TEST_F(LedController, FailedWritesGoUnnoticedExceptByTheKeepAlive) {
     auto leds = started_controller();
     panel->unplug();
-    LogCapture logs(false);
+    LogCapture logs(session.status, false);
 
     EXPECT_NO_THROW(leds->apply_psx_cdu_lights_bitmask(9));
     EXPECT_EQ(panel->write_attempts(), 7 + 2) << "EXEC and MSG were written";

@@ -36,12 +36,13 @@ TEST(PanelAccess, PermissionFailuresAreRecognisedByErrnoOrHidapiText) {
 class OpenFailureLog : public ::testing::Test {
 protected:
     PanelAccessReport report;
-    LogCapture log{false};
+    StatusLog status;
+    LogCapture log{status, false};
     const HidAccessDeniedError denied{"no permission to open HID device /dev/hidraw3: Permission denied"};
 };
 
 TEST_F(OpenFailureLog, PermissionFailureIsExplainedOnceAndNamesTheUdevRule) {
-    for (int retry = 0; retry < 5; ++retry) report.log_open_failure("/dev/hidraw3", denied);
+    for (int retry = 0; retry < 5; ++retry) report.log_open_failure(status, "/dev/hidraw3", denied);
     EXPECT_EQ(log.count("[HID] no permission to open the CDU (/dev/hidraw3): "), 1);
     EXPECT_TRUE(log.contains(std::string(panel_access_hint())));
     EXPECT_FALSE(log.contains("could not open the CDU")) << "no bare error for a permission failure";
@@ -58,27 +59,27 @@ TEST(PanelAccessHint, NamesWhatToDo) {
 }
 
 TEST_F(OpenFailureLog, RetriesShowAtDebugLevel) {
-    DEBUG.store(true);
-    for (int retry = 0; retry < 3; ++retry) report.log_open_failure("/dev/hidraw3", denied);
+    status.set_debug(true);
+    for (int retry = 0; retry < 3; ++retry) report.log_open_failure(status, "/dev/hidraw3", denied);
     EXPECT_EQ(log.count("[HID] no permission to open the CDU"), 1);
     EXPECT_EQ(log.count("[HID] still no permission to open the CDU: IOError: "), 2);
 }
 
 TEST_F(OpenFailureLog, ExplainedAgainAfterASuccessfulOpenOrForAnotherDevice) {
-    report.log_open_failure("/dev/hidraw3", denied);
+    report.log_open_failure(status, "/dev/hidraw3", denied);
     report.note_opened();
-    report.log_open_failure("/dev/hidraw3", denied);
-    report.log_open_failure("/dev/hidraw4", denied);
+    report.log_open_failure(status, "/dev/hidraw3", denied);
+    report.log_open_failure(status, "/dev/hidraw4", denied);
     EXPECT_EQ(log.count("[HID] no permission to open the CDU (/dev/hidraw3)"), 2);
     EXPECT_EQ(log.count("[HID] no permission to open the CDU (/dev/hidraw4)"), 1);
 }
 
 TEST_F(OpenFailureLog, OtherOpenFailuresKeepTheirLineEveryTime) {
     const IoError gone("cannot open HID device /dev/hidraw3: No such file or directory");
-    report.log_open_failure("/dev/hidraw3", gone);
-    report.log_open_failure("/dev/hidraw3", gone);
+    report.log_open_failure(status, "/dev/hidraw3", gone);
+    report.log_open_failure(status, "/dev/hidraw3", gone);
     EXPECT_EQ(log.count("[HID] could not open the CDU: IOError: cannot open HID device /dev/hidraw3: No such file"), 2);
-    report.log_open_failure("/dev/hidraw3", denied);
+    report.log_open_failure(status, "/dev/hidraw3", denied);
     EXPECT_EQ(log.count("[HID] no permission to open the CDU"), 1);
 }
 

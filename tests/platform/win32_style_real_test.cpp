@@ -34,12 +34,13 @@ protected:
 
     HWND hwnd = nullptr;
     std::optional<WindowIconHandles> icons;
+    StatusLog status;
 };
 
 TEST_F(RealWindow, FrameStylesGoTaskbarButtonStaysMiniSizeIsTheClientSize) {
-    LogCapture log;
-    apply_win32_borderless_style(real_win32_window_calls(), id(), ClientSize{160, 52}, true,
-                                 current_executable_path(), icons);
+    LogCapture log(status);
+    apply_win32_borderless_style(real_win32_window_calls(), id(), ClientSize{160, 52}, true, current_executable_path(),
+                                 icons, status);
     const LONG style = ::GetWindowLongW(hwnd, GWL_STYLE);
     const LONG ex = ::GetWindowLongW(hwnd, GWL_EXSTYLE);
     EXPECT_EQ(style & (WS_CAPTION | WS_THICKFRAME | WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX), 0);
@@ -53,9 +54,9 @@ TEST_F(RealWindow, FrameStylesGoTaskbarButtonStaysMiniSizeIsTheClientSize) {
 }
 
 TEST_F(RealWindow, FullModeGivesTheRequestedClientArea) {
-    LogCapture log;
+    LogCapture log(status);
     apply_win32_borderless_style(real_win32_window_calls(), id(), ClientSize{460, 365}, false,
-                                 current_executable_path(), icons);
+                                 current_executable_path(), icons, status);
     RECT c{};
     ASSERT_TRUE(::GetClientRect(hwnd, &c));
     EXPECT_EQ(c.right - c.left, 460);
@@ -64,12 +65,12 @@ TEST_F(RealWindow, FullModeGivesTheRequestedClientArea) {
 }
 
 TEST_F(RealWindow, AFailingCallEndsTheStylingWithTheDebugLine) {
-    LogCapture log(true);
+    LogCapture log(status, true);
     ::DestroyWindow(hwnd);
     const HWND gone = hwnd;
     hwnd = nullptr;
     apply_win32_borderless_style(real_win32_window_calls(), reinterpret_cast<NativeHandle>(gone), ClientSize{160, 52},
-                                 true, current_executable_path(), icons);
+                                 true, current_executable_path(), icons, status);
     EXPECT_TRUE(log.contains("[GUI] could not set Windows borderless style: "));
 }
 

@@ -75,7 +75,7 @@ TEST_F(AddressChangeTest, AFailedConnectIsSaidOnceWithItsReasonUntilTheStateChan
     server.listen_again();
     ASSERT_TRUE(moving_the_clock([&] { return server.connections() >= 1; }));
     ASSERT_TRUE(client_name_on(server));
-    DEBUG.store(false);
+    session.status.set_debug(false);
     server.stop_listening();
     ASSERT_TRUE(moving_the_clock([&] { return logs.count(refused_line(server.port(), "0.05")) == 2; }));
     // Several more attempts, each after a wait on the clock.

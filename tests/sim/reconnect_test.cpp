@@ -204,7 +204,7 @@ TEST_F(ReconnectTest, FarEndThatClosesAtOnceIsReconnectedAfterGrowingPausesAndLo
     for (const Greeting greeting : {Greeting::close_at_once, Greeting::reset_soon}) {
         SCOPED_TRACE(greeting == Greeting::close_at_once ? "closed at once" : "reset soon");
         logs.clear();
-        DEBUG.store(false);  // what the user's log shows
+        session.status.set_debug(false);  // what the user's log shows
         GreetingServer server(greeting);
         auto link = make_link(server.port());
         link->start();

@@ -54,7 +54,7 @@ protected:
 
     // The links' session: first, so that it outlives every link of the test.
     SessionState session;
-    LogCapture logs{true};
+    LogCapture logs{session.status, true};
     RecordingScreen screen;
     RecordingLights lights;
     std::filesystem::path dir_;

@@ -42,7 +42,8 @@ protected:
     std::mutex m;
     std::vector<std::string> log;
     ManualClock clock;
-    TimerService timers{"test timers", clock};
+    StatusLog status;
+    TimerService timers{"test timers", status, clock};
 };
 
 using Names = std::vector<std::string>;
@@ -100,7 +101,7 @@ TEST_F(TimerServiceTest, ManyTimersShareOneThreadThatIsNotTheCaller) {
 }
 
 TEST_F(TimerServiceTest, ErrorInACallbackIsLoggedAndLaterTimersStillRun) {
-    ::torvane::testing::LogCapture logs;
+    ::torvane::testing::LogCapture logs(status);
     timers.schedule("FMC debounce", 0.01, [] { throw std::runtime_error("boom"); });
     timers.schedule("next", 0.02, note("next"));
     advance(0.05);
@@ -148,7 +149,8 @@ TEST_F(TimerServiceTest, StopDropsPendingTimersWaitsForARunningOneAndRefusesNewO
 }
 
 TEST(TimerServiceRealTime, FiresOnTheMonotonicClockAndNotBefore) {
-    TimerService timers("real timers");
+    StatusLog status;
+    TimerService timers("real timers", status);
     std::mutex m;
     std::condition_variable cv;
     std::optional<std::chrono::steady_clock::time_point> at;

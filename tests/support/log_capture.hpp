@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
-// Captures status-log messages for the lifetime of the object.
+// Captures a status log's messages for the lifetime of the object, with debug logging as
+// asked; the log's sink and debug switch are put back afterwards.
 
 #include <chrono>
 #include <condition_variable>
@@ -14,17 +15,17 @@ namespace torvane::testing {
 
 class LogCapture {
 public:
-    explicit LogCapture(bool debug = true) : old_debug_(DEBUG.load()) {
-        DEBUG.store(debug);
-        STATUS.set_sink([this](const std::string& m) {
+    explicit LogCapture(StatusLog& log, bool debug = true) : log_(log), old_debug_(log.debug()) {
+        log_.set_debug(debug);
+        log_.set_sink([this](const std::string& m) {
             std::lock_guard lk(m_);
             lines_.push_back(m);
             cv_.notify_all();
         });
     }
     ~LogCapture() {
-        STATUS.set_sink(nullptr);
-        DEBUG.store(old_debug_);
+        log_.set_sink(nullptr);
+        log_.set_debug(old_debug_);
     }
     std::vector<std::string> lines() const {
         std::lock_guard lk(m_);
@@ -57,6 +58,7 @@ public:
     }
 
 private:
+    StatusLog& log_;
     bool old_debug_;
     mutable std::mutex m_;
     std::condition_variable cv_;

@@ -43,7 +43,7 @@ struct Tour {
     }
     void shoot(const char* name) {
         const QString path = QDir(dir).filePath(QString(name) + ".png");
-        if (!gui.window().grab().save(path)) log("[GUI] could not save " + path.toStdString());
+        if (!gui.window().grab().save(path)) gui.session().status.log("[GUI] could not save " + path.toStdString());
     }
     void run_next(const std::shared_ptr<Tour>& self) {
         if (gui.destroyed() || next >= steps.size()) return;

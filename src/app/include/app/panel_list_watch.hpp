@@ -15,6 +15,7 @@
 #include <utility>
 #include <thread>
 
+#include "core/status_log.hpp"
 #include "core/thread_annotations.hpp"
 
 namespace torvane {
@@ -55,13 +56,14 @@ struct PanelListView {
 PanelListView gather_panel_list(Session& session, bool force_scan);
 
 // A thread of its own that gathers on request and hands each result to sink (on that
-// thread; the window's sink queues it for the window thread).
+// thread; the window's sink queues it for the window thread). A failed gathering is a
+// debug line in status.
 // Threads: request and wait_idle from any thread (the window); the gathering thread runs
 // gather and sink. lock_ guards pending_, force_, busy_ and stop_.
 class PanelListWatch {
 public:
     using Gather = std::function<PanelListView(bool force_scan)>;
-    PanelListWatch(std::function<void(const PanelListView&)> sink, Gather gather);
+    PanelListWatch(StatusLog& status, std::function<void(const PanelListView&)> sink, Gather gather);
     ~PanelListWatch();  // waits for a gathering under way, then joins
     PanelListWatch(const PanelListWatch&) = delete;
     PanelListWatch& operator=(const PanelListWatch&) = delete;
@@ -76,6 +78,7 @@ public:
 private:
     void loop() EXCLUDES(lock_);
 
+    StatusLog& status_;
     std::function<void(const PanelListView&)> sink_;
     Gather gather_;
     Mutex lock_;

@@ -33,7 +33,7 @@ struct Session : SessionState {
     explicit Session(const SessionParts& parts = {})
         : hid_backend(parts.hid_backend ? *parts.hid_backend : hidapi_backend()),
           clock(parts.clock ? *parts.clock : steady_timer_clock()),
-          usb_scan(hid_backend, clock),
+          usb_scan(hid_backend, clock, status),
           panel_claim(*this, usb_scan, parts.lock_folder) {}
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;

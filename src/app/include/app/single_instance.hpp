@@ -15,6 +15,7 @@
 #include <string>
 
 #include "app/panel_lock.hpp"
+#include "core/status_log.hpp"
 
 namespace torvane {
 
@@ -72,9 +73,9 @@ private:
 // it, prints the line that says so and returns nullptr: the caller ends with 0. Otherwise
 // the claim to keep for the program's life (with nothing to guard when there is no
 // settings file).
-std::unique_ptr<SingleInstance> claim_settings_file(const Session& session);
+std::unique_ptr<SingleInstance> claim_settings_file(Session& session);
 // Once the status log has its sink: the line for a claim that could not be guarded.
-void log_single_instance_problem(const SingleInstance& instance);
+void log_single_instance_problem(StatusLog& status, const SingleInstance& instance);
 
 // "torvane-instance-<hash of the settings file's absolute path>".
 std::string instance_name(const std::filesystem::path& settings_file);

@@ -40,8 +40,9 @@ void run_supervisor(Session& session, const BridgeRun& run);
 class BridgeThread {
 public:
     ~BridgeThread();
-    // Starts a thread named "PSX Bridge" (not detached: joined by the owner).
-    void start(std::function<void()> body);
+    // Starts a thread named "PSX Bridge" (not detached: joined by the owner); an exception
+    // out of body is logged to status.
+    void start(StatusLog& status, std::function<void()> body);
     bool started() const;
     bool alive() const;  // answers at once
     void join();
@@ -73,6 +74,6 @@ void select_device(SupervisedWindow& window, const DeviceChoice& choice, const B
 void prepare_program(Session& session, int argc, char** argv);
 // The start's lines that say where things are: "[CONFIG] settings file: {path}", and the
 // log file when one is written. Once the status log has its sink.
-void log_program_files(const SessionState& session, const std::filesystem::path& log_file);
+void log_program_files(SessionState& session, const std::filesystem::path& log_file);
 
 }  // namespace torvane

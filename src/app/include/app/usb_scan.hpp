@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/clock.hpp"
+#include "core/status_log.hpp"
 #include "core/thread_annotations.hpp"
 #include "panel/hid_device.hpp"
 
@@ -42,7 +43,8 @@ std::string panel_lock_name(const HidDeviceInfo& info);
 // at once, and the one finishing last is stored.
 class UsbScan {
 public:
-    UsbScan(HidBackend& backend, TimerClock& clock) : backend_(backend), clock_(clock) {}
+    UsbScan(HidBackend& backend, TimerClock& clock, StatusLog& status)
+        : backend_(backend), clock_(clock), status_(status) {}
     UsbScan(const UsbScan&) = delete;
     UsbScan& operator=(const UsbScan&) = delete;
 
@@ -59,6 +61,7 @@ private:
 
     HidBackend& backend_;
     TimerClock& clock_;
+    StatusLog& status_;  // a failed enumeration, at debug level
     Mutex scan_lock_;
     std::vector<ConnectedPanel> cached_panels_ GUARDED_BY(scan_lock_);
     std::uint64_t scan_number_ GUARDED_BY(scan_lock_) = 0;

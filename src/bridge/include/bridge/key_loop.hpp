@@ -29,7 +29,7 @@ public:
 class KeyLoop {
 public:
     // Derives the LSK set, the code table and the mapped set, logging the two "[MAP]" lines.
-    explicit KeyLoop(const KeyMap& map);
+    KeyLoop(const KeyMap& map, StatusLog& status);
 
     // One report read from the panel at time now (seconds on the run's clock). Reports
     // whose id is not 1 change nothing. Exceptions from the actions pass through.
@@ -50,6 +50,7 @@ private:
     void handle_rising(KeyPos pos, double now, KeyLoopActions& actions);
     void start_hold(int direction, double now, KeyLoopActions& actions);
 
+    StatusLog& status_;
     KeyMap names_;
     std::set<KeyPos> lsk_set_;
     std::map<KeyPos, int> codes_;

@@ -12,6 +12,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/status_log.hpp"
+
 namespace torvane {
 
 // A key's bit in the input report: byte index (byte 0 is the report id) and bit index
@@ -48,8 +50,9 @@ bool needs_release(int code);
 
 using KeyMap = std::map<KeyPos, std::string>;
 
-// Position -> trimmed key name for every entry of BUILTIN_MAP with a byte below BYTE_LIMIT.
-KeyMap load_map();
+// Position -> trimmed key name for every entry of BUILTIN_MAP with a byte below BYTE_LIMIT;
+// logs the count at debug level.
+KeyMap load_map(StatusLog& status);
 
 // Positions of mapped_bps whose byte lies within the report and below BYTE_LIMIT and whose
 // bit is set.

@@ -12,6 +12,7 @@
 #include "core/device_identity.hpp"
 #include "core/runtime_config.hpp"
 #include "core/settings.hpp"
+#include "core/status_log.hpp"
 #include "core/window_port.hpp"
 
 namespace torvane {
@@ -21,6 +22,8 @@ struct SessionState {
     SessionState(const SessionState&) = delete;
     SessionState& operator=(const SessionState&) = delete;
 
+    // STATUS: where the session's messages go. First, so that every other member may log.
+    StatusLog status;
     // RUNTIME_CONFIG: the active CDU, the backlight step, the colours and the ATC key mode.
     RuntimeConfig runtime_config;
     // PFP_PRODUCT_ID, PFP_DEST, PFP_DEVICE_LABEL, PFP_DEVICE_PATH and UNSAVED_DEVICE_CHOICE:

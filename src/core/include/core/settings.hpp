@@ -21,10 +21,10 @@ class SettingsStore;
 
 // Folder of the running executable.
 std::filesystem::path get_app_dir();
-// Chooses the store's file: "torvane.ini" in the program folder when it can be written,
+// Chooses the session's settings file: "torvane.ini" in the program folder when it can be written,
 // else in the per-user settings folder, copied there once from the program folder; on
 // macOS always in ~/Library/Application Support/Torvane.
-void configure_config_path(SettingsStore& settings);
+void configure_config_path(SessionState& session);
 // The file configure_config_path would choose, found without creating or copying anything.
 std::filesystem::path expected_config_path();
 

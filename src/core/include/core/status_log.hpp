@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 #pragma once
-// The one status log. Every message of the program goes through log, log_debug or
-// log_highlight; nothing else prints. Called from any thread. lock_ guards the sink, the
-// filter and the console, and is held while the sink or the console takes a message, so
-// the sink may take locks of its own (the log file's) but must not log.
+// A session's status log (STATUS). Every message of the session goes through its log,
+// log_debug or log_highlight; nothing else prints. Called from any thread. lock_ guards the
+// sink, the filter and the console, and is held while the sink or the console takes a
+// message, so the sink may take locks of its own (the log file's) but must not log.
 
 #include <atomic>
 #include <functional>
@@ -15,10 +15,6 @@
 
 namespace torvane {
 
-// Debug logging, tested at the moment of each log_debug call; switched by "--debug"
-// at start and by the window's menu.
-extern std::atomic<bool> DEBUG;
-
 class StatusLog {
 public:
     // Receives one message (possibly several lines) at a time; installed by the window
@@ -28,6 +24,11 @@ public:
     void log(std::string_view message) EXCLUDES(lock_);
     void log_debug(std::string_view message) EXCLUDES(lock_);
     void log_highlight(std::string_view message) EXCLUDES(lock_);
+
+    // DEBUG: debug logging, tested at the moment of each log_debug call; switched by
+    // "--debug" at start and by the window's menu.
+    bool debug() const { return debug_.load(); }
+    void set_debug(bool on) { debug_.store(on); }
 
     // The status header ("Torvane Bridge  v1.59" and the credit line) as one message,
     // then "Starting...".
@@ -45,12 +46,7 @@ private:
     Sink sink_ GUARDED_BY(lock_);
     std::function<bool()> drop_end_lines_ GUARDED_BY(lock_);
     std::ostream* console_ GUARDED_BY(lock_) = nullptr;
+    std::atomic<bool> debug_{false};
 };
-
-extern StatusLog STATUS;
-
-inline void log(std::string_view message) { STATUS.log(message); }
-inline void log_debug(std::string_view message) { STATUS.log_debug(message); }
-inline void log_highlight(std::string_view message) { STATUS.log_highlight(message); }
 
 }  // namespace torvane

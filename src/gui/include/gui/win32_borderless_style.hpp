@@ -8,6 +8,8 @@
 #include <optional>
 #include <string>
 
+#include "core/status_log.hpp"
+
 namespace torvane {
 
 using NativeHandle = std::intptr_t;
@@ -72,8 +74,9 @@ ClientSize physical_client_size(const ClientSize& client);
 // Strips the frame styles (keeping the taskbar button), makes the frame change take effect,
 // sizes the window to the client size when given, and sets the program's icons (stored in
 // icons when the system found any). Any failure ends the styling with the debug line
-// "[GUI] could not set Windows borderless style: {error}"; what was applied stays.
+// "[GUI] could not set Windows borderless style: {error}" in status; what was applied stays.
 void apply_win32_borderless_style(Win32WindowCalls& calls, NativeHandle window_id, std::optional<ClientSize> client,
-                                  bool mini_mode, const std::wstring& executable, std::optional<WindowIconHandles>& icons);
+                                  bool mini_mode, const std::wstring& executable,
+                                  std::optional<WindowIconHandles>& icons, StatusLog& status);
 
 }  // namespace torvane

@@ -8,6 +8,8 @@
 
 #include <QSize>
 
+#include "core/status_log.hpp"
+
 class QWidget;
 
 namespace torvane {
@@ -17,8 +19,8 @@ extern const std::string_view LOG_FONT_FAMILY;
 
 // Makes the window borderless for the given client size (both or none). Elsewhere than
 // Windows this is the frameless flag; Windows keeps a managed window and strips its frame
-// styles. Failures are logged at debug level, never raised.
-void apply_borderless_window_style(QWidget& window, std::optional<QSize> client, bool mini_mode);
+// styles. Failures are logged to status at debug level, never raised.
+void apply_borderless_window_style(QWidget& window, std::optional<QSize> client, bool mini_mode, StatusLog& status);
 
 // Windows only: the tool-window attribute; a failure is ignored. No-op elsewhere.
 void set_windows_toolwindow(QWidget& window, bool on);

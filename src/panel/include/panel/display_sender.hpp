@@ -71,11 +71,6 @@ public:
     void use_font_payload(std::string payload_base64);
 
     // --- Command stream ---
-    static TimeStamp _time_bytes();
-    // A zeroed command report with F0 and the next sequence number.
-    Report _new_message();
-    // One 64-byte report under the HID lock.
-    void _write_report(std::span<const std::uint8_t> report) EXCLUDES(hid_lock_);
     void send_display_commands(const std::vector<Bytes>& commands) EXCLUDES(frame_lock_, hid_lock_);
     void send_cdu_display_bytes(std::span<const std::uint8_t> byte_data) EXCLUDES(frame_lock_, hid_lock_);
 
@@ -84,29 +79,25 @@ public:
     std::vector<Bytes> clear_commands() const;
 
     // --- Frames ---
-    // Reads the CDU's default colour once for the frame.
-    Display _lines_to_display_cells(const std::vector<std::string>& lines,
-                                    const std::vector<std::string>* color_lines) const;
-    static void _put_colored_text(Display& display, int row, int col, std::string_view text,
-                                  std::string_view colors, bool small = false) {
-        put_colored_text(display, row, col, text, colors, small);
-    }
-    static void _put_centered_colored_text(Display& display, int row, std::string_view text,
-                                           std::string_view colors, bool small = false) {
-        put_centered_colored_text(display, row, text, colors, small);
-    }
     static Display welcome_display(std::string_view version);
 
 private:
+    // A zeroed command report with F0 and the next sequence number.
+    Report new_message();
+    // One report under the HID lock; IoError when the panel takes no byte of it.
+    void write_report(const Report& report) EXCLUDES(hid_lock_);
+    // The frame's cells, in the CDU's default colour as it is when the frame is made.
+    Display frame_cells(const std::vector<std::string>& lines, const std::vector<std::string>* color_lines) const;
     void pause(double seconds) const;
     FontCommands load_fonts() const;
 
     const RuntimeConfig& runtime_;
+    StatusLog& status_;
     std::shared_ptr<HidDevice> dev_;
     Mutex& hid_lock_;
     const DestId dest_;
     Mutex frame_lock_ ACQUIRED_BEFORE(hid_lock_);  // whole frames and command calls
-    std::atomic<std::uint8_t> counter_{0};    // advanced only under frame_lock_ (and by _new_message)
+    std::atomic<std::uint8_t> counter_{0};    // advanced only under frame_lock_, by new_message
     std::atomic<bool> started_{false};
     SleepFn sleep_;
     TimeSource time_source_;

@@ -90,13 +90,14 @@ public:
 
 private:
     // The count of bytes the panel reports, or -1 when the write failed with an I/O error.
-    int _write_light_control_message(int light_type, int value) REQUIRES(lock_) EXCLUDES(hid_lock_);
-    void _set_screen_brightness_step_unlocked(int step, bool force = false) REQUIRES(lock_);
-    void _set_led_unlocked(std::string_view upper_name, int light_type, bool on, bool force = false)
+    int write_light_control_message(int light_type, int value) REQUIRES(lock_) EXCLUDES(hid_lock_);
+    void set_screen_brightness_step_unlocked(int step, bool force = false) REQUIRES(lock_);
+    void set_led_unlocked(std::string_view upper_name, int light_type, bool on, bool force = false)
         REQUIRES(lock_);
-    void _all_leds_off_unlocked() REQUIRES(lock_);
+    void all_leds_off_unlocked() REQUIRES(lock_);
 
     RuntimeConfig& runtime_;
+    StatusLog& status_;
     std::shared_ptr<HidDevice> dev_;
     Mutex own_hid_lock_;
     Mutex& hid_lock_;

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/status_log.hpp"
 #include "core/thread_annotations.hpp"
 
 namespace torvane {
@@ -28,7 +29,7 @@ public:
     //   "[HID] no permission to open the CDU ({path}): {hint}"
     // and then only at debug level while it keeps failing the same way; any other failure
     // is the line "[HID] could not open the CDU: {Kind: message}".
-    void log_open_failure(const std::string& path, const std::exception& error) EXCLUDES(lock_);
+    void log_open_failure(StatusLog& status, const std::string& path, const std::exception& error) EXCLUDES(lock_);
     // A successful open: a later permission failure is reported in full again.
     void note_opened() EXCLUDES(lock_);
 

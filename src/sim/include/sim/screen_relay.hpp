@@ -29,6 +29,7 @@
 #include "core/cdu_config.hpp"
 #include "core/event.hpp"
 #include "core/runtime_config.hpp"
+#include "core/status_log.hpp"
 #include "core/thread_annotations.hpp"
 #include "panel/panel_outputs.hpp"
 #include "sim/step_hook.hpp"
@@ -60,11 +61,11 @@ public:
 class ScreenRelay {
 public:
     // display may be null (frames are then composed and dropped). runtime: the active CDU
-    // whose rows are relayed and the screen's colour. The configuration, the service, the
-    // clock, the stop flag and the state source must outlive the relay; the owner stops the
-    // timer service before the relay goes away.
-    ScreenRelay(const RuntimeConfig& runtime, ScreenOutput* display, TimerService& timers, TimerClock& clock,
-                const Event& stop_evt, ScreenStateSource& state);
+    // whose rows are relayed and the screen's colour; status: where failed frames are told.
+    // The configuration, the log, the service, the clock, the stop flag and the state source must outlive the relay;
+    // the owner stops the timer service before the relay goes away.
+    ScreenRelay(const RuntimeConfig& runtime, StatusLog& status, ScreenOutput* display, TimerService& timers,
+                TimerClock& clock, const Event& stop_evt, ScreenStateSource& state);
     ScreenRelay(const ScreenRelay&) = delete;
     ScreenRelay& operator=(const ScreenRelay&) = delete;
 
@@ -121,6 +122,7 @@ private:
     const Event& stop_evt_;
     ScreenStateSource& state_;
     const RuntimeConfig& runtime_;
+    StatusLog& status_;
     StepHook step_hook_;
     std::stop_token run_stop_;
 

@@ -19,6 +19,7 @@
 
 #include "core/thread_annotations.hpp"
 #include "core/clock.hpp"
+#include "core/status_log.hpp"
 
 namespace torvane {
 
@@ -26,8 +27,9 @@ class TimerService {
 public:
     using TimerId = std::uint64_t;
 
-    // Starts the thread, named thread_name. The clock must outlive the service.
-    explicit TimerService(std::string thread_name, TimerClock& clock = steady_timer_clock());
+    // Starts the thread, named thread_name. A callback that throws is logged to status. The
+    // log and the clock must outlive the service.
+    TimerService(std::string thread_name, StatusLog& status, TimerClock& clock = steady_timer_clock());
     ~TimerService();  // stops
     TimerService(const TimerService&) = delete;
     TimerService& operator=(const TimerService&) = delete;
@@ -56,6 +58,7 @@ private:
     void run() EXCLUDES(m_);
     bool idle() const REQUIRES(m_);
 
+    StatusLog& status_;
     TimerClock& clock_;
     std::uint64_t subscription_ = 0;
     mutable Mutex m_;

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/status_log.hpp"
+
 namespace torvane {
 
 // The per-user settings folder of this system: ~/Library/Application Support/Torvane on
@@ -68,7 +70,7 @@ std::string_view settings_environment_help();
 // program folder is copied there once with its timestamps (a failed copy is ignored). A
 // user folder that cannot be created is logged and the program folder's file is used.
 std::filesystem::path choose_config_file(
-    const std::filesystem::path& app_dir, const std::optional<std::filesystem::path>& user_folder,
+    StatusLog& status, const std::filesystem::path& app_dir, const std::optional<std::filesystem::path>& user_folder,
     SettingsPlacement placement,
     const std::function<bool(const std::filesystem::path&)>& can_write = folder_is_writable);
 
