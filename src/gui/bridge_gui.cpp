@@ -97,11 +97,11 @@ BridgeGui::BridgeGui(Session& session, BridgeRun bridge_run, WindowPlatform plat
 
     if (platform_.hide_window_around_restyle) {
         root_->hide();
-        apply_borderless_window_style(*root_, QSize(FULL_WIDTH, FULL_HEIGHT), false, session_.status);
+        style_borderless(*root_, QSize(FULL_WIDTH, FULL_HEIGHT), false);
         apply_geometry(state_.full_geometry);
     } else {
         apply_geometry(state_.full_geometry);
-        apply_borderless_window_style(*root_, QSize(FULL_WIDTH, FULL_HEIGHT), false, session_.status);
+        style_borderless(*root_, QSize(FULL_WIDTH, FULL_HEIGHT), false);
     }
 
     panel_list_watch_ = std::make_unique<PanelListWatch>(
@@ -319,6 +319,10 @@ void BridgeGui::save_window_positions() {
 }
 
 // "WxH" or "WxH+X+Y"; anything else leaves the window as it is.
+void BridgeGui::style_borderless(QWidget& window, QSize client, bool mini_mode) {
+    apply_borderless_window_style(window, client, mini_mode, session_.status, window_icons_);
+}
+
 void BridgeGui::apply_geometry(std::string_view geometry) {
     try {
         const Geometry g = split_geometry(geometry);
@@ -354,7 +358,7 @@ void BridgeGui::toggle_mini_mode() {
             w.setMinimumSize(1, 1);
             w.setMaximumSize(10000, 10000);
         }
-        apply_borderless_window_style(w, QSize(MINI_WIDTH, MINI_HEIGHT), true, session_.status);
+        style_borderless(w, QSize(MINI_WIDTH, MINI_HEIGHT), true);
         set_windows_toolwindow(w, false);
         platform_.set_always_on_top(w, true);
         w.resize(MINI_WIDTH, MINI_HEIGHT);
@@ -365,7 +369,7 @@ void BridgeGui::toggle_mini_mode() {
         w.raise();
         QTimer::singleShot(0, root_.get(), [this] {
             if (destroyed_ || !state_.mini_mode) return;
-            apply_borderless_window_style(*root_, QSize(MINI_WIDTH, MINI_HEIGHT), true, session_.status);
+            style_borderless(*root_, QSize(MINI_WIDTH, MINI_HEIGHT), true);
             if (platform_.on_top_again_when_idle) platform_.set_always_on_top(*root_, true);
         });
     } else {
@@ -373,7 +377,7 @@ void BridgeGui::toggle_mini_mode() {
         w.hide();
         state_.mini_mode = false;
         platform_.set_always_on_top(w, false);
-        apply_borderless_window_style(w, QSize(FULL_WIDTH, FULL_HEIGHT), false, session_.status);
+        style_borderless(w, QSize(FULL_WIDTH, FULL_HEIGHT), false);
         set_windows_toolwindow(w, false);
         w.setMinimumSize(FULL_WIDTH, FULL_HEIGHT);
         w.setMaximumSize(10000, 10000);
@@ -381,8 +385,7 @@ void BridgeGui::toggle_mini_mode() {
         w.show();
         w.raise();
         QTimer::singleShot(0, root_.get(), [this] {
-            if (!state_.mini_mode)
-                apply_borderless_window_style(*root_, QSize(FULL_WIDTH, FULL_HEIGHT), false, session_.status);
+            if (!state_.mini_mode) style_borderless(*root_, QSize(FULL_WIDTH, FULL_HEIGHT), false);
         });
         w.activateWindow();
     }

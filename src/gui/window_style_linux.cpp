@@ -11,7 +11,8 @@ const std::string_view LOG_FONT_FAMILY = "Consolas";
 
 WindowPlatform this_window_platform() { return linux_window_platform(); }
 
-void apply_borderless_window_style(QWidget& window, std::optional<QSize>, bool, StatusLog&) {
+void apply_borderless_window_style(QWidget& window, std::optional<QSize>, bool, StatusLog&,
+                                   std::optional<WindowIconHandles>&) {
     if (window.windowFlags().testFlag(Qt::FramelessWindowHint)) return;
     const bool visible = window.isVisible();
     window.setWindowFlag(Qt::FramelessWindowHint, true);  // hides a visible window

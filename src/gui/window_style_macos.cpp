@@ -14,7 +14,8 @@ WindowPlatform this_window_platform() {
     return macos_window_platform(!QCoreApplication::testAttribute(Qt::AA_MacDontSwapCtrlAndMeta));
 }
 
-void apply_borderless_window_style(QWidget& window, std::optional<QSize>, bool, StatusLog&) {
+void apply_borderless_window_style(QWidget& window, std::optional<QSize>, bool, StatusLog&,
+                                   std::optional<WindowIconHandles>&) {
     if (window.windowFlags().testFlag(Qt::FramelessWindowHint)) return;
     const bool visible = window.isVisible();
     window.setWindowFlag(Qt::FramelessWindowHint, true);

@@ -19,14 +19,8 @@ const std::string_view LOG_FONT_FAMILY = "Consolas";
 
 WindowPlatform this_window_platform() { return windows_window_platform(); }
 
-namespace {
-
-// Kept for the window's lifetime: the taskbar shows these icons.
-std::optional<WindowIconHandles> g_window_icons;
-
-}  // namespace
-
-void apply_borderless_window_style(QWidget& window, std::optional<QSize> client, bool mini_mode, StatusLog& status) {
+void apply_borderless_window_style(QWidget& window, std::optional<QSize> client, bool mini_mode, StatusLog& status,
+                                   std::optional<WindowIconHandles>& icons) {
     if (window.windowFlags().testFlag(Qt::FramelessWindowHint)) {
         const bool visible = window.isVisible();
         window.setWindowFlag(Qt::FramelessWindowHint, false);
@@ -37,7 +31,7 @@ void apply_borderless_window_style(QWidget& window, std::optional<QSize> client,
     std::optional<ClientSize> size;
     // The ratio of the screen the native window is on, known once it exists.
     if (client) size = ClientSize{client->width(), client->height(), window.devicePixelRatio()};
-    apply_win32_borderless_style(calls, id, size, mini_mode, current_executable_path(), g_window_icons, status);
+    apply_win32_borderless_style(calls, id, size, mini_mode, current_executable_path(), icons, status);
 }
 
 void set_windows_toolwindow(QWidget& window, bool on) {

@@ -36,6 +36,7 @@
 #include "gui/address_editor.hpp"
 #include "gui/canvas_items.hpp"
 #include "gui/log_wrap.hpp"
+#include "gui/win32_borderless_style.hpp"
 #include "gui/window_platform.hpp"
 
 namespace torvane {
@@ -181,6 +182,9 @@ private:
     void append_log(std::string_view message);
     void destroy_window();
     void apply_geometry(std::string_view geometry);
+    // The borderless style for a client of this size, on the window or the widget about to
+    // become it.
+    void style_borderless(QWidget& window, QSize client, bool mini_mode);
     bool bridge_thread_ended() const;
     std::shared_ptr<CduLink> psx_sender() const;
 
@@ -242,6 +246,7 @@ private:
     BridgeThread bridge_thread_;
     bool destroyed_ = false;
     WindowPlatform platform_;
+    std::optional<WindowIconHandles> window_icons_;  // Windows: the taskbar button's icons
     // The link last told to show the about overlay while the box is open.
     std::weak_ptr<CduLink> about_overlay_link_;
     std::filesystem::path log_file_;
