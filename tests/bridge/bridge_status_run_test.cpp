@@ -1,40 +1,12 @@
 // SPDX-License-Identifier: MIT
 // What a bridge run tells the window: the panel it opened, and the simulator link's state
 // with the address from the settings file.
-#include <mutex>
-
 #include "bridge_fixture.hpp"
 #include "eventually.hpp"
-#include "core/window_port.hpp"
+#include "recording_window.hpp"
 
 namespace torvane::testing {
 namespace {
-
-class RecordingWindow : public WindowPort {
-public:
-    void set_psx_sender(std::shared_ptr<CduLink>) override {}
-    void panel_status_changed(const PanelStatus& s) override {
-        std::lock_guard lk(m_);
-        panels_.push_back(s);
-    }
-    void link_status_changed(const LinkStatus& s) override {
-        std::lock_guard lk(m_);
-        links_.push_back(s);
-    }
-    std::vector<PanelStatus> panels() {
-        std::lock_guard lk(m_);
-        return panels_;
-    }
-    std::vector<LinkStatus> links() {
-        std::lock_guard lk(m_);
-        return links_;
-    }
-
-private:
-    std::mutex m_;
-    std::vector<PanelStatus> panels_;
-    std::vector<LinkStatus> links_;
-};
 
 class BridgeStatusRunTest : public BridgeFixture {
 protected:

@@ -9,6 +9,8 @@
 #include <array>
 
 #include "bridge_fixture.hpp"
+#include "eventually.hpp"
+#include "recording_window.hpp"
 
 namespace torvane::testing {
 namespace {
@@ -23,6 +25,19 @@ protected:
     void SetUp() override {
         BridgeFixture::SetUp();
         use_manual_clock();
+        session.window.store(&window);
+    }
+    void TearDown() override {
+        BridgeFixture::TearDown();
+        session.window.store(nullptr);
+    }
+
+    // The link has taken the connection as up: its wait for the waiting screen is over.
+    bool link_connected() {
+        return eventually([&] {
+            const auto links = window.links();
+            return !links.empty() && links.back().state == LinkState::Connected;
+        });
     }
 
     static std::string padded(std::string s) {
@@ -80,6 +95,8 @@ protected:
         EXPECT_EQ(d.stats().frames, frames) << "a frame was sent";
         EXPECT_TRUE(shows_page(d, title)) << row_text(d.display(), 0);
     }
+
+    RecordingWindow window;
 };
 
 TEST_F(WaitingScreenTest, ALossOfThreeSecondsShowsTheWaitingScreenAndTheReconnectBringsThePageBack) {
@@ -118,6 +135,9 @@ TEST_F(WaitingScreenTest, ADropShorterThanThreeSecondsChangesNothingOnThePanel) 
     server.listen_again();
     ASSERT_TRUE(reconnects(2)) << "no reconnect";
     ASSERT_TRUE(server.wait_for_lines(2, 5s)) << "no client name on the new connection";
+    // The name goes out before the link marks the connection up; time moved in between
+    // would still count as time away.
+    ASSERT_TRUE(link_connected());
     panel_unchanged_for(5.0, "IDENT");
 }
 
