@@ -8,6 +8,7 @@
 #include <chrono>
 #include <filesystem>
 #include <memory>
+#include <random>
 #include <string>
 #include <thread>
 
@@ -31,10 +32,12 @@ inline double seconds_between(std::chrono::steady_clock::time_point a, std::chro
 class SimLinkTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir_ = std::filesystem::temp_directory_path() /
-               ("torvane_sim_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
-                std::to_string(reinterpret_cast<std::uintptr_t>(this)));
-        std::filesystem::create_directories(dir_);
+        // A folder no other test process uses: ctest runs tests side by side, each in a process
+        // of its own, where the fixture may well sit at the same address.
+        std::random_device random;
+        do {
+            dir_ = std::filesystem::temp_directory_path() / ("torvane_sim_" + std::to_string(random()));
+        } while (!std::filesystem::create_directories(dir_));
         session.settings.set_file(dir_ / "torvane.ini");
     }
     void TearDown() override {
