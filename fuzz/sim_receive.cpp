@@ -20,6 +20,7 @@
 #include "core/settings.hpp"
 #include "core/status_log.hpp"
 #include "fuzz_check.hpp"
+#include "link_seam.hpp"
 #include "panel/panel_outputs.hpp"
 #include "scratch_folder.hpp"
 #include "sim/line_buffer.hpp"
@@ -90,15 +91,26 @@ public:
     std::vector<std::int64_t> words;
 };
 
-// The link with its receive steps opened; never started, and stopped at once so that no
-// debounce timer runs: the fuzzer's thread stands in for the receive thread.
-class Receiver : public torvane::PsxSender {
+// The seam is built before the link that attaches to it.
+struct SeamHolder {
+    torvane::LinkSeam seam;
+};
+
+// A link driven through its seam; never started, and stopped at once so that no debounce
+// timer runs: the fuzzer's thread stands in for the receive thread.
+class Receiver : private SeamHolder, public torvane::PsxSender {
 public:
-    Receiver(torvane::SessionState& session, Lights* lights) : PsxSender(session, "127.0.0.1", 1, nullptr, lights) {
+    Receiver(torvane::SessionState& session, Lights* lights)
+        : PsxSender(session, "127.0.0.1", 1, nullptr, lights, 0.03, torvane::steady_timer_clock(), &seam) {
         stop();
     }
     // What the receive thread does with each chunk it reads.
-    void receive(std::string_view bytes) { _handle_psx_text(decoder_.decode(bytes)); }
+    void receive(std::string_view bytes) { seam.receive(decoder_.decode(bytes)); }
+
+    std::string fmc_line(int qs) const { return seam.fmc_line(qs); }
+    std::string fmc_color_line(int qs) const { return seam.fmc_color_line(qs); }
+    std::int64_t cdu_blank_value(char cdu) const { return seam.cdu_blank_value(cdu); }
+    std::optional<std::int64_t> qi248_state() const { return seam.qi248_state(); }
 
 private:
     torvane::Utf8Decoder decoder_;
