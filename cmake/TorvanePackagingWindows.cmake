@@ -22,12 +22,14 @@ set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
 set(CPACK_STRIP_FILES OFF)
 
 find_program(TORVANE_MAKENSIS makensis)
-if(TORVANE_MAKENSIS)
-  set(_setup ${CMAKE_BINARY_DIR}/torvane-${PROJECT_VERSION}-setup.exe)
-  add_custom_command(OUTPUT ${_setup}
-    COMMAND ${TORVANE_MAKENSIS} -V2 -DVERSION=${PROJECT_VERSION} -DAPP_DIR=${TORVANE_WINDOWS_APP_DIR}
-            -DICON=${TORVANE_ICO} -DOUT=${_setup} ${PROJECT_SOURCE_DIR}/packaging/windows/torvane.nsi
-    DEPENDS torvane_windows_app ${PROJECT_SOURCE_DIR}/packaging/windows/torvane.nsi
-    COMMENT "Making the installer torvane-${PROJECT_VERSION}-setup.exe")
-  add_custom_target(torvane_installer DEPENDS ${_setup})
+if(NOT TORVANE_MAKENSIS)
+  message(FATAL_ERROR "makensis not found: it makes the installer. Install Debian's nsis "
+                      "(bash scripts/setup.sh --windows installs it)")
 endif()
+set(_setup ${CMAKE_BINARY_DIR}/torvane-${PROJECT_VERSION}-setup.exe)
+add_custom_command(OUTPUT ${_setup}
+  COMMAND ${TORVANE_MAKENSIS} -V2 -DVERSION=${PROJECT_VERSION} -DAPP_DIR=${TORVANE_WINDOWS_APP_DIR}
+          -DICON=${TORVANE_ICO} -DOUT=${_setup} ${PROJECT_SOURCE_DIR}/packaging/windows/torvane.nsi
+  DEPENDS torvane_windows_app ${PROJECT_SOURCE_DIR}/packaging/windows/torvane.nsi
+  COMMENT "Making the installer torvane-${PROJECT_VERSION}-setup.exe")
+add_custom_target(torvane_installer DEPENDS ${_setup})

@@ -29,6 +29,8 @@ set(ENV{PKG_CONFIG_LIBDIR} "/usr/${_triple}/lib/pkgconfig")
 set(ENV{PKG_CONFIG_PATH} "")
 
 find_program(TORVANE_WINE NAMES wine wine64)
-if(TORVANE_WINE)
-  set(CMAKE_CROSSCOMPILING_EMULATOR ${TORVANE_WINE})
+if(NOT TORVANE_WINE)
+  message(FATAL_ERROR "wine not found: the test suites run under it. Install Debian's wine and "
+                      "wine64 (bash scripts/setup.sh --windows installs them)")
 endif()
+set(CMAKE_CROSSCOMPILING_EMULATOR ${TORVANE_WINE})

@@ -8,23 +8,27 @@ set -euo pipefail
 
 PACKAGES=(
   cmake ninja-build g++ pkg-config
-  qt6-base-dev libgl-dev
+  qt6-base-dev libgl-dev librsvg2-bin
   libhidapi-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  libfreetype-dev fonts-dejavu-core
+  libfreetype-dev zlib1g-dev fonts-dejavu-core
   xvfb xauth x11-utils iproute2
   dpkg-dev lintian appstream devscripts
 )
+# Every program and package the CMake files look for comes from one of these lists (or from
+# setup-fuzz.sh for the fuzz build): scripts/setup_check.sh holds the two together.
+# librsvg2-bin: rsvg-convert draws the program's icon from its SVG for the window.
 # dpkg-dev: dpkg-shlibdeps for the .deb's dependencies, dpkg-source for hidapi's sources.
 # lintian, appstream (appstreamcli) and devscripts (hardening-check): the package test's
 # checks of the .deb, its metainfo file and the program's hardening.
 # For Windows: MinGW-w64 with POSIX threads, GoogleTest's sources to build for it, and
-# Wine to run the test suites; for the whole program also the icon's tools (the SVG drawn
-# at each size, packed into an .ico), the installer's compiler, and a window grab.
+# Wine to run the test suites; for the whole program also the icon's packer (the SVG drawn
+# at each size by the base set's rsvg-convert, packed into an .ico), the installer's
+# compiler, and a window grab.
 WINDOWS_PACKAGES=(
   g++-mingw-w64-x86-64-posix googletest
   wine wine64
-  librsvg2-bin icoutils nsis x11-apps x11-utils xdotool netpbm
+  icoutils nsis x11-apps x11-utils xdotool netpbm
 )
 
 for arg in "$@"; do

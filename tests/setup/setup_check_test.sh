@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+# scripts/setup_check.sh against small trees: each look-up that no set-up script installs
+# fails the check and is named with its file and line; the checkout itself passes.
+set -euo pipefail
+check=$1
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failures=0
+
+expect() {  # expect pass|fail "what the output must hold" CMAKE-TEXT
+  local want=$1 says=$2 text=$3 out rc
+  rm -rf "$work/tree" && mkdir -p "$work/tree/sub"
+  printf '%s\n' "$text" >"$work/tree/sub/CMakeLists.txt"
+  rc=0
+  out=$(bash "$check" "$work/tree" 2>&1) || rc=$?
+  if { [ "$want" = pass ] && [ $rc -ne 0 ]; } || { [ "$want" = fail ] && [ $rc -eq 0 ]; } ||
+     [[ "$out" != *"$says"* ]]; then
+    echo "FAILED: expected $want with \"$says\" for: $text"
+    echo "  got (exit $rc): $out"
+    failures=$((failures + 1))
+  fi
+}
+
+expect fail "sub/CMakeLists.txt:2: CMake looks for program 'frobnicate', which no set-up script is known to install" \
+  $'# a tool nobody installs\nfind_program(FROB frobnicate)'
+expect fail "looks for program 'frob2'" 'find_program(FROB NAMES rsvg-convert frob2 REQUIRED)'
+expect fail "looks for package 'Frobs'" 'find_package(Frobs QUIET)'
+expect fail "looks for module 'libfrob'" 'pkg_check_modules(FROB QUIET IMPORTED_TARGET libfrob)'
+expect fail "is a variable; name it literally" 'pkg_check_modules(FROB REQUIRED ${_module})'
+expect fail "write find_program(...) on one line" $'find_program(FROB\n  frobnicate)'
+expect pass "all 4 look-ups" $'find_program(R rsvg-convert REQUIRED)\nfind_package(Qt6 REQUIRED COMPONENTS Widgets)\npkg_check_modules(F QUIET IMPORTED_TARGET freetype2)\nfind_program(G gzip) # find_program(X commented-out)'
+
+rc=0
+out=$(bash "$check" 2>&1) || rc=$?
+if [ $rc -ne 0 ]; then
+  echo "FAILED: the checkout itself: $out"
+  failures=$((failures + 1))
+fi
+
+if ((failures)); then
+  echo "$failures case(s) failed"
+  exit 1
+fi
+echo "setup_check: every case as expected"
