@@ -1,11 +1,14 @@
 // SPDX-License-Identifier: MIT
 // The channel between two starts of one settings file: a Unix-domain socket in the lock
 // folder, which only the lock's holder binds (it removes a socket file an ended holder
-// left behind). One request is one line "front\n", answered by "ok\n".
+// left behind). One request is one line "front\n", answered by "ok\n". Both ends talk
+// only to a program of their own user: the socket file is private whatever the umask, and
+// each end asks the kernel who the other is, as a shared lock folder may let others in.
 
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -17,6 +20,7 @@
 
 #include "app/panel_lock.hpp"
 #include "app/single_instance.hpp"
+#include "peer_user.hpp"
 #include "core/errors.hpp"
 #include "core/platform/thread_name.hpp"
 
@@ -52,6 +56,11 @@ sockaddr_un socket_address(const fs::path& path) {
 }
 
 fs::path socket_path(const fs::path& folder, const std::string& name) { return folder / (name + ".sock"); }
+
+bool same_user(int fd) {
+    const std::optional<uid_t> peer = peer_user(fd);
+    return peer && *peer == ::geteuid();
+}
 
 // Waits for fd to be readable up to timeout_ms; false on time-out or error.
 bool readable(int fd, int timeout_ms) {
@@ -95,6 +104,10 @@ private:
             if (fds[1].revents) return;
             const int client = ::accept(listener_, nullptr, nullptr);
             if (client < 0) continue;
+            if (!same_user(client)) {
+                ::close(client);
+                continue;
+            }
             // A peer that connects and says nothing is not waited for long.
             char line[16] = {};
             if (readable(client, 1000) && ::read(client, line, sizeof line - 1) > 0 &&
@@ -123,7 +136,8 @@ std::unique_ptr<InstanceChannel> listen_for_instances(const fs::path& folder, co
     if (fd < 0) throw IoError("cannot make the instance socket: " + errno_text());
     std::error_code ec;
     fs::remove(path, ec);  // left by a holder that ended; the lock says it is ours now
-    if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 || ::listen(fd, 4) != 0) {
+    if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
+        ::chmod(path.c_str(), 0600) != 0 || ::listen(fd, 4) != 0) {
         const std::string why = errno_text();
         ::close(fd);
         throw IoError("cannot listen on '" + path.string() + "': " + why);
@@ -145,7 +159,7 @@ bool ask_running_instance(const fs::path& folder, const std::string& name, int t
         if (fd < 0) return false;
         if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) {
             bool answered = false;
-            if (::send(fd, REQUEST, sizeof REQUEST - 1, MSG_NOSIGNAL) == static_cast<ssize_t>(sizeof REQUEST - 1)) {
+            if (same_user(fd) && ::send(fd, REQUEST, sizeof REQUEST - 1, MSG_NOSIGNAL) == static_cast<ssize_t>(sizeof REQUEST - 1)) {
                 const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
                     deadline - std::chrono::steady_clock::now());
                 char line[8] = {};

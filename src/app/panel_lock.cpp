@@ -29,8 +29,9 @@ std::uint64_t fnv1a(std::string_view text) {
 fs::path panel_lock_folder(const std::optional<fs::path>& chosen) {
     if (chosen) return *chosen;
     if (const char* dir = std::getenv("TORVANE_LOCK_DIR"); dir && *dir) return fs::path(dir);
-    if (auto own = lock_file::user_folder()) return *own;
-    return lock_file::shared_folder();
+    fs::path folder = lock_file::system_folder();
+    lock_file::prepare_system_folder(folder);
+    return folder;
 }
 
 std::string name_hash(std::string_view name) {

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
-// flock on a file in the user's runtime folder, or in a world-writable one. The lock
-// belongs to the open file, so the kernel drops it when the process ends, however it ends;
-// a second open of the same file in this process is refused too. The file stays: removing it would let a program lock a
-// new file while another still holds the old one.
+// flock on a file in a folder of the user's alone. The lock belongs to the open file, so
+// the kernel drops it when the process ends, however it ends; a second open of the same
+// file in this process is refused too. The file stays: removing it would let a program lock
+// a new file while another still holds the old one.
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "app/panel_lock.hpp"
 #include "core/errors.hpp"
@@ -21,26 +22,62 @@ namespace torvane::lock_file {
 
 namespace fs = std::filesystem;
 
-std::optional<fs::path> user_folder() {
-    // The session's runtime folder belongs to the user alone (the system makes it 0700):
-    // nobody else can put a file where the locks go. One that is not so is not used.
-    const char* dir = std::getenv("XDG_RUNTIME_DIR");
-    if (!dir || dir[0] != '/') return std::nullopt;
+namespace {
+
+// A folder of this user that nobody else may write to: what the system makes a login
+// session's runtime folder.
+bool closed_to_others(const char* dir) {
     struct stat st{};
-    if (::stat(dir, &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid() || (st.st_mode & 077) != 0)
-        return std::nullopt;
-    return fs::path(dir) / "torvane";
+    return dir && dir[0] == '/' && ::stat(dir, &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() &&
+           (st.st_mode & 077) == 0;
 }
 
-fs::path shared_folder() {
-    // /run/lock is shared by all users (sticky, world-writable) where it exists; /tmp is
-    // the same everywhere else, including macOS, whose per-user TMPDIR would hide the
-    // programs of other users.
-    for (const char* dir : {"/run/lock", "/var/lock"}) {
+// A folder where every user may create files but none may remove another's: /run/lock
+// where it exists, else /tmp (also on macOS, where /tmp is /private/tmp).
+fs::path sticky_shared_folder() {
+    for (const char* dir : {"/run/lock", "/var/lock", "/tmp"}) {
         struct stat st{};
-        if (::stat(dir, &st) == 0 && S_ISDIR(st.st_mode) && ::access(dir, W_OK | X_OK) == 0) return dir;
+        if (::stat(dir, &st) == 0 && S_ISDIR(st.st_mode) && (st.st_mode & S_ISVTX) &&
+            ::access(dir, W_OK | X_OK) == 0)
+            return dir;
     }
     return "/tmp";
+}
+
+}  // namespace
+
+fs::path system_folder() {
+    // The login session's runtime folder, named or at its usual place: the same folder for
+    // the desktop's programs and for one started over ssh, by a service or through sudo -u.
+    if (const char* dir = std::getenv("XDG_RUNTIME_DIR"); closed_to_others(dir)) return fs::path(dir) / "torvane";
+    const std::string uid = std::to_string(::geteuid());
+    if (const std::string run = "/run/user/" + uid; closed_to_others(run.c_str())) return fs::path(run) / "torvane";
+    // No session: a folder of the user's own in a shared one, made and checked at each use.
+    return sticky_shared_folder() / ("torvane-" + uid);
+}
+
+void prepare_system_folder(const fs::path& folder) {
+    // mkdir never follows a link nor changes a folder that is there; what is there is then
+    // looked at without following a link, so a link, a file or another user's folder
+    // planted under the name is found out and refused, never used.
+    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
+        throw IoError("cannot create the lock folder '" + folder.string() + "': " + std::strerror(errno));
+    struct stat st{};
+    if (::lstat(folder.c_str(), &st) != 0)
+        throw IoError("cannot use the lock folder '" + folder.string() + "': " + std::strerror(errno));
+    if (!S_ISDIR(st.st_mode))
+        throw IoError("the lock folder '" + folder.string() + "' is not a folder (" +
+                      (S_ISLNK(st.st_mode) ? std::string("a symbolic link") : std::string("something else")) +
+                      " stands there)");
+    if (st.st_uid != ::geteuid())
+        throw IoError("the lock folder '" + folder.string() + "' belongs to another user (uid " +
+                      std::to_string(st.st_uid) + ")");
+    if ((st.st_mode & 077) != 0) {
+        char mode[8];
+        std::snprintf(mode, sizeof mode, "%03o", static_cast<unsigned>(st.st_mode & 0777));
+        throw IoError("the lock folder '" + folder.string() + "' is open to other users (mode " + mode +
+                      "); it must be 700");
+    }
 }
 
 namespace {
@@ -54,9 +91,10 @@ int open_lock_file(const fs::path& file) {
     for (int attempt = 0; attempt < 5; ++attempt) {
         int fd = ::open(file.c_str(), flags);
         if (fd >= 0 || errno != ENOENT) return fd;
-        fd = ::open(file.c_str(), flags | O_CREAT | O_EXCL, 0644);
+        // Private whatever the umask: a file another user can open is one they can hold.
+        fd = ::open(file.c_str(), flags | O_CREAT | O_EXCL, 0600);
         if (fd >= 0) {
-            ::fchmod(fd, 0644);  // readable by the programs of other users, whatever the umask
+            ::fchmod(fd, 0600);
             return fd;
         }
         if (errno != EEXIST) return fd;
@@ -102,6 +140,12 @@ std::optional<std::intptr_t> take(const fs::path& file) {
     if (!S_ISREG(st.st_mode)) {
         ::close(fd);
         throw not_a_regular_file_error(file, type_of(st.st_mode), PURPOSE);
+    }
+    // Another user's file would let that user hold the lock for as long as they like.
+    if (st.st_uid != ::geteuid()) {
+        ::close(fd);
+        throw IoError("the lock file '" + file.string() + "' belongs to another user (uid " +
+                      std::to_string(st.st_uid) + ")");
     }
     int rc;
     do {

@@ -17,9 +17,7 @@ namespace fs = std::filesystem;
 
 // Windows has no runtime folder of a session alone; the panel is open to every user
 // logged in, so their programs meet in one folder.
-std::optional<fs::path> user_folder() { return std::nullopt; }
-
-fs::path shared_folder() {
+fs::path system_folder() {
     // ProgramData is shared by all users, who may create files in folders made there.
     wchar_t buf[MAX_PATH];
     const DWORD n = GetEnvironmentVariableW(L"ProgramData", buf, MAX_PATH);
@@ -27,6 +25,12 @@ fs::path shared_folder() {
     std::error_code ec;
     const fs::path temp = fs::temp_directory_path(ec);
     return (ec ? fs::path(L"C:\\Windows\\Temp") : temp) / L"torvane-locks";
+}
+
+void prepare_system_folder(const fs::path& folder) {
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    if (ec) throw IoError("cannot create the lock folder '" + folder.string() + "': " + ec.message());
 }
 
 std::optional<std::intptr_t> take(const fs::path& file) {

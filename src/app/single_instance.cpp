@@ -25,6 +25,7 @@ std::unique_ptr<SingleInstance> SingleInstance::claim(const std::filesystem::pat
     try {
         instance->lock_ = PanelLock::try_take_file(lock_folder, instance->name_ + ".lock");
     } catch (const std::exception& e) {
+        instance->outcome_ = Outcome::Unchecked;
         instance->problem_ = describe(e);
         return instance;
     }
@@ -44,22 +45,36 @@ void SingleInstance::listen(std::function<void()> on_request) {
     }
 }
 
-std::unique_ptr<SingleInstance> claim_settings_file(Session& session) {
+SettingsFileClaim claim_settings_file(Session& session) {
     const std::filesystem::path settings = session.settings.file();
-    if (settings.empty()) return std::unique_ptr<SingleInstance>(new SingleInstance());
-    auto instance = SingleInstance::claim(session.lock_folder(), settings);
+    if (settings.empty()) return {std::unique_ptr<SingleInstance>(new SingleInstance()), 0};
+    // Without the check, a second program on the same file would undo this one's saves,
+    // and whoever blocks the check would choose which program runs: no start then.
+    const auto refuse = [&](const std::string& why) {
+        session.status.log("Torvane Bridge does not start: it cannot make sure that it runs only once with " +
+                           settings.string() + ": " + why);
+        return SettingsFileClaim{nullptr, 1};
+    };
+    std::filesystem::path folder;
+    try {
+        folder = session.lock_folder();
+    } catch (const std::exception& e) {
+        return refuse(describe(e));
+    }
+    auto instance = SingleInstance::claim(folder, settings);
     switch (instance->outcome()) {
-        case SingleInstance::Outcome::First: return instance;
+        case SingleInstance::Outcome::First: return {std::move(instance), 0};
         case SingleInstance::Outcome::AlreadyRunning:
             session.status.log("Torvane Bridge already runs with " + settings.string() +
                                "; its window is brought to the front");
-            return nullptr;
+            return {nullptr, 0};
         case SingleInstance::Outcome::NoAnswer:
             session.status.log("Torvane Bridge already runs with " + settings.string() +
                                " (it did not answer; it may still be starting)");
-            return nullptr;
+            return {nullptr, 1};
+        case SingleInstance::Outcome::Unchecked: return refuse(instance->problem());
     }
-    return nullptr;
+    return {nullptr, 1};
 }
 
 void log_single_instance_problem(StatusLog& status, const SingleInstance& instance) {

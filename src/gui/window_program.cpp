@@ -26,8 +26,9 @@ int run_window_program(Session& session, int argc, char** argv, BridgeRun bridge
                        const std::function<void(BridgeGui&)>& before_run) {
     prepare_program(session, argc, argv);
     // Before any window: a second start with the same settings file ends here.
-    const std::unique_ptr<SingleInstance> instance = claim_settings_file(session);
-    if (!instance) return 0;
+    SettingsFileClaim claim = claim_settings_file(session);
+    if (!claim.instance) return claim.exit_status;
+    SingleInstance* const instance = claim.instance.get();
     QApplication app(argc, argv);
     QApplication::setWindowIcon(program_icon());
     // The window decides when the program ends: once the bridge thread has ended.

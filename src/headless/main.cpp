@@ -34,8 +34,9 @@ int main(int argc, char** argv) {
     }
     Session session;
     prepare_program(session, argc, argv);
-    const std::unique_ptr<SingleInstance> instance = claim_settings_file(session);
-    if (!instance) return 0;
+    SettingsFileClaim claim = claim_settings_file(session);
+    if (!claim.instance) return claim.exit_status;
+    SingleInstance* const instance = claim.instance.get();
 
     LogFileEcho echo = with_log_file_echo([](const std::string& message) { std::cout << message << std::endl; },
                                           session.settings.file());

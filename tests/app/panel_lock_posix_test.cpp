@@ -24,6 +24,8 @@
 
 #include "app/panel_lock.hpp"
 #include "core/errors.hpp"
+#include "scoped_env.hpp"
+#include "test_files.hpp"
 
 namespace torvane::testing {
 namespace {
@@ -120,9 +122,9 @@ TEST_F(PanelLockTest, AKilledHolderLeavesThePanelFree) {
     EXPECT_NE(PanelLock::try_take(folder(), "serial:4098:BB37:A1"), nullptr) << "the system drops a killed program's lock";
 }
 
-TEST_F(PanelLockTest, ALockFileOfAnotherUserIsOpenedWithoutWriteAccess) {
-    // A file left by another user's program is readable but not writable here; flock
-    // needs no more than reading.
+TEST_F(PanelLockTest, AReadOnlyLockFileIsOpenedWithoutWriteAccess) {
+    // flock needs no more than reading: a file of the user's that lost its write bit still
+    // serves.
     fs::create_directories(dir_ / "locks");
     const fs::path file = dir_ / "locks" / panel_lock_file_name("path:/dev/hidraw9");
     { std::ofstream(file.string()).put('\n'); }
@@ -237,48 +239,63 @@ TEST(PanelLockFileName, StableFixedLengthAndDistinctPerName) {
     EXPECT_EQ(names.size(), 5u);
 }
 
-// Sets or removes an environment variable for one test, and puts it back after.
-class ScopedEnv {
+// Where the system's folder is when no runtime folder serves: the login session's usual
+// one, else a folder of the user's own in a shared sticky folder.
+bool is_users_fallback(const fs::path& folder) {
+    const std::string uid = std::to_string(::geteuid());
+    if (folder == fs::path("/run/user/" + uid) / "torvane") return true;
+    for (const char* shared : {"/run/lock", "/var/lock", "/tmp"})
+        if (folder == fs::path(shared) / ("torvane-" + uid)) return true;
+    return false;
+}
+
+// A folder of this user alone: what every lock and the instance socket rely on.
+::testing::AssertionResult private_folder(const fs::path& folder) {
+    struct stat st{};
+    if (::lstat(folder.c_str(), &st) != 0) return ::testing::AssertionFailure() << folder << " is missing";
+    if (!S_ISDIR(st.st_mode)) return ::testing::AssertionFailure() << folder << " is not a folder";
+    if (st.st_uid != ::geteuid()) return ::testing::AssertionFailure() << folder << " is of uid " << st.st_uid;
+    if ((st.st_mode & 0777) != 0700)
+        return ::testing::AssertionFailure() << folder << " has mode " << std::oct << (st.st_mode & 0777);
+    return ::testing::AssertionSuccess();
+}
+
+// Sets the process's umask for one test and puts it back.
+class ScopedUmask {
 public:
-    ScopedEnv(const char* name, std::optional<std::string> value) : name_(name) {
-        if (const char* old = std::getenv(name)) old_ = old;
-        set(value);
-    }
-    ~ScopedEnv() { set(old_); }
-    void set(const std::optional<std::string>& value) {
-        if (value)
-            ::setenv(name_, value->c_str(), 1);
-        else
-            ::unsetenv(name_);
-    }
+    explicit ScopedUmask(mode_t mask) : old_(::umask(mask)) {}
+    ~ScopedUmask() { ::umask(old_); }
 
 private:
-    const char* name_;
-    std::optional<std::string> old_;
+    mode_t old_;
 };
 
-bool is_shared(const fs::path& folder) { return folder == "/run/lock" || folder == "/var/lock" || folder == "/tmp"; }
-
-TEST(PanelLockFolder, TheTestsThenTheEnvironmentsThenTheUsersOwnElseTheSharedOne) {
+TEST(PanelLockFolder, TheTestsThenTheEnvironmentsThenTheUsersOwnFolder) {
     ScopedEnv runtime("XDG_RUNTIME_DIR", std::nullopt);
     ScopedEnv chosen("TORVANE_LOCK_DIR", "/some/where");
     EXPECT_EQ(panel_lock_folder(), fs::path("/some/where"));
     EXPECT_EQ(panel_lock_folder(fs::path("/tests/own")), fs::path("/tests/own"));
-    chosen.set(std::nullopt);
-    EXPECT_TRUE(is_shared(panel_lock_folder())) << panel_lock_folder();
+    chosen.put(std::nullopt);
+    // Without a runtime folder (sudo, a service, ssh without a session) the locks still go
+    // to a folder nobody else can write to, never straight into a world-writable one.
+    ScopedUmask open_umask(0);
+    const fs::path fallback = panel_lock_folder();
+    EXPECT_TRUE(is_users_fallback(fallback)) << fallback;
+    EXPECT_TRUE(private_folder(fallback));
 
     const fs::path own = fs::temp_directory_path() / ("torvane_runtime_" + std::to_string(std::random_device{}()));
     fs::create_directory(own);
     ::chmod(own.c_str(), 0700);
-    runtime.set(own.string());
+    runtime.put(own.string());
     EXPECT_EQ(panel_lock_folder(), own / "torvane");
-    chosen.set("/some/where");
+    EXPECT_TRUE(private_folder(own / "torvane")) << "made private whatever the umask";
+    chosen.put("/some/where");
     EXPECT_EQ(panel_lock_folder(), fs::path("/some/where")) << "the chosen folder still comes first";
     fs::remove_all(own);
 }
 
 // Only a folder nobody else can write to keeps other users from planting files; any doubt
-// about the runtime folder and the shared one is used, as where there is none.
+// about the runtime folder and the user's fallback folder is used, as where there is none.
 TEST(PanelLockFolder, ARuntimeFolderThatIsNotTheUsersAloneIsNotUsed) {
     ScopedEnv chosen("TORVANE_LOCK_DIR", std::nullopt);
     ScopedEnv runtime("XDG_RUNTIME_DIR", std::nullopt);
@@ -299,12 +316,85 @@ TEST(PanelLockFolder, ARuntimeFolderThatIsNotTheUsersAloneIsNotUsed) {
         refused.push_back((base / "others").string());
     }
     for (const std::string& dir : refused) {
-        runtime.set(dir);
-        EXPECT_TRUE(is_shared(panel_lock_folder())) << dir << " gave " << panel_lock_folder();
+        runtime.put(dir);
+        EXPECT_TRUE(is_users_fallback(panel_lock_folder())) << dir << " gave " << panel_lock_folder();
     }
-    runtime.set((base / "private").string());
+    runtime.put((base / "private").string());
     EXPECT_EQ(panel_lock_folder(), base / "private" / "torvane");
     fs::remove_all(base);
+}
+
+// What another local user, or a mishap, may leave where the user's own lock folder goes:
+// each is refused by name, never used (another user's folder or one open to others would
+// let them hold or take every lock).
+TEST(PanelLockFolder, TheUsersFolderIsMadePrivateAndAnythingElseInItsPlaceIsRefusedByName) {
+    const TempFolder base("torvane_lockdir_");
+    {
+        ScopedUmask open_umask(0);
+        lock_file::prepare_system_folder(base.path() / "fresh");
+        EXPECT_TRUE(private_folder(base.path() / "fresh"));
+        lock_file::prepare_system_folder(base.path() / "fresh");  // there already: fine
+    }
+    fs::create_directory(base.path() / "elsewhere");
+    ::chmod((base.path() / "elsewhere").c_str(), 0700);
+    fs::create_directory_symlink(base.path() / "elsewhere", base.path() / "link");
+    { std::ofstream((base.path() / "file").string()).put('x'); }
+    fs::create_directory(base.path() / "open");
+    ::chmod((base.path() / "open").c_str(), 0777);
+    fs::create_directory(base.path() / "group");
+    ::chmod((base.path() / "group").c_str(), 0770);
+    struct Case {
+        const char* name;
+        std::string says;
+    };
+    std::vector<Case> cases = {
+        {"link", "is not a folder (a symbolic link stands there)"},
+        {"file", "is not a folder (something else stands there)"},
+        {"open", "is open to other users (mode 777); it must be 700"},
+        {"group", "is open to other users (mode 770); it must be 700"},
+    };
+    if (::geteuid() == 0) {
+        fs::create_directory(base.path() / "others");
+        ::chmod((base.path() / "others").c_str(), 0700);
+        ASSERT_EQ(::chown((base.path() / "others").c_str(), 65534, 65534), 0);
+        cases.push_back({"others", "belongs to another user (uid 65534)"});
+    }
+    for (const Case& c : cases) {
+        const fs::path folder = base.path() / c.name;
+        try {
+            lock_file::prepare_system_folder(folder);
+            ADD_FAILURE() << c.name << " was taken";
+        } catch (const IoError& e) {
+            EXPECT_EQ(std::string(e.what()), "the lock folder '" + folder.string() + "' " + c.says);
+        }
+    }
+    EXPECT_EQ(fs::status(base.path() / "open").permissions() & fs::perms::all, fs::perms::all) << "nothing was changed";
+}
+
+TEST_F(PanelLockTest, ALockFileIsTheUsersAloneWhateverTheUmask) {
+    ScopedUmask open_umask(0);
+    const auto lock = PanelLock::try_take(folder(), "path:/dev/hidraw5");
+    ASSERT_NE(lock, nullptr);
+    struct stat st{};
+    ASSERT_EQ(::stat(lock->file().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+// A readable lock file that another user made (in a folder the cockpit shares through
+// TORVANE_LOCK_DIR) is one that user can hold for ever: it is refused by name instead.
+TEST_F(PanelLockTest, ALockFileOfAnotherUserIsRefusedByName) {
+    if (::geteuid() != 0) GTEST_SKIP() << "only root can give a file to another user";
+    fs::create_directories(dir_ / "locks");
+    const fs::path file = dir_ / "locks" / panel_lock_file_name("serial:4098:BB37:C3");
+    { std::ofstream(file.string()).put('\n'); }
+    ASSERT_EQ(::chmod(file.c_str(), 0644), 0);
+    ASSERT_EQ(::chown(file.c_str(), 65534, 65534), 0);
+    try {
+        PanelLock::try_take(folder(), "serial:4098:BB37:C3");
+        ADD_FAILURE() << "another user's lock file was taken";
+    } catch (const IoError& e) {
+        EXPECT_EQ(std::string(e.what()), "the lock file '" + file.string() + "' belongs to another user (uid 65534)");
+    }
 }
 
 TEST_F(PanelLockTest, TheUsersProgramsMeetInItsOwnFolderAndAKilledHoldersLockGoes) {

@@ -17,7 +17,8 @@ std::string_view settings_placement_help() {
 std::string_view settings_environment_help() {
     return "  XDG_CONFIG_HOME    the folder of the settings folder (default ~/.config)\n"
            "  HOME               the user's home folder\n"
-           "  XDG_RUNTIME_DIR    the folder of the panels' lock files (else /run/lock or /tmp)\n";
+           "  XDG_RUNTIME_DIR    the folder of the panels' lock files (else /run/user/UID, else\n"
+           "                     a folder torvane-UID of the user's alone in /run/lock or /tmp)\n";
 }
 
 }  // namespace torvane

@@ -3,11 +3,12 @@
 // A panel belongs to one program at a time. Before a run opens a panel it takes an
 // operating-system lock named after the panel; the lock lives as long as the object, and
 // the system drops it when the holding process ends in any way (a crash, SIGKILL), so a
-// dead program never keeps a panel. The lock files sit in the user's own runtime folder
-// where the system gives one (no other user can put anything there, so nobody can plant a
-// file that stops the lock), else in a folder shared by every user of the computer. A lock
-// that cannot be taken for any reason means the panel is not free: two programs driving
-// one panel send every key twice.
+// dead program never keeps a panel. On Linux and macOS the lock files sit in a folder of the
+// user's alone (mode 700), so no other user can plant a file that stops a lock or holds it;
+// a lock file that another user owns is refused by name. On Windows they sit in one folder
+// of the computer's, as the panel is open to every user logged in. A lock that cannot be
+// taken for any reason means the panel is not free: two programs driving one panel send
+// every key twice.
 
 #include <cstdint>
 #include <filesystem>
@@ -44,9 +45,10 @@ private:
 };
 
 // The lock folder: `chosen` when given (a session built with a folder of its own, as tests
-// do), else $TORVANE_LOCK_DIR when set (tests, or a cockpit that wants its own), else the
-// user's own folder (lock_file::user_folder) where there is one, else the shared one.
-// Asked afresh at each use: the system's folders may come and go while the program runs.
+// do), else $TORVANE_LOCK_DIR when set (tests, or a cockpit that wants one folder for all
+// its programs: taken as it is), else the system's (lock_file::system_folder), made when
+// missing and checked. Asked afresh at each use: the system's folders may come and go while
+// the program runs. Throws IoError when the system's folder cannot be made or is not safe.
 std::filesystem::path panel_lock_folder(const std::optional<std::filesystem::path>& chosen = std::nullopt);
 // "torvane-panel-<16 hex digits>.lock": a hash of the name, so any path or serial number
 // gives a valid file name of a fixed length.
@@ -57,15 +59,19 @@ std::string name_hash(std::string_view name);
 
 // The operating system's part: one file per system.
 namespace lock_file {
-// A folder of this user alone, where every program of the user meets and no other user can
-// create a file: "$XDG_RUNTIME_DIR/torvane" where that variable names a folder of this
-// user closed to others; nullopt where there is none (Windows, macOS, a login without a
-// session).
-std::optional<std::filesystem::path> user_folder();
-// The folder every user can create lock files in.
-std::filesystem::path shared_folder();
-// An exclusive lock on `file`, created when missing; nullopt when another holder has it.
-// Throws IoError on any other failure, without waiting.
+// Where the locks go when nothing is chosen. Linux and macOS: a folder of this user alone,
+// where every program of the user meets: "torvane" in the login session's runtime folder
+// ($XDG_RUNTIME_DIR, else /run/user/<uid>) where that is the user's and closed to others,
+// else "torvane-<uid>" in /run/lock or /tmp. Windows: one folder under ProgramData.
+std::filesystem::path system_folder();
+// Makes `folder` (system_folder) when missing. On Linux and macOS it must then be a real
+// folder of this user with mode 700: anything else (a link, another user's folder, one open
+// to others) is refused with an IoError that names it, as whoever put it there could block
+// or take this user's locks.
+void prepare_system_folder(const std::filesystem::path& folder);
+// An exclusive lock on `file`, created when missing (private to this user); nullopt when
+// another holder has it. Throws IoError on any other failure, without waiting: something
+// other than a regular file at the name, or (Linux, macOS) a file of another user.
 std::optional<std::intptr_t> take(const std::filesystem::path& file);
 void release(std::intptr_t handle);
 }  // namespace lock_file

@@ -43,15 +43,15 @@ public:
         First,          // this program holds the settings file; it listens for later starts
         AlreadyRunning, // another program holds it and has been asked to come to the front
         NoAnswer,       // another program holds it but did not answer (still starting, or hung)
+        Unchecked,      // the lock could not be taken for another reason; `problem` says which
     };
 
-    // Claims the settings file, its lock in `lock_folder` (panel_lock_folder). When the
-    // lock cannot be taken for a reason other than another holder (an unusable lock
-    // folder), the program runs as the first, and `problem` says why it is not guarded.
+    // Claims the settings file, its lock in `lock_folder` (panel_lock_folder).
     static std::unique_ptr<SingleInstance> claim(const std::filesystem::path& lock_folder,
                                                  const std::filesystem::path& settings_file);
 
     Outcome outcome() const { return outcome_; }
+    // Why the claim is Unchecked, or why later starts are not noticed (listen).
     const std::string& problem() const { return problem_; }
     // For the first program: calls on_request, on the channel's thread, for each later
     // start. A channel that cannot be made is noted in problem() and nothing listens.
@@ -68,12 +68,18 @@ private:
     std::unique_ptr<InstanceChannel> channel_;
 };
 
+// What a start makes of its settings file: the claim to keep for the program's life (with
+// nothing to guard when there is no settings file), or none and the status to end with.
+struct SettingsFileClaim {
+    std::unique_ptr<SingleInstance> instance;
+    int exit_status = 0;
+};
+
 // At program start, after prepare_program: claims the session's settings file, its lock in
-// the session's lock folder. When another program holds
-// it, prints the line that says so and returns nullptr: the caller ends with 0. Otherwise
-// the claim to keep for the program's life (with nothing to guard when there is no
-// settings file).
-std::unique_ptr<SingleInstance> claim_settings_file(Session& session);
+// the session's lock folder. Without a claim the line that says why has been logged: 0
+// when another program holds the file and has come to the front, 1 when it did not answer
+// or the lock could not be checked at all (the folder or the file is not safe to use).
+SettingsFileClaim claim_settings_file(Session& session);
 // Once the status log has its sink: the line for a claim that could not be guarded.
 void log_single_instance_problem(StatusLog& status, const SingleInstance& instance);
 
