@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# Fails when the CMake files look for a program or package that no set-up script installs:
-# a machine that once ran another set-up hides such a gap, and a fresh one then builds
-# something else or nothing. Each find_program, find_package and pkg_check_modules name is
-# looked up in the table below, and the package the table gives must stand in the set-up
-# script it names (or be one of Debian's essential packages, on every machine).
+# Fails when the CMake files look for a program or package that the set-up script does not
+# install: a machine that once ran another set-up hides such a gap, and a fresh one then
+# builds something else or nothing. Each find_program, find_package and pkg_check_modules
+# name is looked up in the table below, and the Debian package the table gives must stand in
+# scripts/setup.sh's base list (PACKAGES), or, for a look-up in a file that only the Windows
+# cross build reads, in its base or Windows list (WINDOWS_PACKAGES).
 #   bash scripts/setup_check.sh [ROOT]     ROOT: the tree whose CMake files are read
 #                                          (default: this checkout)
 # A new name needs a line in the table and its package in a set-up script.
@@ -12,29 +13,42 @@ set -euo pipefail
 scripts=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "${1:-$scripts/..}" && pwd)
 
-# kind  name-looked-for  package  set-up script that installs it ("essential": every
-# Debian system has it; "-": no package, part of the compiler's C library)
+# kind  name-looked-for  package  how it comes: "apt" (from setup.sh's lists, as above),
+# "essential" (on every Debian system), "none" (part of the compiler's C library), or
+# "built:SCRIPT" (made by that script into the cross build's prefix, looked for there only)
 TABLE='
-program rsvg-convert               librsvg2-bin               setup.sh
-program icotool                    icoutils                   setup.sh
-program makensis                   nsis                       setup.sh
-program wine                       wine                       setup.sh
-program wine64                     wine64                     setup.sh
-program x86_64-w64-mingw32-strip   g++-mingw-w64-x86-64-posix setup.sh
-program x86_64-w64-mingw32-objdump g++-mingw-w64-x86-64-posix setup.sh
+program rsvg-convert               librsvg2-bin               apt
+program icotool                    icoutils                   apt
+program makensis                   nsis                       apt
+program wine                       wine                       apt
+program wine64                     wine64                     apt
+program x86_64-w64-mingw32-strip   g++-mingw-w64-x86-64-posix apt
+program x86_64-w64-mingw32-objdump g++-mingw-w64-x86-64-posix apt
 program gzip                       gzip                       essential
 program dpkg-deb                   dpkg                       essential
-package Threads                    -                          -
-package PkgConfig                  pkg-config                 setup.sh
-package Qt6                        qt6-base-dev               setup.sh
-package GTest                      libgtest-dev               setup.sh
-package hidapi                     hidapi                     windows_deps.sh
-package ZLIB                       zlib1g-dev                 setup.sh
-package benchmark                  libbenchmark-dev           setup.sh
-module  hidapi-hidraw              libhidapi-dev              setup.sh
-module  hidapi                     libhidapi-dev              setup.sh
-module  freetype2                  libfreetype-dev            setup.sh
+package Threads                    -                          none
+package PkgConfig                  pkg-config                 apt
+package Qt6                        qt6-base-dev               apt
+package GTest                      libgtest-dev               apt
+package hidapi                     hidapi                     built:windows_deps.sh
+package ZLIB                       zlib1g-dev                 apt
+package benchmark                  libbenchmark-dev           apt
+module  hidapi-hidraw              libhidapi-dev              apt
+module  hidapi                     libhidapi-dev              apt
+module  freetype2                  libfreetype-dev            apt
 '
+
+# The files only the Windows cross build reads: their look-ups may come from the Windows list.
+WINDOWS_ONLY='
+cmake/mingw-w64-x86_64.cmake
+cmake/TorvaneWindowsExe.cmake
+cmake/TorvanePackagingWindows.cmake
+'
+
+# The words of one of setup.sh's package lists.
+package_list() { sed -n "/^$1=(/,/^)/p" "$scripts/setup.sh" | sed 's/#.*//; s/^[A-Z_]*=(//; s/)//'; }
+BASE_SET=" $(package_list PACKAGES | tr -s ' \n' '  ') "
+WINDOWS_SET=" $(package_list WINDOWS_PACKAGES | tr -s ' \n' '  ') "
 
 failures=0
 fail() {
@@ -85,13 +99,26 @@ looked_for() {
                 \( -name CMakeLists.txt -o -name '*.cmake' \) -type f -print | sort)
 }
 
-installed_by() {  # package script: is the package in that script's lists?
-  local package=$1 script=$2
-  case $script in
-    -) return 0 ;;
-    essential) [ "$(dpkg-query -W -f='${Essential}' "$package" 2>/dev/null)" = yes ] ;;
-    *) [ -f "$scripts/$script" ] &&
-         grep -Eq "(^|[[:space:](])$(sed 's/[.+]/\\&/g' <<<"$package")([[:space:])]|$)" "$scripts/$script" ;;
+# Why `package`, coming as `how`, is not there for a look-up in `file`; nothing when it is.
+missing_because() {
+  local package=$1 how=$2 file=$3
+  case $how in
+    none) ;;
+    essential)
+      [ "$(dpkg-query -W -f='${Essential}' "$package" 2>/dev/null)" = yes ] ||
+        echo "$package is not one of Debian's essential packages"
+      ;;
+    built:*) [ -f "$scripts/${how#built:}" ] || echo "scripts/${how#built:} is missing" ;;
+    apt)
+      [[ "$BASE_SET" == *" $package "* ]] && return
+      if grep -qxF "$file" <<<"$WINDOWS_ONLY"; then
+        [[ "$WINDOWS_SET" == *" $package "* ]] ||
+          echo "scripts/setup.sh installs $package in neither its base nor its Windows list"
+      else
+        echo "scripts/setup.sh does not install $package in its base list, which every build has"
+      fi
+      ;;
+    *) echo "the table says '$how', which this check does not know" ;;
   esac
 }
 
@@ -111,9 +138,9 @@ while read -r kind name where; do
     fail "$where: CMake looks for $kind '$name', which no set-up script is known to install; add its package to scripts/setup.sh and a line to the table in scripts/setup_check.sh"
     continue
   fi
-  read -r package script <<<"$entry"
-  installed_by "$package" "$script" ||
-    fail "$where: $kind '$name' comes from $package, which scripts/$script does not install"
+  read -r package how <<<"$entry"
+  why=$(missing_because "$package" "$how" "${where%:*}")
+  [ -z "$why" ] || fail "$where: $kind '$name' comes from $package, but $why"
 done < <(looked_for)
 
 if ((failures)); then

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <thread>
 
+#include "app/single_instance.hpp"
 #include "test_files.hpp"
 
 namespace {
@@ -198,6 +199,29 @@ TEST(ProgramInstances, ASecondStartWithTheSameSettingsFileEndsAndTheFirstComesTo
         ProgramRun again(dir, {"--settings", captain.string()}, "offscreen", "again.txt");
         EXPECT_FALSE(again.wait_exit(1500ms)) << read_whole_file(dir / "again.txt");
     }
+}
+
+// A link planted where the settings file's lock goes: the start cannot make sure it is the
+// only one on the file, so it says why and ends with 1 instead of running unguarded.
+TEST(ProgramInstances, AStartWhoseLockCannotBeCheckedEndsWithOneAndSaysWhy) {
+    const TempFolder folder("torvane_instances_");
+    const fs::path& dir = folder.path();
+    const fs::path captain = dir / "captain.ini";
+    const fs::path lock = dir / "locks" / (instance_name(fs::absolute(captain)) + ".lock");
+    fs::create_directories(lock.parent_path());
+    fs::create_symlink(dir / "elsewhere", lock);
+
+    ProgramRun start(dir, {"--settings", captain.string()}, "offscreen");
+    const auto status = start.wait_exit(20s);
+    ASSERT_TRUE(status) << "it ran unguarded: " << read_whole_file(dir / "stdout.txt");
+    ASSERT_TRUE(WIFEXITED(*status));
+    EXPECT_EQ(WEXITSTATUS(*status), 1);
+    EXPECT_NE(read_whole_file(dir / "stdout.txt")
+                  .find("Torvane Bridge does not start: it cannot make sure that it runs only once with " +
+                        captain.string() + ": IOError: '" + lock.string() + "' is a symbolic link, not a lock file"),
+              std::string::npos)
+        << read_whole_file(dir / "stdout.txt");
+    EXPECT_FALSE(fs::exists(dir / "elsewhere"));
 }
 
 // The documentation's screenshot walk is a tool of its own; the product has no trace of it.

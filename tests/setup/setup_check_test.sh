@@ -31,6 +31,32 @@ expect fail "is a variable; name it literally" 'pkg_check_modules(FROB REQUIRED 
 expect fail "write find_program(...) on one line" $'find_program(FROB\n  frobnicate)'
 expect pass "all 4 look-ups" $'find_program(R rsvg-convert REQUIRED)\nfind_package(Qt6 REQUIRED COMPONENTS Widgets)\npkg_check_modules(F QUIET IMPORTED_TARGET freetype2)\nfind_program(G gzip) # find_program(X commented-out)'
 
+# A tool the native build uses, installed only by the Windows set-up (as the icon's
+# rsvg-convert once was): a fresh machine with the base set lacks it.
+mkdir -p "$work/scripts" && cp "$check" "$work/scripts/setup_check.sh" && touch "$work/scripts/windows_deps.sh"
+cat >"$work/scripts/setup.sh" <<'SETUP'
+PACKAGES=(
+  qt6-base-dev  # the window
+)
+WINDOWS_PACKAGES=(
+  librsvg2-bin icoutils
+)
+SETUP
+check_with_windows_only_rsvg() {  # file-in-tree want says
+  rm -rf "$work/tree" && mkdir -p "$work/tree/$(dirname "$1")"
+  echo 'find_program(R rsvg-convert REQUIRED)' >"$work/tree/$1"
+  local rc=0 out
+  out=$(bash "$work/scripts/setup_check.sh" "$work/tree" 2>&1) || rc=$?
+  if { [ "$2" = pass ] && [ $rc -ne 0 ]; } || { [ "$2" = fail ] && [ $rc -eq 0 ]; } || [[ "$out" != *"$3"* ]]; then
+    echo "FAILED: expected $2 with \"$3\" for rsvg-convert in $1"
+    echo "  got (exit $rc): $out"
+    failures=$((failures + 1))
+  fi
+}
+check_with_windows_only_rsvg src/gui/CMakeLists.txt fail \
+  "src/gui/CMakeLists.txt:1: program 'rsvg-convert' comes from librsvg2-bin, but scripts/setup.sh does not install librsvg2-bin in its base list"
+check_with_windows_only_rsvg cmake/TorvaneWindowsExe.cmake pass "all 1 look-ups"
+
 rc=0
 out=$(bash "$check" 2>&1) || rc=$?
 if [ $rc -ne 0 ]; then
