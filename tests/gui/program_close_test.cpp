@@ -207,7 +207,7 @@ TEST(ProgramInstances, AStartWhoseLockCannotBeCheckedEndsWithOneAndSaysWhy) {
     const TempFolder folder("torvane_instances_");
     const fs::path& dir = folder.path();
     const fs::path captain = dir / "captain.ini";
-    const fs::path lock = dir / "locks" / (instance_name(fs::absolute(captain)) + ".lock");
+    const fs::path lock = dir / "locks" / (torvane::instance_name(fs::absolute(captain)) + ".lock");
     fs::create_directories(lock.parent_path());
     fs::create_symlink(dir / "elsewhere", lock);
 
