@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "app/log_file.hpp"
 
-#include <cerrno>
+#include <algorithm>
 #include <system_error>
 
 #include "core/errors.hpp"
@@ -12,8 +12,25 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string system_text(int error) {
-    return error ? std::generic_category().message(error) : std::string("unknown error");
+std::string stamped_lines(std::string_view message, const std::string& stamp, std::uintmax_t& count) {
+    std::string lines;
+    std::size_t start = 0;
+    while (true) {
+        const std::size_t end = message.find('\n', start);
+        lines += stamp;
+        lines += ' ';
+        lines += message.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+        lines += '\n';
+        ++count;
+        if (end == std::string_view::npos) break;
+        start = end + 1;
+    }
+    return lines;
+}
+
+std::string missing_note(std::uintmax_t missing) {
+    return "[CONFIG] " + std::to_string(missing) + (missing == 1 ? " line" : " lines") +
+           " of the log are missing here: the log file could not be written";
 }
 
 }  // namespace
@@ -24,18 +41,12 @@ fs::path rotated_log_file(const fs::path& path, int n) {
     return older;
 }
 
-LogFile::LogFile(fs::path path, Stamp stamp, std::uintmax_t rotate_bytes)
-    : path_(std::move(path)), stamp_(std::move(stamp)), rotate_bytes_(rotate_bytes) {}
+LogFile::LogFile(fs::path path, Stamp stamp, std::uintmax_t rotate_bytes, TimerClock& clock)
+    : path_(std::move(path)), stamp_(std::move(stamp)), rotate_bytes_(rotate_bytes), clock_(clock) {}
 
 void LogFile::open() {
-    out_.close();
-    out_.clear();
-    errno = 0;
-    out_.open(path_, std::ios::app | std::ios::binary);
-    if (!out_) throw IoError("cannot open '" + path_.string() + "': " + system_text(errno));
-    std::error_code ec;
-    const auto size = fs::file_size(path_, ec);
-    size_ = ec ? 0 : size;
+    file_.open(path_);
+    size_ = file_.size_at_open();
 }
 
 void LogFile::start() {
@@ -44,43 +55,61 @@ void LogFile::start() {
 }
 
 void LogFile::rotate() {
-    out_.close();
+    // Closed before the moves: Windows moves no file that is open.
+    file_.close();
     std::error_code ec;
     fs::remove(rotated_log_file(path_, LOG_FILE_KEPT_OLD), ec);
     for (int n = LOG_FILE_KEPT_OLD - 1; n >= 1; --n) {
-        if (fs::exists(rotated_log_file(path_, n), ec))
+        if (fs::exists(fs::symlink_status(rotated_log_file(path_, n), ec)))
             fs::rename(rotated_log_file(path_, n), rotated_log_file(path_, n + 1), ec);
     }
-    // A file that cannot be moved aside is written on: a log too long beats no log.
+    ec.clear();
     fs::rename(path_, rotated_log_file(path_, 1), ec);
+    // Gone from under us (its folder removed): the next file starts afresh all the same.
+    std::error_code gone;
+    if (ec && fs::exists(fs::symlink_status(path_, gone))) {
+        // Written on, the file would pass the limit at every line: it stays as it is.
+        rotate_again_at_ = clock_.now() + LOG_FILE_ROTATE_RETRY_SECONDS;
+        rotate_failure_ = "cannot move '" + path_.string() + "' aside to '" + rotated_log_file(path_, 1).string() +
+                          "': " + ec.message() + "; it stays at its limit and the log's lines are left out of it";
+        throw IoError(rotate_failure_);
+    }
+    rotate_again_at_.reset();
     open();
 }
 
-void LogFile::write(std::string_view message) {
-    std::string lines;
-    const std::string stamp = stamp_();
-    std::size_t start = 0;
-    while (true) {
-        const std::size_t end = message.find('\n', start);
-        lines += stamp;
-        lines += ' ';
-        lines += message.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
-        lines += '\n';
-        if (end == std::string_view::npos) break;
-        start = end + 1;
+void LogFile::append(std::string_view lines) {
+    if (!file_.is_open()) open();
+    if (size_ > 0 && size_ + lines.size() > rotate_bytes_) {
+        if (rotate_again_at_ && clock_.now() < *rotate_again_at_) throw IoError(rotate_failure_);
+        rotate();
     }
-    MutexLock lk(lock_);
-    if (!out_.is_open() || !out_) open();
-    if (size_ > 0 && size_ + lines.size() > rotate_bytes_) rotate();
-    errno = 0;
-    out_.write(lines.data(), static_cast<std::streamsize>(lines.size()));
-    out_.flush();
-    if (!out_) {
-        const int error = errno;
-        out_.close();
-        throw IoError("cannot write '" + path_.string() + "': " + system_text(error));
+    try {
+        file_.append(lines);
+    } catch (const IoError&) {
+        // Reopened at the next write: the name may by then be a file that can be written.
+        file_.close();
+        throw;
     }
     size_ += lines.size();
+}
+
+void LogFile::write(std::string_view message) {
+    std::uintmax_t count = 0;
+    const std::string stamp = stamp_();
+    std::string lines = stamped_lines(message, stamp, count);
+    MutexLock lk(lock_);
+    try {
+        if (missing_lines_ > 0) {
+            std::uintmax_t note_count = 0;
+            lines = stamped_lines(missing_note(missing_lines_), stamp, note_count) + lines;
+        }
+        append(lines);
+        missing_lines_ = 0;
+    } catch (...) {
+        missing_lines_ += count;
+        throw;
+    }
 }
 
 }  // namespace torvane

@@ -32,7 +32,9 @@ std::string program_usage(std::string_view program) {
            "\n"
            "  --debug          log debug messages from the start (also from the window's menu)\n"
            "  --settings FILE  use FILE as the settings file (created when missing), so that\n"
-           "                   each program of a cockpit keeps its own panel and settings\n"
+           "                   each program of a cockpit keeps its own panel and settings;\n"
+           "                   the log goes beside it as NAME.log (NAME.log.log when FILE\n"
+           "                   is itself NAME.log: the log never takes the settings' place)\n"
            "  --version        print the version and exit\n"
            "  --help           print this help and exit\n"
            "\n" +
@@ -48,6 +50,7 @@ std::string program_help(const fs::path& settings_file, const fs::path& log_file
            "\n"
            "Environment:\n"
            "  TORVANE_LOG_FILE   write the log to this file instead of the one beside the settings\n"
+           "                     (refused when it or its rotated FILE.1 to FILE.3 is the settings file)\n"
            "  TORVANE_LOCK_DIR   keep the panels' lock files in this folder\n" +
            std::string(settings_environment_help());
 }

@@ -16,6 +16,8 @@ namespace torvane {
 
 namespace {
 
+constexpr int STOP_SIGNALS[] = {SIGTERM, SIGINT, SIGHUP};
+
 // The pipe of the one watch ([0] read by its thread, [1] written by the handler and by
 // finished()): a signal handler reaches no object.
 std::atomic<int> g_signal_fds[2] = {-1, -1};
@@ -38,15 +40,16 @@ public:
         action.sa_handler = on_stop_signal;
         sigemptyset(&action.sa_mask);
         action.sa_flags = SA_RESTART;
-        ::sigaction(SIGTERM, &action, nullptr);
-        ::sigaction(SIGINT, &action, nullptr);
+        // SIGHUP too: a closed terminal or a service manager's hang-up ends the program
+        // as SIGTERM does, with the settings saved and the panel dark, not by the default
+        // action that skips every end step.
+        for (const int signal_number : STOP_SIGNALS) ::sigaction(signal_number, &action, nullptr);
         thread_ = std::thread([this, read_fd = fds[0]] { watch(read_fd); });
     }
     ~PosixStopRequestWatch() override {
         finished();
         if (thread_.joinable()) thread_.join();
-        signal(SIGTERM, SIG_DFL);
-        signal(SIGINT, SIG_DFL);
+        for (const int signal_number : STOP_SIGNALS) signal(signal_number, SIG_DFL);
         const int read_fd = g_signal_fds[0].exchange(-1);
         const int write_fd = g_signal_fds[1].exchange(-1);
         if (read_fd >= 0) ::close(read_fd);

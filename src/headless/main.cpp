@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // torvane-headless: the bridge without a window. It takes the same options and settings
-// file as torvane, logs to standard output and to the log file, and runs until SIGINT or
-// SIGTERM (Ctrl+C or the console's close on Windows), when the run in progress ends in
+// file as torvane, logs to standard output and to the log file, and runs until SIGINT,
+// SIGTERM or SIGHUP (Ctrl+C or the console's close on Windows), when the run in progress ends in
 // order. Where the window program would wait for the user after a run that ended by
 // itself, this one looks for a panel again after USB_RECONNECT_INTERVAL: nobody is there
 // to pick one.

@@ -167,7 +167,119 @@ TEST_F(LogFileEchoTest, AWriteThatFailsLaterIsSaidOnceAndNeverStopsTheLog) {
     passed_on_.clear();
     echo.sink("[HID] four");
     EXPECT_EQ(passed_on_, std::vector<std::string>{"[HID] four"});
-    EXPECT_EQ(read_whole_file(dir_ / "logs" / "torvane.log"), "2026-12-17 08:15:00.250 [HID] four\n");
+    EXPECT_EQ(read_whole_file(dir_ / "logs" / "torvane.log"),
+              "2026-12-17 08:15:00.250 [CONFIG] 3 lines of the log are missing here: the log file could not be written\n"
+              "2026-12-17 08:15:00.250 [HID] four\n");
+}
+
+// The file is opened again after a failure (here its folder went away): whatever stands at
+// its name then is held to the same rule as at the start. A FIFO must not hold the thread
+// that logs in its open, and a link must not be written through.
+TEST_F(LogFileEchoTest, EveryOpenAfterAFailureRefusesAFifoOrALinkInTheFilesPlace) {
+    for (const bool fifo : {true, false}) {
+        SCOPED_TRACE(fifo ? "FIFO" : "link");
+        const fs::path logs = dir_ / "logs", path = logs / "torvane.log", target = dir_ / "elsewhere.txt";
+        { std::ofstream(target) << "not the log\n"; }
+        fs::create_directories(logs);
+        LogFileEcho echo = echo_beside(logs / "torvane.ini");
+        ASSERT_EQ(echo.problem, "");
+        echo.sink("[HID] before");
+        fs::remove_all(logs);
+        echo.sink(std::string(LOG_FILE_ROTATE_BYTES, 'x'));  // rotates: closes the file, whose open then fails
+        fs::create_directories(logs);
+        if (fifo)
+            ASSERT_EQ(::mkfifo(path.c_str(), 0666), 0);
+        else
+            fs::create_symlink(target, path);
+        passed_on_.clear();
+        auto written = std::async(std::launch::async, [&] { echo.sink("[HID] after"); });
+        if (written.wait_for(5s) != std::future_status::ready) {
+            // Blocked in the open of the FIFO: a reader frees it.
+            const int reader = ::open(path.c_str(), O_RDONLY | O_NONBLOCK);
+            written.wait();
+            if (reader >= 0) ::close(reader);
+            ADD_FAILURE() << "the log blocked in the open of a FIFO";
+        }
+        written.get();
+        EXPECT_EQ(passed_on_.back(), "[HID] after");
+        EXPECT_EQ(read_whole_file(target), "not the log\n") << "written through the link";
+        EXPECT_EQ(fifo ? fs::is_fifo(fs::symlink_status(path)) : fs::is_symlink(fs::symlink_status(path)), true);
+        fs::remove_all(logs);
+    }
+}
+
+TEST_F(LogFileEchoTest, ALinkInTheFilesPlaceIsRefusedAtTheStart) {
+    const fs::path target = dir_ / "elsewhere.txt", link = dir_ / "torvane.log";
+    { std::ofstream(target) << "not the log\n"; }
+    fs::create_symlink(target, link);
+    LogFileEcho echo = echo_to(link);
+    EXPECT_EQ(echo.problem, "[CONFIG] the log is not copied to TORVANE_LOG_FILE: IOError: '" + link.string() +
+                                "' is a symbolic link, not a log file");
+    echo.sink("[HID] shown");
+    EXPECT_EQ(read_whole_file(target), "not the log\n");
+}
+
+// Folders at ".1" to ".3": the file cannot be moved aside at its limit. It is said once, the
+// file keeps to its limit, and every line still reaches the window.
+TEST_F(LogFileEchoTest, ALogThatCannotBeRotatedSaysSoOnceAndKeepsToItsLimit) {
+    const fs::path path = dir_ / "torvane.log";
+    for (int n = 1; n <= LOG_FILE_KEPT_OLD; ++n) {
+        fs::create_directories(rotated_log_file(path, n));
+        std::ofstream(rotated_log_file(path, n) / "kept") << "x\n";
+    }
+    LogFileEcho echo = echo_beside(dir_ / "torvane.ini");
+    ASSERT_EQ(echo.problem, "");
+    echo.sink(std::string(LOG_FILE_ROTATE_BYTES - 100, 'x'));
+    for (int i = 0; i < 5; ++i) echo.sink("[HID] line " + std::to_string(i));
+    EXPECT_LE(fs::file_size(path), LOG_FILE_ROTATE_BYTES);
+    const std::string said = "[CONFIG] the log file is not written: IOError: cannot move '" + path.string() +
+                             "' aside to '" + rotated_log_file(path, 1).string() + "': ";
+    std::vector<std::string> problems, lines;
+    for (const std::string& m : passed_on_) (m.starts_with("[CONFIG]") ? problems : lines).push_back(m);
+    ASSERT_EQ(problems.size(), 1u) << ::testing::PrintToString(problems);
+    EXPECT_TRUE(problems[0].starts_with(said)) << problems[0];
+    EXPECT_EQ(lines.size(), 6u);
+    EXPECT_EQ(lines.back(), "[HID] line 4");
+}
+
+// A settings file named like a log: its log takes another name, and a log named to be the
+// settings file (or to be rotated onto it) is refused, so that no log line ever lands in the
+// settings and no rotation moves them away.
+TEST_F(LogFileEchoTest, TheLogIsNeverTheSettingsFile) {
+    const fs::path settings = dir_ / "cockpit.log";
+    const std::string kept = "[GUI]\nBRIGHTNESS=7\n";
+    { std::ofstream(settings) << kept; }
+    EXPECT_EQ(default_log_file(settings), dir_ / "cockpit.log.log");
+    EXPECT_EQ(default_log_file(dir_ / "cockpit.LOG"), dir_ / "cockpit.LOG.log");
+    EXPECT_EQ(default_log_file(dir_ / "cockpit.ini"), dir_ / "cockpit.log");
+    LogFileEcho beside = echo_beside(settings);
+    EXPECT_EQ(beside.problem, "");
+    EXPECT_EQ(beside.file, dir_ / "cockpit.log.log");
+    beside.sink("[HID] one");
+    EXPECT_EQ(read_whole_file(settings), kept);
+    EXPECT_EQ(read_whole_file(dir_ / "cockpit.log.log"), "2026-12-17 08:15:00.250 [HID] one\n");
+
+    const fs::path rotated_onto = dir_ / "first.log.2";
+    { std::ofstream(rotated_onto) << kept; }
+    const struct {
+        fs::path log, settings;
+        std::string problem;
+    } cases[] = {
+        {settings, settings, "'" + settings.string() + "' is the settings file"},
+        {dir_ / "." / "cockpit.log", settings, "'" + (dir_ / "." / "cockpit.log").string() + "' is the settings file"},
+        {dir_ / "first.log", rotated_onto,
+         "its rotation would move it onto the settings file '" + rotated_onto.string() + "'"},
+    };
+    for (const auto& c : cases) {
+        ::setenv("TORVANE_LOG_FILE", c.log.c_str(), 1);
+        LogFileEcho echo = with_log_file_echo([this](const std::string& m) { passed_on_.push_back(m); }, c.settings,
+                                              fixed_stamp);
+        EXPECT_EQ(echo.problem, "[CONFIG] the log is not copied to TORVANE_LOG_FILE: " + c.problem);
+        EXPECT_EQ(echo.file, fs::path());
+        echo.sink("[HID] two");
+        EXPECT_EQ(read_whole_file(c.settings), kept);
+    }
+    EXPECT_FALSE(fs::exists(dir_ / "first.log"));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The log file's rotation: at the size limit the file becomes "<name>.1", the older ones
-// move up, and no more than three old files are kept.
+// move up, and no more than three old files are kept; a file that cannot be moved aside
+// stays at its limit.
 
 #include <gtest/gtest.h>
 
@@ -8,6 +9,8 @@
 #include <fstream>
 
 #include "app/log_file.hpp"
+#include "core/errors.hpp"
+#include "manual_clock.hpp"
 #include "test_files.hpp"
 
 namespace torvane::testing {
@@ -42,6 +45,45 @@ TEST_F(LogFileTest, AFileLeftLargeByAnEarlierRunIsRotatedAtTheFirstWrite) {
     file.write("new run");
     EXPECT_EQ(read_whole_file(path), "T new run\n");
     EXPECT_EQ(fs::file_size(rotated_log_file(path, 1)), LOG_FILE_ROTATE_BYTES);
+}
+
+// Folders standing at ".1" to ".3": the file cannot be moved aside. It stays at its limit,
+// the move is not tried again at every line but after a pause, and the first line written
+// after it says how many lines are missing.
+TEST_F(LogFileTest, AFileThatCannotBeMovedAsideStaysAtItsLimitAndIsTriedAgainAfterAPause) {
+    const fs::path path = dir_ / "torvane.log";
+    for (int n = 1; n <= LOG_FILE_KEPT_OLD; ++n) {
+        fs::create_directories(rotated_log_file(path, n));
+        std::ofstream(rotated_log_file(path, n) / "kept") << "a folder with a file in it\n";
+    }
+    ManualClock clock;
+    LogFile file(path, [] { return "T"; }, 8, clock);
+    file.write("a");
+    file.write("b");
+    std::string failure;
+    try {
+        file.write("c");
+    } catch (const IoError& e) {
+        failure = e.what();
+    }
+    EXPECT_EQ(failure.rfind("cannot move '" + path.string() + "' aside to '" + rotated_log_file(path, 1).string() + "': ", 0),
+              0u)
+        << failure;
+    EXPECT_THROW(file.write("d"), IoError);
+    EXPECT_EQ(read_whole_file(path), "T a\nT b\n") << "the limit holds";
+
+    // Possible now, but the pause is not over: not tried yet.
+    fs::remove_all(rotated_log_file(path, 1));
+    clock.advance(LOG_FILE_ROTATE_RETRY_SECONDS - 1);
+    EXPECT_THROW(file.write("e"), IoError);
+    EXPECT_FALSE(fs::exists(rotated_log_file(path, 1))) << "the move was tried before its pause was over";
+    EXPECT_EQ(read_whole_file(path), "T a\nT b\n");
+
+    clock.advance(1.0);
+    file.write("f");
+    EXPECT_EQ(read_whole_file(rotated_log_file(path, 1)), "T a\nT b\n");
+    EXPECT_EQ(read_whole_file(path),
+              "T [CONFIG] 3 lines of the log are missing here: the log file could not be written\nT f\n");
 }
 
 TEST_F(LogFileTest, TheTimeStampIsTheLocalDateAndTimeToTheMillisecond) {

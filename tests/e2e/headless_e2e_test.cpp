@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // torvane-headless between the virtual panel and the simulator emulator: the same bridge as
 // the window program, its log on standard output and in the log file, and a clean end on
-// SIGTERM and on SIGINT.
+// SIGTERM, on SIGINT and on SIGHUP.
 
 #include <gtest/gtest.h>
 
@@ -58,8 +58,9 @@ TEST_P(HeadlessE2e, RelaysScreensAndKeysLogsToBothPlacesAndEndsCleanlyOnTheSigna
     for (const auto& [name, on] : panel_->leds()) EXPECT_EQ(on, 0) << name;
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, HeadlessE2e, ::testing::Values(SIGTERM, SIGINT),
-                         [](const auto& info) { return info.param == SIGTERM ? "Sigterm" : "Sigint"; });
+INSTANTIATE_TEST_SUITE_P(Signals, HeadlessE2e, ::testing::Values(SIGTERM, SIGINT, SIGHUP), [](const auto& info) {
+    return info.param == SIGTERM ? "Sigterm" : info.param == SIGINT ? "Sigint" : "Sighup";
+});
 
 }  // namespace
 }  // namespace torvane::e2e

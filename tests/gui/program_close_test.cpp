@@ -77,16 +77,18 @@ private:
 };
 
 
+// SIGHUP (a closed terminal, a service manager's hang-up) ends it as SIGTERM does.
 TEST(ProgramClose, WaitsForAPanelAndExitsCleanlyOnAStopRequest) {
-    const TempFolder folder("torvane_program_");
-    const fs::path& dir = folder.path();
-    {
+    for (const int signal_number : {SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(::testing::Message() << "signal " << signal_number);
+        const TempFolder folder("torvane_program_");
+        const fs::path& dir = folder.path();
         ProgramRun program(dir, {"--DEBUG"});
         ASSERT_GT(program.pid(), 0);
         // Still running well after the bridge thread has started: it waits for a panel.
         EXPECT_FALSE(program.wait_exit(1500ms)) << read_whole_file(dir / "stdout.txt");
 
-        ASSERT_EQ(::kill(program.pid(), SIGTERM), 0);
+        ASSERT_EQ(::kill(program.pid(), signal_number), 0);
         const auto asked = std::chrono::steady_clock::now();
         const auto status = program.wait_exit(10s);
         ASSERT_TRUE(status) << "did not exit after the stop request";

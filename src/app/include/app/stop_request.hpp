@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 #pragma once
-// The system's polite stop requests, for both programs: SIGINT and SIGTERM, or on Windows
+// The system's polite stop requests, for both programs: SIGINT, SIGTERM and SIGHUP, or on Windows
 // Ctrl+C, Ctrl+Break, the console's close, a log-off and a shut-down. One file per system
 // (stop_request_posix.cpp, stop_request_win32.cpp). The window program queues the call to
 // its window thread; the program without a window asks its bridge control directly.
