@@ -2,6 +2,7 @@
 // The XDG autostart entry: a desktop entry in $XDG_CONFIG_HOME/autostart (default
 // ~/.config/autostart), which the desktop session starts at log-in.
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <system_error>
@@ -22,11 +23,22 @@ fs::path autostart_folder() {
     throw IoError("neither XDG_CONFIG_HOME nor HOME names the autostart folder");
 }
 
-// One argument of Exec: quoted, with the characters the desktop entry format reserves
-// escaped, then the backslashes escaped once more for the value itself; "%" doubled.
+// One argument of Exec, in the two layers of the desktop entry format. First the Exec
+// key's own quoting: the argument in double quotes, with '"', '`', '$' and '\' escaped by a
+// backslash ("%" doubled: a lone one starts a field code). Then the escapes of every string
+// value on top: '\' as "\\", and newline, tab and carriage return as "\n", "\t" and "\r",
+// so a path that holds one cannot end the Exec line and start a key of its own. No other
+// control character can be written in a value: such a path is refused.
 std::string exec_argument(const std::string& argument) {
     std::string quoted = "\"";
     for (char c : argument) {
+        const auto byte = static_cast<unsigned char>(c);
+        if ((byte < 0x20 && c != '\n' && c != '\t' && c != '\r') || byte == 0x7F) {
+            char code[8];
+            std::snprintf(code, sizeof code, "0x%02X", byte);
+            throw IoError(std::string("cannot start with the system: a path holds the control character ") + code +
+                          ", which an autostart entry cannot hold");
+        }
         if (c == '"' || c == '`' || c == '$' || c == '\\') quoted += '\\';
         quoted += c;
     }
@@ -34,6 +46,9 @@ std::string exec_argument(const std::string& argument) {
     std::string value;
     for (char c : quoted) {
         if (c == '\\') value += "\\\\";
+        else if (c == '\n') value += "\\n";
+        else if (c == '\t') value += "\\t";
+        else if (c == '\r') value += "\\r";
         else if (c == '%') value += "%%";
         else value += c;
     }
@@ -69,10 +84,10 @@ public:
             if (ec) throw IoError("cannot remove '" + entry.string() + "': " + ec.message());
             return;
         }
-        fs::create_directories(entry.parent_path(), ec);
-        if (ec) throw IoError("cannot create '" + entry.parent_path().string() + "': " + ec.message());
         std::string exec = exec_argument(command_.program.string());
         for (const std::string& argument : command_.arguments()) exec += " " + exec_argument(argument);
+        fs::create_directories(entry.parent_path(), ec);
+        if (ec) throw IoError("cannot create '" + entry.parent_path().string() + "': " + ec.message());
         write_entry(entry, "[Desktop Entry]\n"
                                  "Type=Application\n"
                                  "Name=Torvane Bridge\n"

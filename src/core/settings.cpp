@@ -13,6 +13,7 @@
 #include "core/platform/settings_location.hpp"
 #include "core/runtime_config.hpp"
 #include "core/session_state.hpp"
+#include "core/simulator_address.hpp"
 #include "core/status_log.hpp"
 #include "core/text.hpp"
 #include "core/thread_annotations.hpp"
@@ -26,8 +27,11 @@ constexpr int DEFAULT_PORT = 10747;
 constexpr std::uint16_t DEFAULT_PRODUCT_ID = 0xBB37;
 constexpr const char* DEFAULT_DID = "33BB";
 
-void log_invalid(StatusLog& status, std::string_view key, std::string_view value, std::string_view fallback) {
-    status.log("[CONFIG] invalid " + std::string(key) + "='" + text::shorten(value, 80) + "'; using " +
+// reason: why, when the value alone does not tell.
+void log_invalid(StatusLog& status, std::string_view key, std::string_view value, std::string_view fallback,
+                 std::string_view reason = {}) {
+    status.log("[CONFIG] invalid " + std::string(key) + "='" + text::shorten(value, 80) + "'" +
+               (reason.empty() ? std::string() : ": " + std::string(reason)) + "; using " +
                std::string(fallback));
 }
 
@@ -63,7 +67,17 @@ SimulatorConfig load_config(SessionState& session) {
     const IniDocument ini = read_settings_for_run(session.settings, status);
 
     SimulatorConfig config;
-    config.host = std::string(text::trim(ini.get("PSX", "host").value_or(DEFAULT_HOST)));
+    config.host = DEFAULT_HOST;
+    if (const auto value = ini.get("PSX", "host")) {
+        // The rule of the window: a file edited by hand or written by an older version may
+        // hold a host the C library would read as some other address.
+        const std::string host(text::trim(*value));
+        const SimulatorHost checked = classify_simulator_host(host);
+        if (checked.form == SimulatorHost::Form::refused)
+            log_invalid(status, "PSX host", host, DEFAULT_HOST, host.empty() ? std::string() : checked.problem);
+        else
+            config.host = host;
+    }
 
     config.port = DEFAULT_PORT;
     if (const auto value = ini.get("PSX", "port")) {

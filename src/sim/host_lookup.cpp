@@ -11,6 +11,7 @@
 
 #include "core/errors.hpp"
 #include "core/platform/thread_name.hpp"
+#include "core/simulator_address.hpp"
 
 namespace torvane {
 
@@ -27,6 +28,19 @@ struct PendingLookup {
 };
 
 }  // namespace
+
+std::optional<Ipv4Endpoint> numeric_host_endpoint(const std::string& host, int port) {
+    const SimulatorHost checked = classify_simulator_host(host);
+    switch (checked.form) {
+    case SimulatorHost::Form::name:
+        return std::nullopt;
+    case SimulatorHost::Form::ipv4_address:
+        return Ipv4Endpoint{checked.address, port};
+    case SimulatorHost::Form::refused:
+        break;
+    }
+    throw IoError("simulator address '" + host + "' not used: " + checked.problem);
+}
 
 std::optional<std::vector<Ipv4Endpoint>> lookup_host_until_stopped(const HostLookup& lookup, const std::string& host,
                                                                    int port, const std::function<bool()>& should_stop,

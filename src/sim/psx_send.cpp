@@ -6,6 +6,7 @@
 #include "core/runtime_config.hpp"
 #include "core/clock.hpp"
 #include "psx_transport.hpp"
+#include "sim/link_status.hpp"
 #include "sim/psx_text.hpp"
 
 namespace torvane {
@@ -16,11 +17,13 @@ void PsxTransport::send_codes(std::span<const int> codes) {
     if (try_send_at_once(codes.front())) codes = codes.subspan(1);
     if (codes.empty()) return;
     codes_owed_ += codes.size();
-    q_.put_all(codes);
+    q_.put_all(codes, clock_.now());
 }
 
 bool PsxTransport::try_send_at_once(int code) {
     if (codes_owed_ != 0 || stop_evt_.is_set()) return false;
+    // The release of a dropped press goes to the send thread, which drops it.
+    if (code == PSX_RELEASE_CODE && release_orphaned_) return false;
     // The same sum as the send thread waits for, so both ways agree to the last bit.
     if (has_sent_ && clock_.now() < last_send_ + min_interval_) return false;
     const SocketPtr sock = current_socket();
@@ -30,6 +33,7 @@ bool PsxTransport::try_send_at_once(int code) {
     // that cannot take the line at once (another writer, or a peer that stopped reading)
     // leaves it to the send thread, so the key loop never waits for the simulator.
     const std::string line = key_line(code);
+    if (code != PSX_RELEASE_CODE) release_orphaned_ = false;
     bool written = false;
     try {
         written = sock->try_send_all(line);
@@ -86,26 +90,68 @@ bool PsxTransport::wait_for_pacing() {
     return !wait_on_clock(clock_, stop_evt_, due - clock_.now());
 }
 
+bool PsxTransport::drop_queued_code(const QueuedCode& item) {
+    if (item.code == PSX_RELEASE_CODE) {
+        // One release per press: the flag is spent either way.
+        const bool orphan = release_orphaned_;
+        release_orphaned_ = false;
+        return orphan;
+    }
+    if (clock_.now() - item.queued_at > PSX_KEY_WAIT_LIMIT_SECONDS) {
+        release_orphaned_ = true;
+        ++dropped_unreported_;
+        return true;
+    }
+    release_orphaned_ = false;
+    return false;
+}
+
+void PsxTransport::report_dropped_keys() {
+    if (dropped_unreported_ == 0) return;
+    const std::string limit = seconds_text(PSX_KEY_WAIT_LIMIT_SECONDS);
+    session_.status.log(dropped_unreported_ == 1
+                            ? "[PSX] 1 key dropped: it waited more than " + limit + " s for the simulator"
+                            : "[PSX] " + std::to_string(dropped_unreported_) + " keys dropped: they waited more than " +
+                                  limit + " s for the simulator");
+    dropped_unreported_ = 0;
+}
+
 void PsxTransport::tx_loop() {
     set_current_thread_name("PSX TX");
     while (!stop_evt_.is_set()) {
-        const std::optional<int> code = q_.take();
-        if (!code || stop_evt_.is_set()) break;  // codes still queued are not sent
+        // Keys dropped in a row are reported in one line once the queue runs dry (or before
+        // the next key line).
+        std::optional<std::optional<QueuedCode>> ready = q_.try_take();
+        if (!ready) {
+            {
+                MutexLock lk(key_line_lock_);
+                report_dropped_keys();
+            }
+            ready = q_.take();
+        }
+        const std::optional<QueuedCode> item = *ready;
+        if (!item || stop_evt_.is_set()) break;  // codes still queued are not sent
 
         bool sent = false;
         if (wait_for_pacing()) {
             // The active CDU at the moment the code is taken, not when it was queued (a code
             // held while the connection is made again keeps the CDU of before).
-            const std::string line = key_line(*code);
+            const std::string line = key_line(item->code);
             if (connect()) {
                 if (const SocketPtr sock = current_socket()) {
+                    bool dropped = false;
                     {
+                        // Its wait is judged now, after any wait for a connection.
                         MutexLock lk(key_line_lock_);
-                        count_key_line(line);
+                        dropped = drop_queued_code(*item);
+                        if (!dropped) {
+                            report_dropped_keys();
+                            count_key_line(line);
+                        }
                     }
                     // Written without the lock: a key pressed meanwhile is queued behind
                     // this one without waiting for the write.
-                    sent = write_key_line(sock, line);
+                    if (!dropped) sent = write_key_line(sock, line);
                 }
             }
         }
@@ -118,6 +164,10 @@ void PsxTransport::tx_loop() {
             has_sent_ = true;
         }
         --codes_owed_;
+    }
+    {
+        MutexLock lk(key_line_lock_);
+        report_dropped_keys();
     }
     tx_done_.set();
 }

@@ -13,9 +13,13 @@
 // to the send thread costs a wake-up that a busy computer can delay by milliseconds, and
 // the caller never waits for the simulator. Every other key goes through the queue,
 // which the send thread empties in order and paced, so the order and the pacing of key lines
-// are the same on both ways.
+// are the same on both ways. A queued key that has waited more than
+// PSX_KEY_WAIT_LIMIT_SECONDS when the send thread is about to write it is dropped, and a
+// release shares the fate of the press before it: the release of a dropped press is
+// dropped too, and never sent on its own (the release of a press that went out always goes).
 // Locks and what they guard:
-//   key_line_lock_: last_send_, has_sent_, tx_count_ and codes_owed_; held by send_code(s)
+//   key_line_lock_: last_send_, has_sent_, tx_count_, codes_owed_, release_orphaned_ and
+//                  dropped_unreported_; held by send_code(s)
 //                  across the decision and the direct write, so no key line of the queue
 //                  can come between. Taken before sock_lock_ and the queue's lock.
 //   connect_lock_: held by the one thread that is connecting; taken before sock_lock_.
@@ -60,6 +64,12 @@ inline constexpr int PSX_FMC_CONFIG_QI = 248;
 inline constexpr int PSX_RECEIVE_CHUNK = 4096;
 // The receive thread's pause after a failed receive, before it connects again.
 inline constexpr double PSX_RECEIVE_ERROR_PAUSE_SECONDS = 1.0;
+// A key that has waited longer than this for the simulator is dropped instead of written:
+// a key pressed so long ago would act on a screen the pilot no longer sees. A shorter wait
+// (a short drop, a simulator restart) loses nothing.
+inline constexpr double PSX_KEY_WAIT_LIMIT_SECONDS = 10.0;
+// The code that releases the key held down by the press before it (CLR, ATC).
+inline constexpr int PSX_RELEASE_CODE = -1;
 
 using SocketPtr = std::shared_ptr<TcpSocket>;
 
@@ -153,6 +163,11 @@ private:
     void key_line_failed(const SocketPtr& sock, const std::exception& e) EXCLUDES(sock_lock_);
     // Waits until the pacing allows the next key line; false when the link stops first.
     bool wait_for_pacing() EXCLUDES(key_line_lock_);
+    // The send thread is about to write a queued code: whether it is dropped instead (it
+    // waited too long, or it releases a press that was dropped).
+    bool drop_queued_code(const QueuedCode& item) REQUIRES(key_line_lock_);
+    // One log line for the keys dropped since the last one, if any.
+    void report_dropped_keys() REQUIRES(key_line_lock_);
 
     double min_interval_;
     double retry_delay_ = 5.0;
@@ -183,6 +198,10 @@ private:
     // Codes on the queue or held by the send thread; while any is owed, a new key joins the
     // queue behind them.
     std::size_t codes_owed_ GUARDED_BY(key_line_lock_) = 0;
+    // The last key press was dropped: the release that follows it is dropped too.
+    bool release_orphaned_ GUARDED_BY(key_line_lock_) = false;
+    // Key presses dropped and not yet reported in the log.
+    std::size_t dropped_unreported_ GUARDED_BY(key_line_lock_) = 0;
 
     LineBuffer rx_buffer_;
     Utf8Decoder decoder_;

@@ -176,6 +176,9 @@ SOCKET connect_address(const sockaddr_in& address, const std::string& where, con
 std::span<const ConnectErrorRow> system_connect_error_table() { return CONNECT_ERRORS; }
 
 std::vector<Ipv4Endpoint> system_host_lookup(const std::string& host, int port) {
+    // Read by the program's rule, never by the C library's looser one (octal, hexadecimal,
+    // fewer than four parts); only names reach the resolver.
+    if (const auto numeric = numeric_host_endpoint(host, port)) return {*numeric};
     ensure_winsock();
     addrinfo hints{};
     hints.ai_family = AF_INET;

@@ -130,9 +130,11 @@ TEST_F(SettingsFileGuard, InvalidUtf8BytesAreReadAndEveryOtherLineKeptByteForByt
     write_file(before);
     LogCapture capture(session.status, /*debug=*/false);
     const SimulatorConfig config = load_config(session);
-    EXPECT_EQ(config.host, "sim\xFF\xFE" "box");
+    // Read as they stand: no computer name holds such bytes, so the line names them.
+    EXPECT_EQ(config.host, "127.0.0.1");
     EXPECT_EQ(session.runtime_config.get_active_cdu(), 'C');
-    EXPECT_TRUE(capture.lines().empty());
+    EXPECT_EQ(capture.lines(), std::vector<std::string>{"[CONFIG] invalid PSX host='sim\xFF\xFE"
+                                                        "box': not a valid computer name; using 127.0.0.1"});
 
     session.settings.save("FMC", "ACTIVE_CDU", "R");
     std::string expected = before;

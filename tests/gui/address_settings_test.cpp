@@ -117,7 +117,12 @@ INSTANTIATE_TEST_SUITE_P(
                       BadInput{"PortNotANumber", "127.0.0.1", "10 747", "Port: enter a whole number from 1 to 65535"},
                       BadInput{"HostEmpty", "  ", "10747", "Host: enter the simulator computer's name or IPv4 address"},
                       BadInput{"HostBadAddress", "192.168.1.300", "10747",
-                               "Host: not a valid IPv4 address (such as 192.168.1.20)"},
+                               "Host: each number of an IPv4 address is 0 to 255"},
+                      // The C library would read these as 8.0.0.1 and 127.0.0.1.
+                      BadInput{"HostOctal", "010.000.000.001", "10747", "Host: an IPv4 address has no leading zeros"},
+                      BadInput{"HostHex", "0x7f.1", "10747", "Host: an IPv4 address is decimal, not hexadecimal"},
+                      BadInput{"HostThreeParts", "127.1", "10747",
+                               "Host: an IPv4 address has four parts (192.168.1.20)"},
                       BadInput{"HostWithSpace", "psx pc", "10747", "Host: not a valid computer name"}));
 
 TEST_F(AddressSettingsTest, AGoodAddressIsSavedLineByLineAndTheLinkReconnectsAtOnce) {

@@ -173,5 +173,30 @@ TEST(HostLookupWaitTest, TheSystemResolverReadsANumericAddress) {
     EXPECT_EQ(found[0].port, 10747);
 }
 
+// The C library would connect "010.000.000.001" to 8.0.0.1 and "0x7f.1" to 127.0.0.1: such
+// hosts are refused before any lookup, and a name still goes to the resolver.
+TEST(HostLookupWaitTest, OnlyPlainDottedDecimalIsReadAsAnAddress) {
+    for (const char* host : {"010.000.000.001", "0x7f.1", "127.1", "2130706433", "256.0.0.1"}) {
+        try {
+            const auto found = system_host_lookup(host, 10747);
+            ADD_FAILURE() << host << " was read as " << int(found.at(0).address[0]) << "."
+                          << int(found.at(0).address[1]) << "." << int(found.at(0).address[2]) << "."
+                          << int(found.at(0).address[3]);
+        } catch (const IoError& e) {
+            EXPECT_NE(std::string(e.what()).find(std::string("simulator address '") + host + "' not used: "),
+                      std::string::npos)
+                << e.what();
+        }
+    }
+    const auto numeric = numeric_host_endpoint("10.0.0.100", 10747);
+    ASSERT_TRUE(numeric);
+    EXPECT_EQ(numeric->address, (std::array<std::uint8_t, 4>{10, 0, 0, 100}));
+    EXPECT_EQ(numeric->port, 10747);
+    EXPECT_FALSE(numeric_host_endpoint("psx.example", 10747).has_value());
+    const auto named = system_host_lookup("localhost", 10747);
+    ASSERT_FALSE(named.empty());
+    EXPECT_EQ(named[0].address[0], 127);
+}
+
 }  // namespace
 }  // namespace torvane::testing

@@ -27,7 +27,9 @@ public:
     // Whether the system starts this program with this settings file at log-in. Throws
     // IoError when that cannot be found out.
     virtual bool enabled() const = 0;
-    // Adds or removes the entry. Throws IoError when the system's store cannot be written.
+    // Adds or removes the entry. Throws IoError when the system's store cannot be written,
+    // or cannot name the program or the settings file (a path with a control character that
+    // the store has no way to write).
     virtual void set_enabled(bool on) = 0;
     // Where the entry lives, for the log line ("~/.config/autostart/torvane-....desktop").
     virtual std::string where() const = 0;

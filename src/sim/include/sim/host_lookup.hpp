@@ -26,8 +26,14 @@ struct Ipv4Endpoint {
 using HostLookup = std::function<std::vector<Ipv4Endpoint>(const std::string& host, int port)>;
 
 // The system's resolver, IPv4 only (one file per socket API). Raises IoError with the
-// resolver's error text.
+// resolver's error text. A numeric host never reaches the resolver (see numeric_host_endpoint).
 std::vector<Ipv4Endpoint> system_host_lookup(const std::string& host, int port);
+
+// A host in plain dotted decimal, read by the program's own rule (core/simulator_address.hpp):
+// its endpoint. nullopt for a computer name, which goes to the resolver. Raises IoError for
+// any other host that looks numeric ("010.0.0.1", "0x7f.1", "127.1"), which the C library
+// would read as some other address, and for a host that is neither.
+std::optional<Ipv4Endpoint> numeric_host_endpoint(const std::string& host, int port);
 
 // Runs lookup (the system's when empty) on a thread of its own and waits for its answer,
 // asking should_stop at least every poll_ms: nullopt as soon as it says true. Errors of
