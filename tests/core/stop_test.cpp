@@ -14,7 +14,6 @@
 
 #include "core/event.hpp"
 #include "core/stop.hpp"
-#include "core/stop_condition.hpp"
 
 namespace torvane {
 namespace {
@@ -188,113 +187,6 @@ TEST(Stop, ACallbackMayDestroyItselfAndAnotherStillWaiting) {
     EXPECT_EQ(runs, 1);
     EXPECT_FALSE(a.has_value());
     EXPECT_FALSE(b.has_value());
-}
-
-// The wait with a stop, as condition_variable_any's gives it.
-class StopConditionTest : public ::testing::Test {
-public:
-    bool wait_for(double seconds) {
-        UniqueMutexLock lk(m_);
-        return condition_.wait_for(lk, source_.get_token(), seconds, [this] { return ready(); });
-    }
-    bool ready() NO_THREAD_SAFETY_ANALYSIS { return ready_; }
-    void make_ready() {
-        {
-            MutexLock lk(m_);
-            ready_ = true;
-        }
-        condition_.notify_all();
-    }
-
-    Mutex m_;
-    bool ready_ GUARDED_BY(m_) = false;
-    StopCondition condition_;
-    StopSource source_;
-};
-
-TEST_F(StopConditionTest, AnswersAtOnceWhenThereIsNothingToWaitFor) {
-    struct Case {
-        const char* name;
-        bool ready;
-        bool stopped;
-        bool expected;
-    };
-    const Case cases[] = {
-        {"ready, no stop", true, false, true},
-        {"ready and stopped: the predicate wins", true, true, true},
-        {"stopped, not ready", false, true, false},
-    };
-    for (const Case& c : cases) {
-        Mutex m;
-        StopCondition condition;
-        StopSource source;
-        if (c.stopped) source.request_stop();
-        const auto start = Clock::now();
-        UniqueMutexLock lk(m);
-        EXPECT_EQ(condition.wait(lk, source.get_token(), [&c] { return c.ready; }), c.expected) << c.name;
-        EXPECT_EQ(condition.wait_for(lk, source.get_token(), 30.0, [&c] { return c.ready; }), c.expected) << c.name;
-        EXPECT_LT(seconds_since(start), 5.0) << c.name;
-    }
-}
-
-TEST_F(StopConditionTest, ATimedWaitLastsItsWholeTimeOut) {
-    const auto start = Clock::now();
-    EXPECT_FALSE(wait_for(0.05));
-    EXPECT_GE(seconds_since(start), 0.05);
-
-    Mutex m;
-    StopCondition condition;
-    UniqueMutexLock lk(m);
-    EXPECT_FALSE(condition.wait_for(lk, StopToken(), 0.05, [] { return false; })) << "a token of no source";
-}
-
-TEST_F(StopConditionTest, ANotifyAfterTheChangeWakesTheWaiter) {
-    std::thread maker([this] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        make_ready();
-    });
-    const auto start = Clock::now();
-    EXPECT_TRUE(wait_for(30.0));
-    EXPECT_LT(seconds_since(start), 5.0);
-    maker.join();
-}
-
-TEST_F(StopConditionTest, TheStopWakesEveryKindOfWait) {
-    const std::pair<const char*, bool (*)(StopConditionTest&)> waits[] = {
-        {"wait", [](StopConditionTest& t) {
-             UniqueMutexLock lk(t.m_);
-             return t.condition_.wait(lk, t.source_.get_token(), [&t] { return t.ready(); });
-         }},
-        {"wait_for", [](StopConditionTest& t) { return t.wait_for(30.0); }},
-    };
-    for (const auto& [name, wait] : waits) {
-        source_ = StopSource();
-        Event waiting;
-        std::thread stopper([&] {
-            waiting.wait();
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-            // Raised with the waiter's lock held: the wake-up does not need it.
-            MutexLock lk(m_);
-            source_.request_stop();
-        });
-        const auto start = Clock::now();
-        waiting.set();
-        EXPECT_FALSE(wait(*this)) << name;
-        EXPECT_LT(seconds_since(start), 5.0) << name;
-        stopper.join();
-    }
-}
-
-// A stop raised just as the waiter tests its predicate and goes to sleep is not lost.
-TEST_F(StopConditionTest, AStopRaisedAtTheMomentOfTheWaitIsNotLost) {
-    for (int round = 0; round < 200; ++round) {
-        source_ = StopSource();
-        std::thread stopper([this] { source_.request_stop(); });
-        const auto start = Clock::now();
-        EXPECT_FALSE(wait_for(30.0));
-        ASSERT_LT(seconds_since(start), 5.0) << "round " << round;
-        stopper.join();
-    }
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 // for it to return, and inside its own callback it returns at once.
 // Threads: any thread calls any member; a StopCallback is destroyed by one thread.
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 
