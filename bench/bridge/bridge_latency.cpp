@@ -32,7 +32,6 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
-#include <stop_token>
 #include <string>
 #include <thread>
 #include <vector>
@@ -42,6 +41,7 @@
 #include "core/platform/thread_name.hpp"
 #include "core/runtime_config.hpp"
 #include "core/settings.hpp"
+#include "core/stop.hpp"
 #include "core/status_log.hpp"
 #include "idle_figures.hpp"
 #include "memory_panel.hpp"
@@ -167,7 +167,7 @@ int main(int argc, char** argv) {
     options.display_sleep = [](double) {};
     options.welcome_seconds = 0.0;
     const auto benchmark_threads = bench::thread_ids();  // main thread and the peer's
-    std::stop_source stop;
+    torvane::StopSource stop;
     std::thread bridge([&] {
         torvane::set_current_thread_name(torvane::BRIDGE_THREAD_NAME);  // as the program names it
         torvane::bridge_main(session, stop.get_token(), options);

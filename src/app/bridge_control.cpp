@@ -9,12 +9,12 @@ namespace {
 // released: the run's stop callbacks run on this thread, and one that asks the control why
 // the run stops, or raises a stop itself, would otherwise wait on a lock its own thread
 // holds. Only the first request of a run runs its callbacks, as before.
-void stop_run(std::stop_source run) { run.request_stop(); }
+void stop_run(StopSource run) { run.request_stop(); }
 
 }  // namespace
 
 void BridgeControl::request_shutdown() {
-    std::stop_source run(std::nostopstate);
+    StopSource run = StopSource::none();
     {
         MutexLock lk(m_);
         shutdown_.set();
@@ -24,7 +24,7 @@ void BridgeControl::request_shutdown() {
 }
 
 void BridgeControl::request_restart() {
-    std::stop_source run(std::nostopstate);
+    StopSource run = StopSource::none();
     {
         MutexLock lk(m_);
         restart_ = true;
@@ -48,10 +48,10 @@ bool BridgeControl::restart_pending() const {
     return restart_ && !shutdown_.is_set();
 }
 
-std::stop_token BridgeControl::begin_run() {
+StopToken BridgeControl::begin_run() {
     MutexLock lk(m_);
     restart_ = false;
-    run_stop_ = std::stop_source();
+    run_stop_ = StopSource();
     if (shutdown_.is_set()) run_stop_.request_stop();
     return run_stop_.get_token();
 }

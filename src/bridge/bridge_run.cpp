@@ -163,10 +163,10 @@ void end_run(SessionState& session, RunOutputs& run, bool disconnected) {
 // so no frame or light word goes to the panel once the run is ending.
 class RunEnd {
 public:
-    RunEnd(SessionState& session, const std::stop_token& stop, const BridgeRunOptions& options)
+    RunEnd(SessionState& session, const StopToken& stop, const BridgeRunOptions& options)
         : session_(session), forward_(stop, [this] { end_.request_stop(); }), on_panel_lost_(options.on_panel_lost) {}
 
-    std::stop_token token() const { return end_.get_token(); }
+    StopToken token() const { return end_.get_token(); }
 
     // The panel stopped answering (what failed names the call): the run ends as unplugged,
     // and its owner hears of it before the end steps log their line.
@@ -187,14 +187,14 @@ public:
 
 private:
     SessionState& session_;
-    std::stop_source end_;
-    std::stop_callback<std::function<void()>> forward_;
+    StopSource end_;
+    StopCallback forward_;
     std::function<void()> on_panel_lost_;
 };
 
 }  // namespace
 
-RunOutcome bridge_main(SessionState& session, const std::stop_token& stop, const BridgeRunOptions& options) {
+RunOutcome bridge_main(SessionState& session, const StopToken& stop, const BridgeRunOptions& options) {
     TimerClock& clock = *options.clock;
     RunEnd run_end(session, stop, options);
     StatusLog& status = session.status;
@@ -356,7 +356,7 @@ RunOutcome bridge_main(SessionState& session, const std::stop_token& stop, const
 }
 
 BridgeRun supervised_bridge_run(SessionState& session, BridgeRunOptions options) {
-    return [&session, options = std::move(options)](std::stop_token stop, const std::function<void()>& on_panel_lost) {
+    return [&session, options = std::move(options)](StopToken stop, const std::function<void()>& on_panel_lost) {
         BridgeRunOptions run_options = options;
         run_options.on_panel_lost = on_panel_lost;
         return bridge_main(session, stop, run_options);

@@ -9,12 +9,12 @@
 
 namespace torvane {
 
-bool wait_for_stop(const std::stop_token& stop, TimerClock& clock, double seconds) {
+bool wait_for_stop(const StopToken& stop, TimerClock& clock, double seconds) {
     const double until = clock.now() + seconds;
     // Raised by the stop and by each step of the clock. The clock's callback may still run
     // after unsubscribe returns: it owns its event.
     auto woken = std::make_shared<Event>();
-    const std::stop_callback on_stop(stop, [woken] { woken->set(); });
+    const StopCallback on_stop(stop, [woken] { woken->set(); });
     if (const auto wall = clock.wall_time_of(until)) {
         // One wait for the whole pause: a quiet program does not wake to look at the clock.
         const double left = std::chrono::duration<double>(*wall - std::chrono::steady_clock::now()).count();

@@ -48,7 +48,7 @@ TEST_F(BridgeControlTest, EachRequestStopsTheRunForItsOwnReason) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         BridgeControl& control = fresh();
-        const std::stop_token first = control.begin_run();
+        const StopToken first = control.begin_run();
         for (Step step : c.steps) {
             switch (step) {
             case Step::shutdown: control.request_shutdown(); break;
@@ -67,9 +67,9 @@ TEST_F(BridgeControlTest, EachRequestStopsTheRunForItsOwnReason) {
 
 TEST_F(BridgeControlTest, EveryRunGetsAFreshTokenExceptOnceTheProgramEnds) {
     BridgeControl& control = fresh();
-    const std::stop_token first = control.begin_run();
+    const StopToken first = control.begin_run();
     control.request_restart();
-    const std::stop_token second = control.begin_run();
+    const StopToken second = control.begin_run();
     EXPECT_TRUE(first.stop_requested());
     EXPECT_FALSE(second.stop_requested()) << "a restart stops only the run it was asked during";
     control.request_shutdown();
@@ -108,7 +108,7 @@ TEST_F(BridgeControlTest, ARunWaitingOnItsTokenWakesWhenAskedFromAnotherThread) 
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         BridgeControl& control = fresh();
-        const std::stop_token stop = control.begin_run();
+        const StopToken stop = control.begin_run();
         std::atomic<Clock::time_point> raised_at{};
         std::thread raiser([&] {
             std::this_thread::sleep_for(150ms);
@@ -138,11 +138,11 @@ TEST_F(BridgeControlTest, AStopCallbackMayCallBackIntoTheControl) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         BridgeControl& control = fresh();
-        const std::stop_token stop = control.begin_run();
+        const StopToken stop = control.begin_run();
         int calls = 0;
         bool seen_restart_pending = false;
         bool seen_shutdown = false;
-        const std::stop_callback on_stop(stop, [&] {
+        const StopCallback on_stop(stop, [&] {
             ++calls;
             seen_restart_pending = control.restart_pending();
             seen_shutdown = control.shutdown_requested();

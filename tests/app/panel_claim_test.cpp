@@ -184,7 +184,7 @@ TEST_F(PanelClaimLoopTest, TheLockIsHeldFromTheChoiceUntilTheRunHasEnded) {
     std::vector<bool> free_during_run;
     std::vector<std::string> path_during_run;
     FakeRun run(session, backend);
-    start_bridge_thread(window, [&](std::stop_token stop, const std::function<void()>& on_panel_lost) {
+    start_bridge_thread(window, [&](StopToken stop, const std::function<void()>& on_panel_lost) {
         free_during_run.push_back(free_for_others(path));
         path_during_run.push_back(session.device.path.load());
         return run.fn()(stop, on_panel_lost);

@@ -98,7 +98,7 @@ public:
         : session_(session), backend_(backend), script_(std::move(script)) {}
 
     BridgeRun fn() {
-        return [this](std::stop_token stop, const std::function<void()>& on_panel_lost) {
+        return [this](StopToken stop, const std::function<void()>& on_panel_lost) {
             return run(stop, on_panel_lost);
         };
     }
@@ -121,7 +121,7 @@ public:
     }
 
 private:
-    RunOutcome run(const std::stop_token& stop, const std::function<void()>& on_panel_lost) {
+    RunOutcome run(const StopToken& stop, const std::function<void()>& on_panel_lost) {
         Ending ending = Ending::UntilShutdown;
         {
             std::lock_guard lk(m_);

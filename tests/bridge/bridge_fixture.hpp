@@ -12,13 +12,13 @@
 #include <fstream>
 #include <unistd.h>
 #include <filesystem>
-#include <stop_token>
 #include <string>
 #include <thread>
 
 #include "bridge/bridge_run.hpp"
 #include "core/runtime_config.hpp"
 #include "core/settings.hpp"
+#include "core/stop.hpp"
 #include "core/device_identity.hpp"
 #include "core/panel_decoder.hpp"
 #include "log_capture.hpp"
@@ -191,7 +191,7 @@ protected:
     std::shared_ptr<MemoryPanel> panel;
     LogCapture logs{session.status, true};
     BridgeRunOptions options;
-    std::stop_source stop;  // the run's stop, as the supervisor holds it
+    StopSource stop;  // the run's stop, as the supervisor holds it
 
 private:
     std::filesystem::path dir_;

@@ -71,7 +71,7 @@ public:
 
 private:
     std::filesystem::path dir_;
-    std::stop_source stop_;
+    StopSource stop_;
     std::thread run_;
 };
 

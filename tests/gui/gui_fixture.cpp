@@ -31,7 +31,7 @@ void GuiFixture::SetUp() {
     dir_ = std::filesystem::temp_directory_path() / ("torvane_gui_" + std::to_string(rd()));
     std::filesystem::create_directories(dir_);
     session_ = make_session(hid_);
-    fake_run_ = [this](std::stop_token stop, const std::function<void()>&) {
+    fake_run_ = [this](StopToken stop, const std::function<void()>&) {
         ++runs_;
         if (run_returns_at_once_) return RunOutcome::ended;
         block_until_stopped(stop);

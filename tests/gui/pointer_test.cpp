@@ -148,7 +148,7 @@ TEST_F(PointerTest, AboutBoxOpenWhenARunRestartsShowsTheWelcomeScreenOnTheNewLin
         std::lock_guard lk(links_lock);
         return links.at(i);
     };
-    const auto run = [&](std::stop_token stop, const std::function<void()>&) {
+    const auto run = [&](StopToken stop, const std::function<void()>&) {
         auto fresh = std::make_shared<RecordingLink>(session_);
         {
             std::lock_guard lk(links_lock);

@@ -303,7 +303,7 @@ TEST_F(ScreenRelayTest, FrameFailuresDropTheFrameOrReachTheCaller) {
 TEST_F(ScreenRelayTest, NothingIsSentOnceTheBridgeIsStoppingOrTheLinkStopped) {
     {
         SenderProbe sender(session, "127.0.0.1", 1, &screen, &lights);
-        std::stop_source run_end;
+        StopSource run_end;
         sender.set_run_stop(run_end.get_token());
         sender.show_brightness_overlay(3);
         EXPECT_EQ(screen.frame_count(), 1u) << "the run is still going";

@@ -42,7 +42,7 @@ TEST_F(SimStateTest, LightWordsReachTheLedsOncePerChange) {
 // darkening the LEDs and closing the panel.
 TEST_F(SimStateTest, NoLightWordReachesTheLedsOnceTheRunEnds) {
     SenderProbe sender(session, "127.0.0.1", 1, &screen, &lights);
-    std::stop_source run_end;
+    StopSource run_end;
     sender.set_run_stop(run_end.get_token());
     sender.feed("Qi86=9\n");
     run_end.request_stop();

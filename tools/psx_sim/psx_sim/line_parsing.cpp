@@ -3,7 +3,11 @@
 
 #include "core/cdu_config.hpp"
 
+#include <cerrno>
 #include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <string>
 
 namespace torvane::psx_sim {
 
@@ -13,6 +17,29 @@ std::optional<long long> parse_strict_integer(std::string_view text) {
     long long value = 0;
     const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
+    return value;
+}
+
+// libc++ has no std::from_chars for doubles, so strtod reads the number; its decimal point is
+// the "C" locale's, as this tool never sets a locale. strtod also takes leading blanks, a '+'
+// and hexadecimal, which from_chars refuses, and calls a value that underflows to a subnormal
+// out of range, which from_chars keeps: both are told apart here.
+std::optional<double> parse_decimal(std::string_view text) {
+    std::string_view unsigned_part = text;
+    if (!unsigned_part.empty() && unsigned_part.front() == '-') unsigned_part.remove_prefix(1);
+    if (unsigned_part.empty()) return std::nullopt;
+    const char first = unsigned_part.front();
+    const bool digit_or_point = (first >= '0' && first <= '9') || first == '.';
+    const bool word = first == 'i' || first == 'I' || first == 'n' || first == 'N';  // inf, nan
+    if (!digit_or_point && !word) return std::nullopt;
+    if (unsigned_part.size() > 1 && first == '0' && (unsigned_part[1] == 'x' || unsigned_part[1] == 'X'))
+        return std::nullopt;
+    const std::string terminated(text);
+    char* end = nullptr;
+    errno = 0;
+    const double value = std::strtod(terminated.c_str(), &end);
+    if (end != terminated.c_str() + terminated.size()) return std::nullopt;
+    if (errno == ERANGE && (value == 0 || std::isinf(value))) return std::nullopt;
     return value;
 }
 

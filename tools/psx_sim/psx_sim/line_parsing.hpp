@@ -24,4 +24,9 @@ ParsedLine parse_client_line(std::string_view line);
 // A decimal integer with an optional sign and nothing else, or nullopt.
 std::optional<long long> parse_strict_integer(std::string_view text);
 
+// A number as std::from_chars reads a double (an optional '-', decimal digits with an
+// optional point and exponent, "inf" or "nan"), spanning the whole text; nullopt for anything
+// else and for a value beyond the double's range.
+std::optional<double> parse_decimal(std::string_view text);
+
 }  // namespace torvane::psx_sim

@@ -42,11 +42,9 @@ char cdu_letter(std::string_view word) {
 }
 
 double parse_seconds(std::string_view text) {
-    double value = 0;
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (ec != std::errc() || end != text.data() + text.size() || value < 0)
-        throw InvalidValueError("expected seconds, got '" + std::string(text) + "'");
-    return value;
+    const auto value = parse_decimal(text);
+    if (!value || *value < 0) throw InvalidValueError("expected seconds, got '" + std::string(text) + "'");
+    return *value;
 }
 
 }  // namespace

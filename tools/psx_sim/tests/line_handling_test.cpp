@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <optional>
+
 namespace torvane::psx_sim {
 namespace {
 
@@ -89,6 +92,50 @@ TEST(ScriptNumberTest, ReadsDecimalAndHexAndRefusesTheRest) {
     EXPECT_EQ(parse_script_number("-1"), -1);
     for (const char* bad : {"", "0x", "12a", "0xZZ", " 1", "1.5"})
         EXPECT_THROW(parse_script_number(bad), InvalidValueError) << bad;
+}
+
+// What std::from_chars made of a script's seconds, which the tool read with it before libc++
+// needed another way: the same answer for each, the cases where strtod alone differs included.
+TEST(DecimalTest, ReadsWhatFromCharsReadsAndRefusesTheRest) {
+    struct Case {
+        const char* text;
+        std::optional<double> expected;
+    };
+    const Case cases[] = {
+        {"0.05", 0.05},
+        {"1", 1.0},
+        {"-1.5", -1.5},
+        {".5", 0.5},
+        {"5.", 5.0},
+        {"1E-2", 0.01},
+        {"00012", 12.0},
+        {"4e-320", 4e-320},  // a subnormal is kept
+        {"INF", HUGE_VAL},
+        {"-infinity", -HUGE_VAL},
+        {"", std::nullopt},
+        {"-", std::nullopt},
+        {".", std::nullopt},
+        {"e5", std::nullopt},
+        {"1e", std::nullopt},
+        {"1.5s", std::nullopt},
+        {"1 ", std::nullopt},
+        {"+1", std::nullopt},
+        {" 1", std::nullopt},
+        {"- 1", std::nullopt},
+        {"0x10", std::nullopt},
+        {"-0X1p3", std::nullopt},
+        {"1e400", std::nullopt},
+        {"-1e400", std::nullopt},
+        {"1e-400", std::nullopt},  // nothing left of it but zero
+        {"1,5", std::nullopt},
+    };
+    for (const Case& c : cases) EXPECT_EQ(parse_decimal(c.text), c.expected) << '"' << c.text << '"';
+    const auto nan = parse_decimal("nan");
+    ASSERT_TRUE(nan.has_value());
+    EXPECT_TRUE(std::isnan(*nan));
+    const auto minus_zero = parse_decimal("-0");
+    ASSERT_TRUE(minus_zero.has_value());
+    EXPECT_TRUE(*minus_zero == 0 && std::signbit(*minus_zero));
 }
 
 }  // namespace

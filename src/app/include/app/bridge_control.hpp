@@ -9,9 +9,8 @@
 // stop callbacks run on the requesting thread after m_ is released, so they may call back
 // into the control; they see the reason already recorded.
 
-#include <stop_token>
-
 #include "core/event.hpp"
+#include "core/stop.hpp"
 #include "core/thread_annotations.hpp"
 
 namespace torvane {
@@ -34,14 +33,14 @@ public:
 
     // The supervisor, before each run: forgets the previous run's restart and hands out the
     // new run's token, already raised once the program is ending.
-    std::stop_token begin_run() EXCLUDES(m_);
+    StopToken begin_run() EXCLUDES(m_);
 
     // Raised once by request_shutdown: the supervisor's waits between runs end on it at once.
     Event& shutdown_event() { return shutdown_; }
 
 private:
     mutable Mutex m_;
-    std::stop_source run_stop_ GUARDED_BY(m_);
+    StopSource run_stop_ GUARDED_BY(m_);
     bool restart_ GUARDED_BY(m_) = false;
     Event shutdown_;
 };

@@ -7,13 +7,13 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <stop_token>
 #include <string>
 
 #include "bridge/key_map.hpp"
 #include "core/clock.hpp"
 #include "core/run_outcome.hpp"
 #include "core/session_state.hpp"
+#include "core/stop.hpp"
 #include "panel/hid_device.hpp"
 #include "panel/panel_access.hpp"
 
@@ -50,7 +50,7 @@ struct BridgeRunOptions {
 // Performs one run of the session on the calling thread (the bridge thread) and returns how
 // it ended. The run reads the session's settings file and configuration, drives its panel,
 // saves to its settings file and hands its window the link.
-RunOutcome bridge_main(SessionState& session, const std::stop_token& stop, const BridgeRunOptions& options = {});
+RunOutcome bridge_main(SessionState& session, const StopToken& stop, const BridgeRunOptions& options = {});
 
 // bridge_main of the session with these options as the supervisor runs it; the session
 // outlives the runs.

@@ -1,11 +1,12 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 // How one bridge run ended, as it tells its owner (the supervisor), and the shape of a run
-// as the supervisor calls it. The run is asked to stop through a std::stop_token; it never
+// as the supervisor calls it. The run is asked to stop through a StopToken; it never
 // decides by itself whether the program ends.
 
 #include <functional>
-#include <stop_token>
+
+#include "core/stop.hpp"
 
 namespace torvane {
 
@@ -17,6 +18,6 @@ enum class RunOutcome {
 
 // One bridge run on the calling thread (the bridge thread): returns once it has ended.
 // on_panel_lost is called the moment the run finds its panel gone, before its end steps.
-using BridgeRun = std::function<RunOutcome(std::stop_token stop, const std::function<void()>& on_panel_lost)>;
+using BridgeRun = std::function<RunOutcome(StopToken stop, const std::function<void()>& on_panel_lost)>;
 
 }  // namespace torvane

@@ -29,7 +29,6 @@
 #include <memory>
 #include <optional>
 #include <span>
-#include <stop_token>
 #include <string>
 #include <string_view>
 
@@ -38,6 +37,7 @@
 #include "core/thread_annotations.hpp"
 #include "panel/panel_outputs.hpp"
 #include "core/clock.hpp"
+#include "core/stop.hpp"
 #include "sim/screen_relay.hpp"
 #include "sim/sim_state.hpp"
 #include "sim/link_status.hpp"
@@ -88,7 +88,7 @@ public:
     void set_connect_retry_delay(double seconds);
 
     // The stop of the run that owns the link; set before start.
-    void set_run_stop(const std::stop_token& stop) {
+    void set_run_stop(const StopToken& stop) {
         relay_.set_run_stop(stop);
         state_.set_run_stop(stop);
     }

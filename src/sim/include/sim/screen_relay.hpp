@@ -21,7 +21,6 @@
 #include <array>
 #include <cstdint>
 #include <optional>
-#include <stop_token>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,6 +29,7 @@
 #include "core/event.hpp"
 #include "core/runtime_config.hpp"
 #include "core/status_log.hpp"
+#include "core/stop.hpp"
 #include "core/thread_annotations.hpp"
 #include "panel/panel_outputs.hpp"
 #include "sim/step_hook.hpp"
@@ -71,7 +71,7 @@ public:
 
     void set_step_hook(StepHook hook) { step_hook_ = std::move(hook); }
     // Raised when the run that owns the link ends: no frame reaches the panel after it.
-    void set_run_stop(std::stop_token stop) { run_stop_ = std::move(stop); }
+    void set_run_stop(StopToken stop) { run_stop_ = std::move(stop); }
 
     // A received "Qs" line: stored, and a frame scheduled when it is the active CDU's.
     void handle_fmc_line(std::string_view line) EXCLUDES(frame_lock_, fmc_lock_, cache_lock_);
@@ -124,7 +124,7 @@ private:
     const RuntimeConfig& runtime_;
     StatusLog& status_;
     StepHook step_hook_;
-    std::stop_token run_stop_;
+    StopToken run_stop_;
 
     Mutex frame_lock_ ACQUIRED_BEFORE(fmc_lock_, cache_lock_);
     mutable Mutex fmc_lock_;

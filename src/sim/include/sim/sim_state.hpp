@@ -26,11 +26,11 @@
 #include <cstdint>
 #include <map>
 #include <optional>
-#include <stop_token>
 #include <string>
 #include <string_view>
 
 #include "core/session_state.hpp"
+#include "core/stop.hpp"
 #include "core/thread_annotations.hpp"
 #include "panel/panel_outputs.hpp"
 #include "sim/screen_relay.hpp"
@@ -57,7 +57,7 @@ public:
 
     void set_step_hook(StepHook hook) { step_hook_ = std::move(hook); }
     // Raised when the run that owns the link ends: no light word reaches the panel after it.
-    void set_run_stop(std::stop_token stop) { run_stop_ = std::move(stop); }
+    void set_run_stop(StopToken stop) { run_stop_ = std::move(stop); }
 
     bool set_active_cdu(std::string_view cdu) EXCLUDES(cdu_state_lock_, state_lock_);
     bool set_atc_key_mode(std::string_view mode);
@@ -116,7 +116,7 @@ private:
     PsxTransport& transport_;
     TimerService& timers_;
     StepHook step_hook_;
-    std::stop_token run_stop_;
+    StopToken run_stop_;
 
     Mutex cdu_state_lock_ ACQUIRED_BEFORE(state_lock_);
     mutable Mutex state_lock_;
