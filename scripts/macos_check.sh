@@ -69,7 +69,7 @@ export CMAKE_C_COMPILER_LAUNCHER=${CMAKE_C_COMPILER_LAUNCHER:-$(command -v ccach
 for arch in "${arches[@]}"; do
   t0=$(date +%s)
   build="build-macos-$arch"
-  cmake -S . -B "$build" -G Ninja --toolchain cmake/zig-macos.cmake \
+  cmake -S . -B "$build" -G Ninja --toolchain cmake/zig-macos.cmake --no-warn-unused-cli \
     -DTORVANE_ZIG_DIR="$zig_dir" -DTORVANE_ZIG_CACHE="$zig_cache" -DTORVANE_MACOS_ARCH="$arch" \
     -DTORVANE_MAC_PREFIX="$PWD/build-macos-deps" \
     -DCMAKE_BUILD_TYPE=Release -DTORVANE_WITH_GUI=OFF -DTORVANE_WITH_BENCH=OFF \
