@@ -1,6 +1,6 @@
 # SPDX-License-Identifier: MIT
 # Installing the program and packaging it: what all systems share, then one file per
-# system (TorvanePackagingLinux.cmake, TorvanePackagingWindows.cmake).
+# system (TorvanePackagingLinux.cmake, TorvanePackagingWindows.cmake, TorvanePackagingMacos.cmake).
 include(GNUInstallDirs)
 
 if(NOT TARGET torvane)
@@ -20,7 +20,9 @@ set(CPACK_STRIP_FILES ON)
 
 if(WIN32)
   include(${CMAKE_CURRENT_LIST_DIR}/TorvanePackagingWindows.cmake)
-elseif(NOT APPLE)
+elseif(APPLE)
+  include(${CMAKE_CURRENT_LIST_DIR}/TorvanePackagingMacos.cmake)
+else()
   include(${CMAKE_CURRENT_LIST_DIR}/TorvanePackagingLinux.cmake)
 endif()
 include(CPack)

@@ -24,7 +24,8 @@ endfunction()
 # A GoogleTest executable registered with CTest.
 #   torvane_add_test(<name> SOURCES ... LIBS ... [LABELS ...] [ENV ...])
 # Nothing is built without BUILD_TESTING. In a cross build each suite is one test run by
-# CMAKE_CROSSCOMPILING_EMULATOR (Wine): one emulator start per suite rather than per case.
+# CMAKE_CROSSCOMPILING_EMULATOR (Wine): one emulator start per suite rather than per case;
+# a cross build without an emulator (macOS) builds the suites and registers none.
 function(torvane_add_test name)
   if(NOT BUILD_TESTING)
     return()
@@ -42,7 +43,9 @@ function(torvane_add_test name)
     list(APPEND _props ENVIRONMENT "${T_ENV}")
     string(APPEND _quoted_props " ENVIRONMENT [==[${T_ENV}]==]")
   endif()
-  if(CMAKE_CROSSCOMPILING)
+  if(CMAKE_CROSSCOMPILING AND NOT CMAKE_CROSSCOMPILING_EMULATOR)
+    # Built to show it compiles and links for the target, but nothing here can run it.
+  elseif(CMAKE_CROSSCOMPILING)
     add_test(NAME ${name} COMMAND ${name})
     set_tests_properties(${name} PROPERTIES TIMEOUT 300 ${_props})
   else()

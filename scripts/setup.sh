@@ -3,6 +3,7 @@
 # Installs what the build, the tests and the demo need from Debian's packages.
 #   bash scripts/setup.sh             the native build, its tests and the demo
 #   bash scripts/setup.sh --windows   also the Windows cross build and Wine (windows_check.sh)
+#   bash scripts/setup.sh --macos     also what the macOS check needs besides Zig (macos_check.sh)
 # Safe to run again: only missing packages are installed.
 set -euo pipefail
 
@@ -31,9 +32,17 @@ WINDOWS_PACKAGES=(
   icoutils nsis x11-apps x11-utils xdotool netpbm
 )
 
+# For macOS: llvm for llvm-objdump, which reads the Mach-O programs' headers; npm, which
+# fetches Zig (scripts/setup-macos.sh), unless a Node.js of another origin brought one.
+MACOS_PACKAGES=(llvm)
+
 for arg in "$@"; do
   case "$arg" in
     --windows) PACKAGES+=("${WINDOWS_PACKAGES[@]}") ;;
+    --macos)
+      PACKAGES+=("${MACOS_PACKAGES[@]}")
+      if ! command -v npm >/dev/null; then PACKAGES+=(npm); fi
+      ;;
     *) echo "setup: unknown option $arg" >&2; exit 2 ;;
   esac
 done

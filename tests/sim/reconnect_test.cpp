@@ -18,6 +18,7 @@
 #include <mutex>
 #include <vector>
 
+#include "close_on_exec.hpp"
 #include "manual_clock.hpp"
 #include "psx_transport.hpp"
 #include "sim_test_fixture.hpp"
@@ -41,7 +42,7 @@ enum class Greeting {
 class GreetingServer {
 public:
     explicit GreetingServer(Greeting greeting) : greeting_(greeting) {
-        listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        listener_ = socket_close_on_exec(AF_INET, SOCK_STREAM, 0);
         sockaddr_in a{};
         a.sin_family = AF_INET;
         a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -93,7 +94,7 @@ private:
         while (!quit_) {
             pollfd p{listener_, POLLIN, 0};
             if (::poll(&p, 1, 20) > 0) {
-                const int fd = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+                const int fd = accept_close_on_exec(listener_);
                 if (fd >= 0) greet(fd);
             }
             close_ended();

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "psx_test_server.hpp"
 
+#include "close_on_exec.hpp"
+
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -18,7 +20,7 @@
 namespace torvane::testing {
 
 PsxTestServer::PsxTestServer(bool accept_clients, int backlog) : backlog_(backlog), accept_clients_(accept_clients) {
-    if (::pipe2(wake_pipe_, O_CLOEXEC | O_NONBLOCK) != 0) throw std::runtime_error("test server: pipe failed");
+    if (!pipe_close_on_exec(wake_pipe_, true)) throw std::runtime_error("test server: pipe failed");
     open_listener(0);
     thread_ = std::thread([this] { run(); });
 }
@@ -42,7 +44,7 @@ void PsxTestServer::wake() {
 }
 
 void PsxTestServer::open_listener(int wanted_port) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int fd = socket_close_on_exec(AF_INET, SOCK_STREAM, 0);
     if (fd < 0) throw std::runtime_error("test server: socket failed");
     const int one = 1;
     ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
@@ -112,7 +114,7 @@ void PsxTestServer::run() {
             }
         }
         if (listener_index < client_index && (fds[listener_index].revents & POLLIN)) {
-            const int c = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+            const int c = accept_close_on_exec(listener_);
             if (c >= 0) {
                 close_client();
                 const int one = 1;

@@ -16,7 +16,7 @@ public:
     HighResolutionTimerScope& operator=(const HighResolutionTimerScope&) = delete;
 
 private:
-    bool raised_ = false;
+    [[maybe_unused]] bool raised_ = false;  // Windows only: the other systems have nothing to raise
 };
 
 // Sleeps for the given time with sub-millisecond precision. A plain sleep costs less CPU
