@@ -4,8 +4,8 @@
 # install: a machine that once ran another set-up hides such a gap, and a fresh one then
 # builds something else or nothing. Each find_program, find_package and pkg_check_modules
 # name is looked up in the table below, and the Debian package the table gives must stand in
-# scripts/setup.sh's base list (PACKAGES), or, for a look-up in a file that only the Windows
-# cross build reads, in its base or Windows list (WINDOWS_PACKAGES).
+# scripts/setup.sh's base list (PACKAGES), or, for a look-up in a file that only a cross
+# build reads, in its base list or that build's own (WINDOWS_PACKAGES, MACOS_PACKAGES).
 #   bash scripts/setup_check.sh [ROOT]     ROOT: the tree whose CMake files are read
 #                                          (default: this checkout)
 # A new name needs a line in the table and its package in a set-up script.
@@ -24,6 +24,8 @@ program wine                       wine                       apt
 program wine64                     wine64                     apt
 program x86_64-w64-mingw32-strip   g++-mingw-w64-x86-64-posix apt
 program x86_64-w64-mingw32-objdump g++-mingw-w64-x86-64-posix apt
+program llvm-install-name-tool     llvm                       apt
+program llvm-install-name-tool-14  llvm                       apt
 program gzip                       gzip                       essential
 program dpkg-deb                   dpkg                       essential
 package Threads                    -                          none
@@ -38,17 +40,24 @@ module  hidapi                     libhidapi-dev              apt
 module  freetype2                  libfreetype-dev            apt
 '
 
-# The files only the Windows cross build reads: their look-ups may come from the Windows list.
+# The files only one cross build reads: their look-ups may come from that build's list too.
 WINDOWS_ONLY='
 cmake/mingw-w64-x86_64.cmake
 cmake/TorvaneWindowsExe.cmake
 cmake/TorvanePackagingWindows.cmake
 '
+MACOS_ONLY='
+cmake/zig-macos.cmake
+'
 
-# The words of one of setup.sh's package lists.
-package_list() { sed -n "/^$1=(/,/^)/p" "$scripts/setup.sh" | sed 's/#.*//; s/^[A-Z_]*=(//; s/)//'; }
-BASE_SET=" $(package_list PACKAGES | tr -s ' \n' '  ') "
-WINDOWS_SET=" $(package_list WINDOWS_PACKAGES | tr -s ' \n' '  ') "
+# The words of one of setup.sh's package lists, from "NAME=(" to the first ")".
+package_list() {
+  awk -v start="^$1=\\(" '$0 ~ start { on = 1 } on { sub(/#.*/, ""); print; if (/\)/) exit }' "$scripts/setup.sh" |
+    sed 's/^[A-Z_]*=(//; s/).*//' | tr -s ' \n' '  '
+}
+BASE_SET=" $(package_list PACKAGES) "
+WINDOWS_SET=" $(package_list WINDOWS_PACKAGES) "
+MACOS_SET=" $(package_list MACOS_PACKAGES) "
 
 failures=0
 fail() {
@@ -114,6 +123,9 @@ missing_because() {
       if grep -qxF "$file" <<<"$WINDOWS_ONLY"; then
         [[ "$WINDOWS_SET" == *" $package "* ]] ||
           echo "scripts/setup.sh installs $package in neither its base nor its Windows list"
+      elif grep -qxF "$file" <<<"$MACOS_ONLY"; then
+        [[ "$MACOS_SET" == *" $package "* ]] ||
+          echo "scripts/setup.sh installs $package in neither its base nor its macOS list"
       else
         echo "scripts/setup.sh does not install $package in its base list, which every build has"
       fi
