@@ -20,21 +20,8 @@ work="$prefix.src"
 rm -rf "$work"
 mkdir -p "$work"
 
-SUDO=""
-if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
-# Debian's own archive as a source entry (deb.debian.org, the suite of this system).
-if ! apt-get source --print-uris -qq hidapi >/dev/null 2>&1; then
-  suite=$(. /etc/os-release && echo "$VERSION_CODENAME")
-  echo "windows_deps: adding the deb-src entry for Debian $suite"
-  $SUDO tee /etc/apt/sources.list.d/torvane-debian-src.sources >/dev/null <<SRC
-Types: deb-src
-URIs: http://deb.debian.org/debian
-Suites: $suite
-Components: main
-Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
-SRC
-  $SUDO apt-get update -qq >/dev/null
-fi
+. scripts/debian_source.sh
+debian_source_entry hidapi windows_deps
 (cd "$work" && apt-get source -qq hidapi >/dev/null 2>&1)
 src=$(find "$work" -maxdepth 1 -mindepth 1 -type d -name 'hidapi-*' | head -n1)
 [ -f "$src/windows/hid.c" ] || { echo "windows_deps: no windows/hid.c in the hidapi source package" >&2; exit 1; }

@@ -70,21 +70,8 @@ rm -rf "$work" "$qt_prefix"
 mkdir -p "$work"
 echo $$ >"$folder/building.pid"
 
-# Debian's archive as a source entry when the system has none.
-SUDO=""
-if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
-if ! apt-get source --print-uris -qq qt6-base >/dev/null 2>&1; then
-  suite=$(. /etc/os-release && echo "$VERSION_CODENAME")
-  echo "windows_qt: adding the deb-src entry for Debian $suite" >&2
-  $SUDO tee /etc/apt/sources.list.d/torvane-debian-src.sources >/dev/null <<SRC
-Types: deb-src
-URIs: http://deb.debian.org/debian
-Suites: $suite
-Components: main
-Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
-SRC
-  $SUDO apt-get update -qq >/dev/null
-fi
+. scripts/debian_source.sh
+debian_source_entry qt6-base windows_qt
 (cd "$work" && apt-get source --download-only -qq "qt6-base=$(dpkg-query -W -f='${Version}' qt6-base-dev)" >/dev/null 2>&1)
 src="$work/qtbase"
 mkdir -p "$src"
