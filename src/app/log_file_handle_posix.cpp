@@ -9,6 +9,7 @@
 
 #include "app/log_file_handle.hpp"
 #include "core/errors.hpp"
+#include "core/platform/posix_file_type.hpp"
 #include "core/regular_file.hpp"
 
 namespace torvane {
@@ -19,16 +20,6 @@ namespace {
 
 constexpr std::string_view PURPOSE = "log file";
 
-fs::file_type type_of(mode_t mode) {
-    if (S_ISDIR(mode)) return fs::file_type::directory;
-    if (S_ISFIFO(mode)) return fs::file_type::fifo;
-    if (S_ISCHR(mode)) return fs::file_type::character;
-    if (S_ISBLK(mode)) return fs::file_type::block;
-    if (S_ISSOCK(mode)) return fs::file_type::socket;
-    if (S_ISLNK(mode)) return fs::file_type::symlink;
-    return fs::file_type::unknown;
-}
-
 std::string system_text(int error) { return error ? std::strerror(error) : "unknown error"; }
 
 // A link or a FIFO in the file's place is named as such rather than by the system's ELOOP
@@ -36,7 +27,7 @@ std::string system_text(int error) { return error ? std::strerror(error) : "unkn
 [[noreturn]] void raise_open_failure(const fs::path& path, int error) {
     struct stat st{};
     if (::lstat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
-        throw not_a_regular_file_error(path, type_of(st.st_mode), PURPOSE);
+        throw not_a_regular_file_error(path, posix_file_type(st.st_mode), PURPOSE);
     throw IoError("cannot open '" + path.string() + "': " + system_text(error));
 }
 
@@ -61,7 +52,7 @@ void LogFileHandle::open(const fs::path& path) {
     }
     if (!S_ISREG(st.st_mode)) {
         ::close(fd);
-        throw not_a_regular_file_error(path, type_of(st.st_mode), PURPOSE);
+        throw not_a_regular_file_error(path, posix_file_type(st.st_mode), PURPOSE);
     }
     path_ = path;
     handle_ = fd;

@@ -16,6 +16,7 @@
 
 #include "app/panel_lock.hpp"
 #include "core/errors.hpp"
+#include "core/platform/posix_file_type.hpp"
 #include "core/regular_file.hpp"
 
 namespace torvane::lock_file {
@@ -104,16 +105,6 @@ int open_lock_file(const fs::path& file) {
     return -1;
 }
 
-fs::file_type type_of(mode_t mode) {
-    if (S_ISDIR(mode)) return fs::file_type::directory;
-    if (S_ISFIFO(mode)) return fs::file_type::fifo;
-    if (S_ISCHR(mode)) return fs::file_type::character;
-    if (S_ISBLK(mode)) return fs::file_type::block;
-    if (S_ISSOCK(mode)) return fs::file_type::socket;
-    if (S_ISLNK(mode)) return fs::file_type::symlink;
-    return fs::file_type::unknown;
-}
-
 constexpr std::string_view PURPOSE = "lock file";
 
 // Why the open failed, told as plainly as it can be: a link or a socket in place of the
@@ -121,7 +112,7 @@ constexpr std::string_view PURPOSE = "lock file";
 [[noreturn]] void raise_open_failure(const fs::path& file, int error) {
     struct stat st{};
     if (::lstat(file.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
-        throw not_a_regular_file_error(file, type_of(st.st_mode), PURPOSE);
+        throw not_a_regular_file_error(file, posix_file_type(st.st_mode), PURPOSE);
     throw IoError("cannot open the lock file '" + file.string() + "': " + std::strerror(error));
 }
 
@@ -139,7 +130,7 @@ std::optional<std::intptr_t> take(const fs::path& file) {
     }
     if (!S_ISREG(st.st_mode)) {
         ::close(fd);
-        throw not_a_regular_file_error(file, type_of(st.st_mode), PURPOSE);
+        throw not_a_regular_file_error(file, posix_file_type(st.st_mode), PURPOSE);
     }
     // Another user's file would let that user hold the lock for as long as they like.
     if (st.st_uid != ::geteuid()) {
