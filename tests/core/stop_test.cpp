@@ -18,12 +18,6 @@
 namespace torvane {
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double seconds_since(Clock::time_point start) {
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
 // Runs body on a thread of its own and reports whether it returned within 30 s. One that
 // hangs is left behind, so the test fails instead of waiting for ever.
 bool returns_in_time(std::function<void()> body) {
