@@ -27,5 +27,5 @@ cmake -S . -B build-tsa -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE
   -DTORVANE_WITH_GUI=OFF -DTORVANE_WITH_BENCH=OFF -DBUILD_TESTING=OFF \
   "-DCMAKE_CXX_FLAGS=-Wthread-safety -Werror=thread-safety" >/dev/null
 cmake --build build-tsa -j "$(nproc)" \
-  --target torvane_base torvane_panel torvane_sim torvane_bridge torvane_supervisor torvane-headless
+  --target torvane_core torvane_panel torvane_sim torvane_bridge torvane_app torvane-headless
 echo "thread-safety: clean"

@@ -6,7 +6,7 @@
 #include <exception>
 #include <set>
 
-#include "app/panel_claim.hpp"
+#include "app/panel_choice/panel_claim.hpp"
 #include "core/errors.hpp"
 #include "core/settings.hpp"
 #include "core/simulator_address.hpp"

@@ -8,12 +8,12 @@
 
 #include <iostream>
 
-#include "app/autostart.hpp"
-#include "app/log_file_echo.hpp"
-#include "app/program_arguments.hpp"
-#include "app/single_instance.hpp"
-#include "app/stop_request.hpp"
-#include "app/supervisor.hpp"
+#include "app/autostart/autostart.hpp"
+#include "app/log_file/log_file_echo.hpp"
+#include "app/program/program_arguments.hpp"
+#include "app/instance/single_instance.hpp"
+#include "app/supervisor/stop_request.hpp"
+#include "app/supervisor/supervisor.hpp"
 #include "core/settings.hpp"
 #include "core/status_log.hpp"
 #include "core/window_port.hpp"

@@ -9,11 +9,11 @@
 #include <cstdio>
 #include <iostream>
 
-#include "app/log_file_echo.hpp"
-#include "app/program_arguments.hpp"
-#include "app/single_instance.hpp"
-#include "app/stop_request.hpp"
-#include "app/supervisor.hpp"
+#include "app/log_file/log_file_echo.hpp"
+#include "app/program/program_arguments.hpp"
+#include "app/instance/single_instance.hpp"
+#include "app/supervisor/stop_request.hpp"
+#include "app/supervisor/supervisor.hpp"
 #include "app/session.hpp"
 #include "core/clock.hpp"
 #include "bridge/bridge_run.hpp"

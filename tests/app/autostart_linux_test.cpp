@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/autostart.hpp"
+#include "app/autostart/autostart.hpp"
 #include "core/errors.hpp"
 #include "scoped_env.hpp"
 #include "test_files.hpp"

@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "app/autostart.hpp"
+#include "app/autostart/autostart.hpp"
 
 namespace torvane::testing {
 namespace {

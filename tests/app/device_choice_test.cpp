@@ -4,7 +4,7 @@
 
 #include <gmock/gmock.h>
 
-#include "runtime_device.hpp"
+#include "panel_choice/runtime_device.hpp"
 #include "supervisor_fixture.hpp"
 
 namespace torvane::testing {

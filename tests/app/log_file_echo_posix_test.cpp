@@ -15,7 +15,7 @@
 #include <future>
 #include <thread>
 
-#include "app/log_file_echo.hpp"
+#include "app/log_file/log_file_echo.hpp"
 #include "test_files.hpp"
 
 namespace torvane::testing {

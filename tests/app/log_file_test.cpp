@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "app/log_file.hpp"
+#include "app/log_file/log_file.hpp"
 #include "core/errors.hpp"
 #include "manual_clock.hpp"
 #include "test_files.hpp"

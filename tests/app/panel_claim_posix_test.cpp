@@ -12,7 +12,7 @@
 
 #include <future>
 
-#include "runtime_device.hpp"
+#include "panel_choice/runtime_device.hpp"
 #include "supervisor_fixture.hpp"
 
 namespace torvane::testing {

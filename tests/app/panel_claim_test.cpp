@@ -9,8 +9,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "app/panel_lock.hpp"
-#include "runtime_device.hpp"
+#include "app/panel_choice/panel_lock.hpp"
+#include "panel_choice/runtime_device.hpp"
 #include "supervisor_fixture.hpp"
 
 namespace torvane::testing {

@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/panel_list_watch.hpp"
+#include "app/panel_choice/panel_list_watch.hpp"
 #include "core/event.hpp"
 
 namespace torvane {

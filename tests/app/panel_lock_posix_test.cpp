@@ -22,7 +22,7 @@
 #include <random>
 #include <set>
 
-#include "app/panel_lock.hpp"
+#include "app/panel_choice/panel_lock.hpp"
 #include "core/errors.hpp"
 #include "scoped_env.hpp"
 #include "test_files.hpp"

@@ -3,7 +3,7 @@
 
 #include "supervisor_fixture.hpp"
 
-#include "app/program_arguments.hpp"
+#include "app/program/program_arguments.hpp"
 #include "core/platform/settings_location.hpp"
 #include "scoped_env.hpp"
 

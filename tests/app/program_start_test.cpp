@@ -3,7 +3,7 @@
 
 #include "supervisor_fixture.hpp"
 
-#include "app/program_arguments.hpp"
+#include "app/program/program_arguments.hpp"
 #include "core/runtime_config.hpp"
 
 namespace torvane::testing {

@@ -19,7 +19,7 @@
 #include <thread>
 
 #include "app/session.hpp"
-#include "app/single_instance.hpp"
+#include "app/instance/single_instance.hpp"
 #include "core/settings.hpp"
 #include "log_capture.hpp"
 #include "manual_clock.hpp"

@@ -8,8 +8,8 @@
 #include <filesystem>
 #include <random>
 
-#include "app/panel_lock.hpp"
-#include "app/single_instance.hpp"
+#include "app/panel_choice/panel_lock.hpp"
+#include "app/instance/single_instance.hpp"
 
 namespace torvane::testing {
 namespace {

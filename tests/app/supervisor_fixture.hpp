@@ -20,7 +20,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/supervisor.hpp"
+#include "app/supervisor/supervisor.hpp"
 #include "core/device_identity.hpp"
 #include "core/errors.hpp"
 #include "core/platform/thread_name.hpp"

@@ -10,7 +10,7 @@
 #include <set>
 #include <thread>
 
-#include "app/panel_lock.hpp"
+#include "app/panel_choice/panel_lock.hpp"
 #include "bridge_fixture.hpp"  // the start-up constants
 #include "cockpit_fixture.hpp"
 #include "text_files.hpp"

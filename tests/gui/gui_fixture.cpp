@@ -7,8 +7,8 @@
 #include <random>
 #include <sstream>
 
-#include "app/panel_claim.hpp"
-#include "app/panel_lock.hpp"
+#include "app/panel_choice/panel_claim.hpp"
+#include "app/panel_choice/panel_lock.hpp"
 
 namespace torvane::testing {
 

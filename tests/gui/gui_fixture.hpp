@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "app/supervisor.hpp"
+#include "app/supervisor/supervisor.hpp"
 #include "core/device_identity.hpp"
 #include "core/runtime_config.hpp"
 #include "core/settings.hpp"

@@ -12,7 +12,7 @@
 #include <fstream>
 #include <thread>
 
-#include "app/single_instance.hpp"
+#include "app/instance/single_instance.hpp"
 #include "test_files.hpp"
 
 namespace {

@@ -11,7 +11,7 @@
 #include <atomic>
 #include <thread>
 
-#include "app/panel_lock.hpp"
+#include "app/panel_choice/panel_lock.hpp"
 #include "core/event.hpp"
 #include "gui_fixture.hpp"
 

@@ -3,8 +3,8 @@
 // rules, and the hand-off of a chosen panel to the supervisor.
 #include "gui_fixture.hpp"
 
-#include "app/panel_claim.hpp"
-#include "app/panel_lock.hpp"
+#include "app/panel_choice/panel_claim.hpp"
+#include "app/panel_choice/panel_lock.hpp"
 
 namespace torvane::testing {
 namespace {

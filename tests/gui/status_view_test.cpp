@@ -9,8 +9,8 @@
 #include <mutex>
 #include <thread>
 
-#include "app/panel_claim.hpp"
-#include "app/panel_lock.hpp"
+#include "app/panel_choice/panel_claim.hpp"
+#include "app/panel_choice/panel_lock.hpp"
 #include "gui_fixture.hpp"
 
 namespace torvane::testing {

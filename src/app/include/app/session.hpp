@@ -11,9 +11,9 @@
 #include <filesystem>
 #include <optional>
 
-#include "app/bridge_control.hpp"
-#include "app/panel_claim.hpp"
-#include "app/usb_scan.hpp"
+#include "app/supervisor/bridge_control.hpp"
+#include "app/panel_choice/panel_claim.hpp"
+#include "app/panel_choice/usb_scan.hpp"
 #include "core/clock.hpp"
 #include "core/session_state.hpp"
 #include "panel/hid_device.hpp"

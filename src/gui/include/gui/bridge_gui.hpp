@@ -28,9 +28,9 @@
 #include <utility>
 #include <vector>
 
-#include "app/autostart.hpp"
-#include "app/panel_list_watch.hpp"
-#include "app/supervisor.hpp"
+#include "app/autostart/autostart.hpp"
+#include "app/panel_choice/panel_list_watch.hpp"
+#include "app/supervisor/supervisor.hpp"
 #include "core/bridge_status.hpp"
 #include "core/cdu_link.hpp"
 #include "gui/address_editor.hpp"
