@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "bridge/address_follow.hpp"
 #include "bridge/key_loop.hpp"
 #include "stop_wait.hpp"
 #include "core/bridge_status.hpp"
@@ -62,8 +63,11 @@ struct RunOutputs {
     std::unique_ptr<DirectHidDisplaySender> display;
     std::unique_ptr<PsxSender> psx;
     bool psx_stopped = false;
+    // The link takes each simulator address the user saves while it runs.
+    SettingsModel::Subscription address_changes;
 
     ~RunOutputs() {
+        address_changes.reset();
         // The link's threads use the outputs: stop them first.
         if (psx && !psx_stopped) psx->stop();
     }
@@ -118,15 +122,8 @@ void log_shutdown_error(StatusLog& status, const char* tag, const std::exception
 // The end-of-run steps: each runs even if an earlier one failed.
 void end_run(SessionState& session, RunOutputs& run, bool disconnected) {
     StatusLog& status = session.status;
-    try {
-        session.settings.save("FMC", "ACTIVE_CDU", std::string(1, session.runtime_config.get_active_cdu()));
-        const int step = run.leds->get_screen_brightness_step();
-        session.settings.save("FMC", "BRIGHTNESS", step);
-        status.log_debug("[CONFIG] saved ACTIVE_CDU=" + std::string(1, session.runtime_config.get_active_cdu()) +
-                         " BRIGHTNESS=" + std::to_string(step));
-    } catch (const std::exception& e) {
-        status.log("[CONFIG] failed to save runtime settings: " + describe(e));
-    }
+    run.address_changes.reset();
+    session.settings.set_run_state(session.runtime_config.get_active_cdu(), run.leds->get_screen_brightness_step());
     try {
         run.leds->force_blackout();
     } catch (const std::exception& e) {
@@ -293,6 +290,7 @@ RunOutcome bridge_main(SessionState& session, const StopToken& stop, const Bridg
     publish_link_status(session, window_link_status(SimulatorLinkStatus{SimulatorLinkStatus::State::connecting,
                                                                SimulatorAddress{cfg.host, cfg.port}, std::nullopt}));
     run->psx->start();
+    run->address_changes = follow_simulator_address(session, *run->psx, SimulatorEndpoint{cfg.host, cfg.port});
     if (WindowPort* window = session.window.load())
         window->set_psx_sender(std::shared_ptr<CduLink>(run, run->psx.get()));
 

@@ -82,7 +82,7 @@ BridgeGui::BridgeGui(Session& session, BridgeRun bridge_run, WindowPlatform plat
     root_->setWindowTitle(QString::fromStdString(display_title()));
     root_->setWindowIcon(program_icon());
 
-    const SavedWindowPositions saved = load_saved_window_positions();
+    const WindowPositions saved = session_.settings.values().window;
     state_.full_geometry = std::to_string(FULL_WIDTH) + "x" + std::to_string(FULL_HEIGHT);
     if (saved.full_x && saved.full_y)
         state_.full_geometry = geometry_text(FULL_WIDTH, FULL_HEIGHT, *saved.full_x, *saved.full_y);
@@ -169,20 +169,6 @@ void BridgeGui::set_psx_sender(std::shared_ptr<CduLink> link) {
         psx_sender_ = link;
     }
     if (!link) return;
-    std::weak_ptr<CduLink> handed_over = link;
-    QMetaObject::invokeMethod(
-        root_.get(),
-        [this, handed_over] {
-            // A run that read its settings before the user saved a new address still gets it.
-            const std::shared_ptr<CduLink> current = handed_over.lock();
-            if (destroyed_ || !current || !saved_address_) return;
-            try {
-                current->set_simulator_address(saved_address_->first, saved_address_->second);
-            } catch (const std::exception& e) {
-                session_.status.log_debug("[GUI] " + describe(e));
-            }
-        },
-        Qt::QueuedConnection);
     // A run that starts while the about box is open shows the welcome screen as the run
     // before it did. The about state is the window thread's, so it is read there; a link
     // replaced again meanwhile is left to its own hand-over.
@@ -273,31 +259,9 @@ void BridgeGui::request_stop() {
     }
     state_.stopping = true;
     state_.close_when_stopped = true;
-    try {
-        save_window_positions();
-    } catch (const std::exception& e) {
-        session_.status.log_debug("[CONFIG] failed to save GUI position: " + describe(e));
-    }
+    save_window_positions();
     session_.bridge_control.request_shutdown();
     draw();
-}
-
-SavedWindowPositions BridgeGui::load_saved_window_positions() const {
-    SavedWindowPositions out;
-    try {
-        const IniParseResult ini = read_ini_file(session_.settings.file());
-        auto read = [&](std::string_view key) -> std::optional<int> {
-            const auto value = ini.document.get("GUI", key);
-            return value ? parse_int(*value) : std::nullopt;
-        };
-        out.full_x = read("FULL_X");
-        out.full_y = read("FULL_Y");
-        out.mini_x = read("MINI_X");
-        out.mini_y = read("MINI_Y");
-    } catch (const std::exception&) {
-        return SavedWindowPositions{};
-    }
-    return out;
 }
 
 void BridgeGui::save_window_positions() {
@@ -310,12 +274,7 @@ void BridgeGui::save_window_positions() {
 
     const auto [full_x, full_y] = position_or(state_.full_geometry, {x, y});
     const auto [mini_x, mini_y] = position_or(state_.mini_geometry, {full_x, full_y});
-    session_.settings.save("GUI", "FULL_X", full_x);
-    session_.settings.save("GUI", "FULL_Y", full_y);
-    session_.settings.save("GUI", "MINI_X", mini_x);
-    session_.settings.save("GUI", "MINI_Y", mini_y);
-    session_.status.log_debug("[CONFIG] saved GUI FULL=(" + std::to_string(full_x) + "," + std::to_string(full_y) +
-                              ") MINI=(" + std::to_string(mini_x) + "," + std::to_string(mini_y) + ")");
+    session_.settings.set_window_positions({full_x, full_y, mini_x, mini_y});
 }
 
 // "WxH" or "WxH+X+Y"; anything else leaves the window as it is.
@@ -360,17 +319,19 @@ void BridgeGui::toggle_mini_mode() {
         }
         style_borderless(w, QSize(MINI_WIDTH, MINI_HEIGHT), true);
         set_windows_toolwindow(w, false);
-        platform_.set_always_on_top(w, true);
+        const bool on_top = session_.settings.values().mini_on_top;
+        platform_.set_always_on_top(w, on_top);
         w.resize(MINI_WIDTH, MINI_HEIGHT);
         w.move(mini_x, mini_y);
         w.show();
         // Showing may put the window back among the others.
-        platform_.set_always_on_top(w, true);
+        platform_.set_always_on_top(w, on_top);
         w.raise();
         QTimer::singleShot(0, root_.get(), [this] {
             if (destroyed_ || !state_.mini_mode) return;
             style_borderless(*root_, QSize(MINI_WIDTH, MINI_HEIGHT), true);
-            if (platform_.on_top_again_when_idle) platform_.set_always_on_top(*root_, true);
+            if (platform_.on_top_again_when_idle && session_.settings.values().mini_on_top)
+                platform_.set_always_on_top(*root_, true);
         });
     } else {
         state_.mini_geometry = geometry_text(MINI_WIDTH, MINI_HEIGHT, w.x(), w.y());

@@ -49,38 +49,13 @@ void BridgeGui::show_settings() {
 
 void BridgeGui::save_simulator_address() {
     if (!state_.settings_open || state_.mini_mode) return;
-    const SimulatorAddressCheck check =
-        check_simulator_address(address_editor_->host_text(), address_editor_->port_text());
-    if (check.problem) {
-        state_.address_message = *check.problem;
-        state_.address_message_is_error = true;
-        session_.status.log("[CONFIG] simulator address not saved: " + *check.problem);
-        draw();
-        return;
-    }
-    try {
-        session_.settings.save("PSX", "host", check.host);
-        session_.settings.save("PSX", "port", check.port);
-    } catch (const std::exception& e) {
-        state_.address_message = "Not saved: the settings file cannot be written";
-        state_.address_message_is_error = true;
-        session_.status.log("[CONFIG] failed to save the simulator address: " + describe(e));
-        draw();
-        return;
-    }
-    const std::string address = check.host + ":" + std::to_string(check.port);
-    session_.status.log("[CONFIG] PSX host=" + check.host + " port=" + std::to_string(check.port) +
-                        " saved to torvane.ini");
-    saved_address_.emplace(check.host, check.port);
-    address_editor_->load(check.host, check.port);
-    state_.address_message = "Saved: connecting to " + address;
-    state_.address_message_is_error = false;
-    if (const auto link = psx_sender()) {
-        try {
-            link->set_simulator_address(check.host, check.port);
-        } catch (const std::exception& e) {
-            session_.status.log_debug("[GUI] " + describe(e));
-        }
+    const AddressSaveResult result =
+        session_.settings.set_simulator_address(address_editor_->host_text(), address_editor_->port_text());
+    state_.address_message = result.message;
+    state_.address_message_is_error = result.outcome != AddressSaveResult::Outcome::saved;
+    if (!state_.address_message_is_error) {
+        const SimulatorEndpoint saved = session_.settings.values().simulator;
+        address_editor_->load(saved.host, saved.port);
     }
     draw();
 }

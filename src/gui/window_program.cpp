@@ -24,7 +24,7 @@ namespace torvane {
 
 int run_window_program(Session& session, int argc, char** argv, BridgeRun bridge_run,
                        const std::function<void(BridgeGui&)>& before_run) {
-    prepare_program(session, argc, argv);
+    const std::vector<std::string> settings_lines = prepare_program(session, argc, argv);
     // Before any window: a second start with the same settings file ends here.
     SettingsFileClaim claim = claim_settings_file(session);
     if (!claim.instance) return claim.exit_status;
@@ -47,7 +47,7 @@ int run_window_program(Session& session, int argc, char** argv, BridgeRun bridge
             session.settings.file());
         session.status.set_sink(std::move(echo.sink));
         if (!echo.problem.empty()) session.status.log(echo.problem);
-        log_program_files(session, echo.file);
+        log_program_files(session, echo.file, settings_lines);
         gui.set_log_file(echo.file);
         if (!session.settings.file().empty())
             gui.set_autostart(make_autostart(

@@ -33,7 +33,7 @@ int main(int argc, char** argv) {
         return std::fflush(stdout) == 0 ? 0 : 1;
     }
     Session session;
-    prepare_program(session, argc, argv);
+    const std::vector<std::string> settings_lines = prepare_program(session, argc, argv);
     SettingsFileClaim claim = claim_settings_file(session);
     if (!claim.instance) return claim.exit_status;
     SingleInstance* const instance = claim.instance.get();
@@ -42,7 +42,7 @@ int main(int argc, char** argv) {
                                           session.settings.file());
     session.status.set_sink(std::move(echo.sink));
     if (!echo.problem.empty()) session.status.log(echo.problem);
-    log_program_files(session, echo.file);
+    log_program_files(session, echo.file, settings_lines);
     instance->listen([&status = session.status] {
         status.log("[CONFIG] started again with this settings file; this program has no window to show");
     });

@@ -152,16 +152,9 @@ bool SimState::set_atc_key_mode(std::string_view mode) {
     if (wanted != "ATC" && wanted != "ALTN") return false;
     const int atc_altn = atc_key_value_to_altn(wanted);
     runtime_.set_cdu_atc_altn(atc_altn);
-    const std::string ini_value = atc_altn_to_ini_value(atc_altn);
-    try {
-        session_.settings.save("FMC", "ATC_KEY", ini_value);
-    } catch (const std::exception& e) {
-        // The mode is in force; a settings file that cannot be written is no reason to
-        // drop the simulator connection.
-        session_.status.log("[CONFIG] failed to save ATC_KEY: " + describe(e));
-        return true;
-    }
-    session_.status.log("[CONFIG] FMC ATC_KEY=" + ini_value + " saved to torvane.ini");
+    // The mode is in force whether or not the file takes it: a settings file that cannot be
+    // written is no reason to drop the simulator connection.
+    session_.settings.set_atc_key(atc_altn);
     return true;
 }
 

@@ -132,7 +132,7 @@ TEST_F(DeviceChoiceTest, FailedSaveIsLoggedAndTheChoiceStillApplies) {
     EXPECT_EQ(lines[1], "[HID] auto-selected PFP4 First Officer (PID=BB40 DID=34BB)");
     EXPECT_EQ(session.device.product_id.load(), 0xBB40);
     EXPECT_EQ(session.device.dest.load(), (DestId{0x34, 0xBB}));
-    // The run that follows reads the settings first; it must look for this panel too.
+    // The run that follows starts from the settings; it must look for this panel too.
     EXPECT_EQ(load_config(session).product_id, 0xBB40);
     EXPECT_EQ(session.device.dest.load(), (DestId{0x34, 0xBB}));
 }
@@ -173,7 +173,7 @@ TEST_F(DeviceChoiceTest, ChoiceThatCannotBeSavedHoldsInThisProcessUntilReplaced)
                             "write '" + session.settings.file().string() + "': the file is read-only; using it anyway",
                             "[HID] auto-selected PFP4 First Officer (PID=BB40 DID=34BB)"));
 
-    // Every run starts by reading the settings: it must look for the chosen panel.
+    // Every run starts from the settings: it must look for the chosen panel.
     session.device.set(0xBB37, DestId{0x33, 0xBB});
     EXPECT_EQ(load_config(session).product_id, 0xBB40);
     EXPECT_EQ(session.device.dest.load(), (DestId{0x34, 0xBB}));
@@ -194,11 +194,13 @@ TEST_F(DeviceChoiceTest, ChoiceThatCannotBeSavedHoldsInThisProcessUntilReplaced)
     EXPECT_EQ(load_config(session).product_id, 0xBB3C);
     EXPECT_EQ(configured_device_pid(session), 0xBB3C);
 
-    // A choice that is saved ends it: the file counts again.
+    // A choice that is saved reaches the file; a file edited by hand afterwards counts from
+    // the next start.
     fs::permissions(session.settings.file(), fs::perms::owner_write, fs::perm_options::add);
     set_runtime_device(session, choice(0xBB3A), true);
     EXPECT_EQ(config_value("PID"), "BB3A");
-    write_config("[FMC]\nPID = BB36\nDID = 32BB\n");  // edited by hand afterwards
+    EXPECT_EQ(load_config(session).product_id, 0xBB3A);
+    write_config("[FMC]\nPID = BB36\nDID = 32BB\n");
     EXPECT_EQ(configured_device_pid(session), 0xBB36);
     EXPECT_EQ(load_config(session).product_id, 0xBB36);
 }

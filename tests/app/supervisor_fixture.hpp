@@ -204,9 +204,13 @@ protected:
         s.status.set_end_line_filter([&control = s.bridge_control] { return control.restart_pending(); });
     }
 
+    // The settings file the program starts with: written, then loaded as a start loads it.
     void write_config(const std::string& text) {
-        std::ofstream out(session.settings.file(), std::ios::binary);
-        out << text;
+        {
+            std::ofstream out(session.settings.file(), std::ios::binary);
+            out << text;
+        }
+        load_settings(session);
     }
     std::string config_text() const {
         std::ifstream in(session.settings.file(), std::ios::binary);

@@ -101,6 +101,7 @@ TEST_F(SupervisorLoopTest, ClosingWhileWaitingEndsTheSupervisorAtOnce) {
         if (c.real_time) parts.clock = nullptr;  // the monotonic one
         Session case_session{parts};
         case_session.settings.set_file(session.settings.file());
+        load_settings(case_session);
         LogCapture case_log(case_session.status);
         FakeRun run(case_session, backend);
         FakeWindow closing_window(case_session);
@@ -170,6 +171,7 @@ TEST_F(SupervisorLoopTest, PickingAPanelDuringARunRestartsTheBridge) {
         if (c.picked == 0xBB36) backend.plug(0xBB36);
         Session case_session{session_parts()};
         case_session.settings.set_file(session.settings.file());
+        load_settings(case_session);
         LogCapture case_log(case_session.status);
         FakeRun run(case_session, backend);
         FakeWindow picker_window(case_session);

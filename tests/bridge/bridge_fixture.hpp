@@ -18,6 +18,7 @@
 #include "bridge/bridge_run.hpp"
 #include "core/runtime_config.hpp"
 #include "core/settings.hpp"
+#include "core/settings_model.hpp"
 #include "core/stop.hpp"
 #include "core/device_identity.hpp"
 #include "core/panel_decoder.hpp"
@@ -49,10 +50,12 @@ protected:
         std::filesystem::remove_all(dir_);
     }
 
-    // Settings with the test server's port; extra lines go into [FMC].
+    // Settings with the test server's port, as the program starts with them; extra lines go
+    // into [FMC].
     void write_settings(const std::string& fmc_lines) {
         std::ofstream(session.settings.file()) << "[PSX]\nhost = 127.0.0.1\nport = " << server.port()
                                                << "\n\n[FMC]\n" << fmc_lines;
+        load_settings(session);
     }
 
     std::string settings_text() const {

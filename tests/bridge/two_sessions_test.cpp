@@ -33,6 +33,7 @@ public:
         session.settings.set_file(dir_ / "torvane.ini");
         std::ofstream(session.settings.file()) << "[PSX]\nhost = 127.0.0.1\nport = " << server.port()
                                                << "\n\n[FMC]\nPID = BB3E\nDID = 32BB\nACTIVE_CDU = R\nBRIGHTNESS = 20\n";
+        load_settings(session);
         panel = backend.plug(0xBB3E);
         BridgeRunOptions options;
         options.hid_backend = &backend;

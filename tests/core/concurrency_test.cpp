@@ -26,7 +26,7 @@ TEST_F(ConcurrentSaves, EightThreadsOfTwentyFiveKeysAllSurvive) {
             const std::string section = (t % 2 == 0) ? "FMC" : "GUI";
             for (int k = 0; k < keys; ++k) {
                 try {
-                    session.settings.save(section, "K" + std::to_string(t) + "_" + std::to_string(k), t * 100LL + k);
+                    session.settings.store().save(section, "K" + std::to_string(t) + "_" + std::to_string(k), t * 100LL + k);
                 } catch (...) {
                     ++failures;
                 }
@@ -53,7 +53,7 @@ TEST_F(ConcurrentSaves, SameKeyFromManyThreadsEndsWithOneLine) {
     std::vector<std::thread> workers;
     for (int t = 0; t < 8; ++t)
         workers.emplace_back([this, t] {
-            for (int k = 0; k < 10; ++k) session.settings.save("FMC", "BRIGHTNESS", static_cast<long long>(t));
+            for (int k = 0; k < 10; ++k) session.settings.store().save("FMC", "BRIGHTNESS", static_cast<long long>(t));
         });
     for (auto& w : workers) w.join();
     const auto r = read_ini_file(file_);

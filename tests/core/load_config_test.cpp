@@ -10,6 +10,8 @@
 namespace torvane {
 namespace {
 
+using testing::load_and_start_run;
+
 using testing::LogCapture;
 using testing::SettingsFileTest;
 
@@ -46,7 +48,7 @@ TEST_P(LoadConfig, ValuesAndMessages) {
     session.device.set(0xBB40, DestId{0x34, 0xBB});
 
     LogCapture capture(session.status, /*debug=*/false);
-    const SimulatorConfig config = load_config(session);
+    const SimulatorConfig config = load_and_start_run(session);
 
     const Expected& e = c.expected;
     EXPECT_EQ(config.host, e.host);
@@ -157,7 +159,7 @@ TEST_F(LoadConfigFile, SevenDebugLinesInOrder) {
     write_file("[PSX]\nhost = 10.1.1.1\nport = 10748\n[FMC]\nPID = BB3A\nDID = 0X32bb\nATC_KEY = ATC\n"
                "ACTIVE_CDU = C\nBRIGHTNESS = 30\n");
     LogCapture capture(session.status, /*debug=*/true);
-    load_config(session);
+    load_and_start_run(session);
     EXPECT_EQ(capture.lines(), (std::vector<std::string>{
                                    "[CONFIG] PSX 10.1.1.1:10748",
                                    "[CONFIG] FMC VID=0x4098 PID=0xbb3a DID=32BB",
@@ -172,7 +174,7 @@ TEST_F(LoadConfigFile, SevenDebugLinesInOrder) {
 TEST_F(LoadConfigFile, DebugLinesShowTheReplacementAfterAnInvalidValue) {
     write_file("[FMC]\nDID = 3\nATC_KEY = x\n");
     LogCapture capture(session.status, /*debug=*/true);
-    load_config(session);
+    load_and_start_run(session);
     const auto lines = capture.lines();
     ASSERT_EQ(lines.size(), 9u);
     EXPECT_EQ(lines[0], "[CONFIG] invalid FMC DID='3'; using 33BB");
@@ -183,7 +185,7 @@ TEST_F(LoadConfigFile, DebugLinesShowTheReplacementAfterAnInvalidValue) {
 
 TEST_F(LoadConfigFile, LoadingDoesNotMarkTheBacklightAsChangedByTheUser) {
     write_file("[FMC]\nBRIGHTNESS = 4\n");
-    load_config(session);
+    load_and_start_run(session);
     EXPECT_EQ(session.runtime_config.get_brightness_step(), 4);
     EXPECT_FALSE(session.runtime_config.brightness_changed());
 }
@@ -192,7 +194,7 @@ TEST_F(LoadConfigFile, UnreadableFileIsLoggedAndDefaultsUsed) {
     std::filesystem::create_directory(file_);  // a folder where the file should be
     session.runtime_config.set_active_cdu("R");
     LogCapture capture(session.status, /*debug=*/false);
-    const SimulatorConfig config = load_config(session);
+    const SimulatorConfig config = load_and_start_run(session);
     EXPECT_EQ(config.port, 10747);
     EXPECT_EQ(session.runtime_config.get_active_cdu(), 'L');
     const auto lines = capture.lines();
@@ -212,36 +214,6 @@ TEST(AtcKeyConversion, TextToNumberAndBack) {
     EXPECT_EQ(atc_altn_to_ini_value(0), "ATC");
     EXPECT_EQ(atc_altn_to_ini_value(2), "ATC");
     EXPECT_EQ(atc_altn_to_ini_value(-1), "ATC");
-}
-
-// The one reader of the configured panel, shared by the supervisor (which then keeps only
-// supported panels) and the settings panel (which shows any id): it reports the file's id
-// as written, supported or not, and the unsaved choice of this process before the file.
-TEST_F(SettingsFileTest, ConfiguredProductIdIsTheUnsavedChoiceElseTheFilesPid) {
-    struct Case {
-        const char* file;
-        std::optional<std::uint16_t> expected;
-    };
-    const Case cases[] = {
-        {"[FMC]\nPID = bb3d\n", 0xBB3D},
-        {"[FMC]\nPID=0x00FF\n", 0x00FF},
-        {"[FMC]\nPID=BB3A\nPID=BB35\n", 0xBB3A},  // a duplicate key is a problem line, not a hidden PID
-        {"[FMC]\nPID=-1\n", std::nullopt},
-        {"[FMC]\nPID=1BB37\n", std::nullopt},
-        {"[FMC]\nDID=33BB\n", std::nullopt},
-        {"", std::nullopt},
-    };
-    for (const Case& c : cases) {
-        write_file(c.file);
-        EXPECT_EQ(read_configured_product_id(session), c.expected) << c.file;
-    }
-    write_file("[FMC]\nPID=BB3D\n");
-    session.device.unsaved_choice.store(UnsavedDeviceChoice{0xBB40, DestId{0x34, 0xBB}});
-    EXPECT_EQ(read_configured_product_id(session), 0xBB40);
-    session.device.unsaved_choice.store(std::nullopt);
-    std::filesystem::remove(file_);
-    std::filesystem::create_directory(file_);  // a file that cannot be read
-    EXPECT_EQ(read_configured_product_id(session), std::nullopt);
 }
 
 }  // namespace

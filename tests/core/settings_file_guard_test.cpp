@@ -11,6 +11,8 @@
 namespace torvane {
 namespace {
 
+using testing::load_and_start_run;
+
 namespace fs = std::filesystem;
 using testing::LogCapture;
 using testing::SettingsFileTest;
@@ -25,7 +27,7 @@ protected:
     // The message of the IoError a save raises; "no error" when it succeeds.
     std::string save_error(std::string_view section, std::string_view key, std::string_view value) {
         try {
-            session.settings.save(section, key, value);
+            session.settings.store().save(section, key, value);
         } catch (const IoError& e) {
             return e.what();
         }
@@ -57,12 +59,12 @@ TEST_F(SettingsFileGuard, WriteProtectedFileIsRefusedNamedAndLeftUntouched) {
     EXPECT_EQ(folder_entries(), std::vector<std::string>{"torvane.ini"});
 
     // Reading it is unaffected.
-    load_config(session);
+    load_and_start_run(session);
     EXPECT_EQ(session.runtime_config.get_active_cdu(), 'C');
 
     // Once the user allows writing again, saves go through and keep the mode.
     fs::permissions(file_, fs::perms::owner_write, fs::perm_options::add);
-    session.settings.save("FMC", "ACTIVE_CDU", "R");
+    session.settings.store().save("FMC", "ACTIVE_CDU", "R");
     EXPECT_EQ(file_text(), native("[FMC]\nPID = BB39\nACTIVE_CDU = R\n"));
     EXPECT_NE(fs::status(file_).permissions() & fs::perms::owner_write, fs::perms::none);
 }
@@ -106,7 +108,7 @@ TEST_F(SettingsFileGuard, FileThatIsNotUtf8TextIsNeitherUsedNorRewritten) {
         session.runtime_config.set_active_cdu("C");
         session.device.set(0xBB40, DestId{0x34, 0xBB});
         LogCapture capture(session.status, /*debug=*/false);
-        const SimulatorConfig config = load_config(session);
+        const SimulatorConfig config = load_and_start_run(session);
         EXPECT_EQ(capture.lines(),
                   std::vector<std::string>{"[CONFIG] cannot read torvane.ini: IOError: " + problem + "; using defaults"});
         EXPECT_EQ(config.product_id, 0xBB37);
@@ -129,14 +131,14 @@ TEST_F(SettingsFileGuard, InvalidUtf8BytesAreReadAndEveryOtherLineKeptByteForByt
         "# \xF0\x9F\x9B\xA9 a valid four-byte character\n";
     write_file(before);
     LogCapture capture(session.status, /*debug=*/false);
-    const SimulatorConfig config = load_config(session);
+    const SimulatorConfig config = load_and_start_run(session);
     // Read as they stand: no computer name holds such bytes, so the line names them.
     EXPECT_EQ(config.host, "127.0.0.1");
     EXPECT_EQ(session.runtime_config.get_active_cdu(), 'C');
     EXPECT_EQ(capture.lines(), std::vector<std::string>{"[CONFIG] invalid PSX host='sim\xFF\xFE"
                                                         "box': not a valid computer name; using 127.0.0.1"});
 
-    session.settings.save("FMC", "ACTIVE_CDU", "R");
+    session.settings.store().save("FMC", "ACTIVE_CDU", "R");
     std::string expected = before;
     expected.replace(expected.find("ACTIVE_CDU = C"), 14, "ACTIVE_CDU = R");
     EXPECT_EQ(file_text(), native(expected));
@@ -149,7 +151,7 @@ TEST_F(SettingsFileGuard, FileAboveOneMebibyteIsRefusedWithOneLine) {
     write_file(big);
 
     LogCapture capture(session.status, /*debug=*/false);
-    load_config(session);
+    load_and_start_run(session);
     EXPECT_EQ(capture.lines(), std::vector<std::string>{"[CONFIG] cannot read torvane.ini: IOError: '" +
                                                         file_.string() +
                                                         "' is too large for a settings file (1048577 bytes; at "
@@ -167,7 +169,7 @@ TEST_F(SettingsFileGuard, FileOfExactlyOneMebibyteIsStillRead) {
     ASSERT_EQ(full.size(), 1024u * 1024u);
     write_file(full);
     LogCapture capture(session.status, /*debug=*/false);
-    load_config(session);
+    load_and_start_run(session);
     EXPECT_EQ(session.runtime_config.get_active_cdu(), 'R');
     EXPECT_TRUE(capture.lines().empty());
 }
@@ -178,7 +180,7 @@ TEST_F(SettingsFileGuard, ProblemLinesQuoteAtMostEightyCharacters) {
     write_file("[FMC]\n" + word + "\n" + word + " = 1\n" + word + " = 2\n= " + word + "\nDID = " + word +
                "\nATC_KEY = " + word + "\n[" + word + "]\n[" + word + "]\n");
     LogCapture capture(session.status, /*debug=*/false);
-    load_config(session);
+    load_and_start_run(session);
     const std::string upper_cut(80, 'W');
     EXPECT_EQ(capture.lines(),
               (std::vector<std::string>{

@@ -20,6 +20,8 @@
 namespace torvane {
 namespace {
 
+using testing::load_and_start_run;
+
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using testing::LogCapture;
@@ -85,7 +87,7 @@ TEST_F(SettingsFilePosix, SaveThatCannotBeWrittenCompletelyLeavesTheFileAsItWas)
     for (rlim_t limit : {rlim_t{0}, rlim_t{40}}) {
         SCOPED_TRACE("file-size limit " + std::to_string(limit));
         write_file(USER_SETTINGS);
-        EXPECT_EQ(save_under_file_size_limit(session.settings, limit, "GUI", "FULL_X", "-120"),
+        EXPECT_EQ(save_under_file_size_limit(session.settings.store(), limit, "GUI", "FULL_X", "-120"),
                   "cannot write '" + file_.string() + "': File too large");
         EXPECT_EQ(file_text(), USER_SETTINGS);
         EXPECT_EQ(folder_entries(), std::vector<std::string>{"torvane.ini"});  // no temporary file left
@@ -95,7 +97,7 @@ TEST_F(SettingsFilePosix, SaveThatCannotBeWrittenCompletelyLeavesTheFileAsItWas)
 TEST_F(SettingsFilePosix, WithoutATemporaryFileTheFileIsWrittenInPlace) {
     session.settings.set_file(longest_name());
     testing::write_bytes(longest_name(), "[FMC]\nPID = BB39\n");
-    session.settings.save("FMC", "DID", "31BB");
+    session.settings.store().save("FMC", "DID", "31BB");
     EXPECT_EQ(testing::read_whole_file(longest_name()), "[FMC]\nPID = BB39\nDID = 31BB\n");
 }
 
@@ -104,14 +106,14 @@ TEST_F(SettingsFilePosix, InPlaceWriteThatFailsPutsThePreviousTextBack) {
     testing::write_bytes(longest_name(), USER_SETTINGS);
     // Room for the old text, not for the new one.
     const rlim_t limit = std::string_view(USER_SETTINGS).size() + 5;
-    EXPECT_EQ(save_under_file_size_limit(session.settings, limit, "GUI", "FULL_X", "-120"),
+    EXPECT_EQ(save_under_file_size_limit(session.settings.store(), limit, "GUI", "FULL_X", "-120"),
               "cannot write '" + longest_name().string() + "': File too large");
     EXPECT_EQ(testing::read_whole_file(longest_name()), USER_SETTINGS);
 }
 
 TEST_F(SettingsFilePosix, InPlaceWriteThatFailsLeavesNoFileWhereThereWasNone) {
     session.settings.set_file(longest_name());
-    EXPECT_EQ(save_under_file_size_limit(session.settings, 0, "FMC", "PID", "BB37"),
+    EXPECT_EQ(save_under_file_size_limit(session.settings.store(), 0, "FMC", "PID", "BB37"),
               "cannot write '" + longest_name().string() + "': File too large");
     EXPECT_FALSE(fs::exists(longest_name()));
 }
@@ -138,14 +140,14 @@ TEST_F(SettingsFilePosix, FifoInPlaceOfTheFileIsRefusedWithoutBlocking) {
     const std::string problem = "'" + file_.string() + "' is a FIFO, not a settings file";
 
     LogCapture capture(session.status, /*debug=*/false);
-    EXPECT_TRUE(returns_without_blocking(file_, [this] { load_config(session); }));
+    EXPECT_TRUE(returns_without_blocking(file_, [this] { load_and_start_run(session); }));
     EXPECT_EQ(capture.lines(),
               std::vector<std::string>{"[CONFIG] cannot read torvane.ini: IOError: " + problem + "; using defaults"});
 
     std::string error = "no error";
     EXPECT_TRUE(returns_without_blocking(file_, [&] {
         try {
-            session.settings.save("FMC", "ACTIVE_CDU", "R");
+            session.settings.store().save("FMC", "ACTIVE_CDU", "R");
         } catch (const IoError& e) {
             error = e.what();
         }
@@ -157,7 +159,7 @@ TEST_F(SettingsFilePosix, FifoInPlaceOfTheFileIsRefusedWithoutBlocking) {
 TEST_F(SettingsFilePosix, DeviceInPlaceOfTheFileIsRefused) {
     session.settings.set_file("/dev/null");
     LogCapture capture(session.status, /*debug=*/false);
-    load_config(session);
+    load_and_start_run(session);
     EXPECT_EQ(capture.lines(), std::vector<std::string>{"[CONFIG] cannot read null: IOError: '/dev/null' is a device, "
                                                         "not a settings file; using defaults"});
 }

@@ -34,6 +34,13 @@ inline void write_bytes(const std::filesystem::path& path, const std::string& by
     out << bytes;
 }
 
+// What a program's start and then a run's start do with the file as it is now: the settings
+// loaded (their lines logged), then the run's configuration taken from them.
+inline SimulatorConfig load_and_start_run(SessionState& session) {
+    load_settings(session);
+    return load_config(session);
+}
+
 class SettingsFileTest : public ::testing::Test {
 protected:
     void SetUp() override {

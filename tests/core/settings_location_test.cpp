@@ -110,7 +110,7 @@ TEST_F(ProgramFolderPlacement, ReadOnlyProgramFolderMovesTheSettingsToTheUserFol
 
     // Saves go to the user's file, and a later start keeps them.
     session.settings.set_file(user_ / "torvane.ini");
-    session.settings.save("FMC", "PID", "BB39");
+    session.settings.store().save("FMC", "PID", "BB39");
     const std::string saved = read_whole_file(user_ / "torvane.ini");
     EXPECT_NE(saved.find("PID = BB39"), std::string::npos);
     EXPECT_EQ(choose(false), user_ / "torvane.ini");
@@ -123,7 +123,7 @@ TEST_F(ProgramFolderPlacement, ReadOnlyProgramFolderWithoutAFileStartsOnDefaults
     EXPECT_TRUE(fs::is_directory(user_));  // created with its parents
     EXPECT_FALSE(fs::exists(user_ / "torvane.ini"));
     session.settings.set_file(user_ / "torvane.ini");
-    session.settings.save("FMC", "ACTIVE_CDU", "R");
+    session.settings.store().save("FMC", "ACTIVE_CDU", "R");
     EXPECT_TRUE(fs::exists(user_ / "torvane.ini"));
 }
 
@@ -152,7 +152,7 @@ TEST_F(ProgramFolderPlacement, WriteProtectedFileInAWritableFolderStaysAndIsResp
     EXPECT_FALSE(fs::exists(root_ / "home"));
 
     session.settings.set_file(file);
-    EXPECT_THROW(session.settings.save("FMC", "PID", "BB3A"), IoError);
+    EXPECT_THROW(session.settings.store().save("FMC", "PID", "BB3A"), IoError);
     EXPECT_EQ(read_whole_file(file), "[FMC]\nPID = BB39\n");
 }
 

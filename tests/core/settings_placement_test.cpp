@@ -74,7 +74,7 @@ TEST_F(PortablePlacement, TheFileBesideTheProgramDecidesNotTheFolderRights) {
         EXPECT_EQ(fs::exists(root_ / "home"), !c.portable) << "the user folder is made only when used";
 
         session.settings.set_file(chosen);
-        session.settings.save("FMC", "ACTIVE_CDU", "R");
+        session.settings.store().save("FMC", "ACTIVE_CDU", "R");
         EXPECT_EQ(beside_program(), c.file_beside ? std::vector<std::string>{"torvane.ini"} : std::vector<std::string>{});
         if (c.file_beside && !c.portable) {
             EXPECT_EQ(read_whole_file(app_ / "torvane.ini"), "[PSX]\nhost = 10.0.0.9\n") << "the old file is left alone";
@@ -106,8 +106,8 @@ TEST_F(PortablePlacement, NothingIsCreatedBesideTheProgramWhoeverRunsIt) {
         choose_config_file(session.status, app_, user_, SettingsPlacement::UserFolderUnlessPortable);
     EXPECT_EQ(chosen, user_ / "torvane.ini");
     session.settings.set_file(chosen);
-    session.settings.save("FMC", "PID", "BB39");
-    session.settings.save("GUI", "FULL_X", "10");
+    session.settings.store().save("FMC", "PID", "BB39");
+    session.settings.store().save("GUI", "FULL_X", "10");
     EXPECT_TRUE(beside_program().empty());
     EXPECT_NE(read_whole_file(user_ / "torvane.ini").find("FULL_X = 10"), std::string::npos);
 }
@@ -123,7 +123,7 @@ TEST_F(PortablePlacement, AUserFolderThatCannotBeMadeIsLoggedAndNothingIsMadeBes
         EXPECT_TRUE(lines[0].starts_with("[CONFIG] cannot create the settings folder '" + user_.string() + "': "))
             << lines[0];
         session.settings.set_file(chosen);
-        EXPECT_THROW(session.settings.save("FMC", "PID", "BB39"), IoError);  // the run's end logs it
+        EXPECT_THROW(session.settings.store().save("FMC", "PID", "BB39"), IoError);  // the run's end logs it
         EXPECT_TRUE(beside_program().empty());
     }
     // A file already beside the program is still better than nothing.

@@ -72,8 +72,12 @@ void GuiFixture::TearDown() {
 }
 
 void GuiFixture::write_ini(const std::string& text) {
-    std::ofstream out(dir_ / "torvane.ini", std::ios::binary);
-    out << text;
+    {
+        std::ofstream out(dir_ / "torvane.ini", std::ios::binary);
+        out << text;
+    }
+    // As the program would find it at its start.
+    if (session_ && session_->settings.file() == dir_ / "torvane.ini") load_settings(*session_);
 }
 
 std::string GuiFixture::read_ini() const {

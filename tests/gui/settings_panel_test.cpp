@@ -222,12 +222,12 @@ TEST_F(SettingsPanelTest, FieldFallsBackToTheRuntimeDevice) {
 }
 
 TEST_F(SettingsPanelTest, FieldShowsAChoiceThatCouldNotBeSaved) {
-    session_->device.unsaved_choice.store(UnsavedDeviceChoice{0xBB3A, DestId{0x32, 0xBB}});
+    std::filesystem::permissions(session_->settings.file(), std::filesystem::perms::owner_read);
+    EXPECT_TRUE(session_->settings.choose_panel(0xBB3A, DestId{0x32, 0xBB}).has_value());
     const ConfiguredDevice device = configured_device_choice(*session_);
-    session_->device.unsaved_choice.store(std::nullopt);
     EXPECT_EQ(device.label, "MCDU Observer");  // the file still names BB37
     EXPECT_EQ(device.product_id, 0xBB3Au);
-    EXPECT_EQ(configured_device_choice(*session_).label, "PFP7 Captain");
+    EXPECT_NE(read_ini().find("PID = BB37"), std::string::npos);
 }
 
 TEST_F(SettingsPanelTest, TallerWindowStretchesThePanelAndMovesTheHint) {

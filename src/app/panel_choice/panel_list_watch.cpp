@@ -17,9 +17,6 @@ namespace torvane {
 
 namespace {
 
-constexpr const char* DEFAULT_PSX_HOST = "127.0.0.1";
-constexpr int DEFAULT_PSX_PORT = 10747;
-
 ConfiguredDevice device_choice_of(const SessionState& session, std::uint32_t pid) {
     const std::string dest = dest_id_text(session.device.dest.load());
     if (const DeviceChoice* row = device_choice_by_pid(pid))
@@ -34,23 +31,8 @@ ConfiguredDevice runtime_device_choice(const SessionState& session) {
 }
 
 ConfiguredDevice configured_device_choice(const SessionState& session) {
-    // Without a configured panel (or with an unreadable file) the runtime device stands.
-    return device_choice_of(session, read_configured_product_id(session).value_or(session.device.product_id.load()));
-}
-
-std::pair<std::string, int> configured_simulator_address(const SessionState& session) {
-    std::pair<std::string, int> address{DEFAULT_PSX_HOST, DEFAULT_PSX_PORT};
-    try {
-        const IniParseResult ini = read_ini_file(session.settings.file());
-        if (const auto host = ini.document.get("PSX", "host"); host && !text::trim(*host).empty())
-            address.first = std::string(text::trim(*host));
-        if (const auto port = ini.document.get("PSX", "port"))
-            if (const auto number = text::parse_whole_number(*port); number && *number >= 1 && *number <= 65535)
-                address.second = static_cast<int>(*number);
-    } catch (const std::exception&) {
-        // An unreadable file: the defaults, as a run would use.
-    }
-    return address;
+    // Without a configured panel the runtime device stands.
+    return device_choice_of(session, session.settings.values().panel.value_or(session.device.product_id.load()));
 }
 
 PanelListView gather_panel_list(Session& session, bool force_scan) {
@@ -59,7 +41,9 @@ PanelListView gather_panel_list(Session& session, bool force_scan) {
     view.connected = session.usb_scan.pids(force_scan);
     view.in_use = session.panel_claim.panels_in_use();
     view.configured = configured_device_choice(session);
-    std::tie(view.psx_host, view.psx_port) = configured_simulator_address(session);
+    const SimulatorEndpoint simulator = session.settings.values().simulator;
+    view.psx_host = simulator.host;
+    view.psx_port = simulator.port;
     return view;
 }
 

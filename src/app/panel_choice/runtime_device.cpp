@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
-// Which panel the bridge drives: the configured one (a choice of this process that could
-// not be saved, else the one the settings file names) when it is connected, otherwise the
-// first connected one in table order. Called on the bridge thread (the
+// Which panel the bridge drives: the one the settings name when it is connected, otherwise
+// the first connected one in table order. Called on the bridge thread (the
 // supervisor) and on the window thread (the device chooser).
 
 #include "panel_choice/device_text.hpp"
@@ -15,9 +14,7 @@
 namespace torvane {
 
 std::optional<std::uint16_t> configured_device_pid(const SessionState& session) {
-    // Lines a strict reader would reject elsewhere in the file do not make the PID
-    // unusable: ignoring it here would let an auto-selection overwrite the user's choice.
-    const auto pid = read_configured_product_id(session);
+    const auto pid = session.settings.values().panel;
     if (pid && device_choice_by_pid(*pid)) return pid;
     return std::nullopt;
 }
@@ -25,17 +22,10 @@ std::optional<std::uint16_t> configured_device_pid(const SessionState& session) 
 const DeviceChoice& set_runtime_device(SessionState& session, const DeviceChoice& choice, bool save) {
     const DestId dest = parse_dest_id(choice.dest_id);
     if (save) {
-        try {
-            session.settings.save("FMC", "PID", pid_hex(choice.product_id));
-            session.settings.save("FMC", "DID", choice.dest_id);
-            session.device.unsaved_choice.store(std::nullopt);
-        } catch (const std::exception& e) {
-            // Every run starts by reading the file: without this the runs of this process
-            // would look for the panel the file names, not the one chosen.
-            session.device.unsaved_choice.store(UnsavedDeviceChoice{choice.product_id, dest});
-            session.status.log("[CONFIG] failed to save device " + device_text(choice) + ": " + describe(e) +
+        // The choice stands for this process whether or not the file takes it.
+        if (const auto problem = session.settings.choose_panel(choice.product_id, dest))
+            session.status.log("[CONFIG] failed to save device " + device_text(choice) + ": " + *problem +
                                "; using it anyway");
-        }
     }
     session.device.set(choice.product_id, dest);
     return choice;
@@ -60,15 +50,6 @@ const DeviceChoice* resolve_connected_device(Session& session, bool force_scan) 
 
 namespace {
 
-bool settings_name_a_panel(const SessionState& session) {
-    if (session.device.unsaved_choice.load()) return true;
-    try {
-        return read_ini_file(session.settings.file()).document.get("FMC", "PID").has_value();
-    } catch (const std::exception&) {
-        return true;  // a file that cannot be read is a problem to show, not a first start
-    }
-}
-
 std::string supported_models_text() {
     std::string models;
     for (const auto& choice : DEVICE_CHOICES) {
@@ -85,7 +66,7 @@ std::string supported_models_text() {
 void log_no_connected_device(SessionState& session) {
     const auto configured = configured_device_pid(session);
     session.status.log("");
-    if (!configured && !settings_name_a_panel(session)) {
+    if (!configured && !session.settings.values().panel_named) {
         // A first start (no file yet, or no PID in it) is not a mistake of the user's.
         session.status.log("[HID] Waiting for a WINCTRL CDU to be plugged in...");
         session.status.log("[HID] Supported models: " + supported_models_text() +
@@ -102,7 +83,7 @@ void log_no_connected_device(SessionState& session) {
 }
 
 void log_reconnect_retry(SessionState& session) {
-    if (!session.status.debug()) return;  // spares the settings-file read while debug logging is off
+    if (!session.status.debug()) return;
     const auto configured = configured_device_pid(session);
     if (configured)
         session.status.log_debug("[HID] reconnect scan: " + std::string(device_choice_by_pid(*configured)->label) +

@@ -13,11 +13,11 @@
 
 namespace torvane {
 
-// The configured panel when it is a supported one: the session's unsaved choice if there is
-// one (UNSAVED_DEVICE_CHOICE), else [FMC] PID from its settings file.
+// The panel the session's settings name ([FMC] PID, or the choice made since) when it is a
+// supported one.
 std::optional<std::uint16_t> configured_device_pid(const SessionState& session);
-// Makes choice the device of the session's runs. With save, a failed save is logged and the
-// choice kept as UNSAVED_DEVICE_CHOICE; a successful one clears it.
+// Makes choice the device of the session's runs. With save, it becomes the settings' panel
+// too; a save that fails is logged and the choice stands all the same.
 const DeviceChoice& set_runtime_device(SessionState& session, const DeviceChoice& choice, bool save);
 // The configured panel when it is connected and free, else the first connected free one in
 // table order (saved as the choice); claimed by the session for the run. None when no

@@ -10,7 +10,7 @@
 
 namespace torvane {
 
-void prepare_program(Session& session, int argc, char** argv) {
+std::vector<std::string> prepare_program(Session& session, int argc, char** argv) {
     const ProgramArguments args = read_program_arguments(argc, argv);
     if (args.debug) {
         session.status.set_debug(true);
@@ -25,15 +25,19 @@ void prepare_program(Session& session, int argc, char** argv) {
         session.settings.set_file(*args.settings_file);
     else
         configure_config_path(session);
+    std::vector<std::string> settings_lines = session.settings.load();
     // A restart ends a run like a shutdown does; only the shutdown shows its "[END]" line.
     session.status.set_end_line_filter([&control = session.bridge_control] { return control.restart_pending(); });
+    return settings_lines;
 }
 
-void log_program_files(SessionState& session, const std::filesystem::path& log_file) {
+void log_program_files(SessionState& session, const std::filesystem::path& log_file,
+                       const std::vector<std::string>& settings_lines) {
     const std::filesystem::path settings = session.settings.file();
     session.status.log("[CONFIG] settings file: " +
                        (settings.empty() ? std::string("none (settings are not saved)") : settings.string()));
     if (!log_file.empty()) session.status.log("[CONFIG] log file: " + log_file.string());
+    for (const std::string& line : settings_lines) session.status.log(line);
 }
 
 }  // namespace torvane

@@ -25,14 +25,6 @@ std::string pfp_device_label(std::uint32_t product_id);
 // reading of PID for the start of a run, the supervisor and the settings panel.
 std::optional<std::uint16_t> parse_product_id(std::string_view text);
 
-// A panel chosen in this process whose saving failed. Until another choice or a
-// successful save replaces it, it stands for [FMC] PID and DID wherever they are read,
-// so the runs of this process drive the panel the user chose, not the one in the file.
-struct UnsavedDeviceChoice {
-    std::uint16_t product_id;
-    DestId dest;
-};
-
 // One session's panel. Each value is read and replaced whole from any thread; set() writes
 // the three that belong together.
 struct DeviceIdentity {
@@ -45,8 +37,6 @@ struct DeviceIdentity {
     // PFP_DEVICE_PATH: the HID path of the panel this program has locked for the run;
     // empty: the first panel of the product id.
     SharedValue<std::string> path;
-    // UNSAVED_DEVICE_CHOICE.
-    SharedValue<std::optional<UnsavedDeviceChoice>> unsaved_choice;
 };
 
 // "33BB" -> {0x33, 0xBB}. Throws InvalidValueError unless exactly four hexadecimal digits.

@@ -11,7 +11,7 @@
 
 #include "core/device_identity.hpp"
 #include "core/runtime_config.hpp"
-#include "core/settings.hpp"
+#include "core/settings_model.hpp"
 #include "core/status_log.hpp"
 #include "core/window_port.hpp"
 
@@ -26,11 +26,10 @@ struct SessionState {
     StatusLog status;
     // RUNTIME_CONFIG: the active CDU, the backlight step, the colours and the ATC key mode.
     RuntimeConfig runtime_config;
-    // PFP_PRODUCT_ID, PFP_DEST, PFP_DEVICE_LABEL, PFP_DEVICE_PATH and UNSAVED_DEVICE_CHOICE:
-    // the panel of the runs.
+    // PFP_PRODUCT_ID, PFP_DEST, PFP_DEVICE_LABEL and PFP_DEVICE_PATH: the panel of the runs.
     DeviceIdentity device;
-    // CONFIG_FILE: the settings file and its saves.
-    SettingsStore settings;
+    // CONFIG_FILE and what it holds: the settings, their changes and who listens to them.
+    SettingsModel settings{status};
     // GUI_APP: the window once it exists (set and cleared by the window program); code
     // outside the window tests for it before calling it.
     std::atomic<WindowPort*> window{nullptr};

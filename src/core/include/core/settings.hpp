@@ -55,9 +55,8 @@ IniParseResult parse_ini(std::string_view text);
 // a file that cannot be read raises IoError.
 IniParseResult read_ini_file(const std::filesystem::path& path);
 
-// A session's settings file (CONFIG_FILE): its path, chosen once at program start
-// (configure_config_path), and the single-key updates that come from the window, bridge
-// and receive threads.
+// A session's settings file: its path, chosen once at program start
+// (configure_config_path), and the single-key updates the settings model saves with.
 // Threads: any. Every read-modify-write of the file (and the read at the start of a run)
 // holds file_lock_, so that two threads saving different keys at once cannot lose either
 // value; file_ is a value of its own, read and replaced whole.
@@ -90,19 +89,11 @@ struct SimulatorConfig {
     std::uint16_t product_id;
 };
 
-// Reads the session's settings file at the start of a run: returns the simulator address
+// What a run starts with, from the session's settings (loaded once, when the program
+// started, and changed since only through the settings model): returns the simulator address
 // and the panel ids, sets the session's device identity and the ATC key choice, the active
-// CDU and the backlight step of its runtime configuration. Bad values get a "[CONFIG]" line
-// and the default.
+// CDU and the backlight step of its runtime configuration, and logs them at debug level.
 SimulatorConfig load_config(SessionState& session);
-
-// The panel the session is configured for: its unsaved choice (UNSAVED_DEVICE_CHOICE) if
-// there is one, else [FMC] PID of its settings file as it is now. nullopt when neither
-// names a product id (no key, a value parse_product_id refuses, a file that cannot be
-// read). Lines a strict reader would reject elsewhere in the file do not hide the key.
-// Logs nothing; any thread. The start of a run reads the key itself (load_config), with
-// its log lines.
-std::optional<std::uint16_t> read_configured_product_id(const SessionState& session);
 
 // The text transformation of SettingsStore::save on a file's contents (nullopt: no file).
 std::string updated_ini_text(const std::optional<std::string>& old_text, std::string_view section,

@@ -44,9 +44,6 @@ namespace torvane {
 class CanvasWidget;
 class ShellWindow;
 
-struct SavedWindowPositions {
-    std::optional<int> full_x, full_y, mini_x, mini_y;
-};
 
 // State touched on the window thread only.
 struct GuiState {
@@ -142,7 +139,7 @@ public:
     void refresh();
 
     void request_stop();
-    // Raises IoError when the settings file cannot be written.
+    // Saves where the window stands (a failure is a debug line).
     void save_window_positions();
     // The width of a text in the log's font, in pixels.
     int measure_log_text(std::string_view text) const;
@@ -178,7 +175,6 @@ private:
 
     std::string display_title() const;
     void toggle_mini_mode();
-    SavedWindowPositions load_saved_window_positions() const;
     void append_log(std::string_view message);
     void destroy_window();
     void apply_geometry(std::string_view geometry);
@@ -253,9 +249,6 @@ private:
     std::unique_ptr<AutoStart> autostart_;
     bool autostart_on_ = false;
     std::unique_ptr<AddressEditor> address_editor_;
-    // The address last saved in the settings panel: a link handed over later gets it too,
-    // in case its run read the settings before the save.
-    std::optional<std::pair<std::string, int>> saved_address_;
     // Window thread: the settings panel was opened and its address fields wait for the
     // file's values from the next panel-list gathering.
     bool address_load_pending_ = false;

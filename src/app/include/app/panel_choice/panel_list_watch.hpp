@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 // What the settings panel shows, gathered away from the window thread: the configured
-// panel (from the settings file), the supported panels on USB and which of them another
-// program holds. Gathering enumerates USB devices, tries lock files and reads the settings
-// file, each of which can block; the window only draws the last result it was handed.
+// panel (from the session's settings), the supported panels on USB and which of them another
+// program holds. Gathering enumerates USB devices and tries lock files, each of which can
+// block; the window only draws the last result it was handed.
 
 #include <chrono>
 #include <condition_variable>
@@ -23,7 +23,7 @@ namespace torvane {
 struct Session;
 struct SessionState;
 
-// The device the settings file names (or, failing that, the current runtime device).
+// The device the settings name (or, failing that, the current runtime device).
 struct ConfiguredDevice {
     std::string label;
     std::uint32_t product_id = 0;
@@ -31,20 +31,16 @@ struct ConfiguredDevice {
     bool operator==(const ConfiguredDevice&) const = default;
 };
 
-// The choice of this process that could not be saved, else [FMC] PID of the settings file,
-// else the runtime device; a product id outside the table gets pfp_device_label. Reads the
-// settings file: never on the window thread.
+// The panel the settings name, else the runtime device; a product id outside the table
+// gets pfp_device_label.
 ConfiguredDevice configured_device_choice(const SessionState& session);
 // The current runtime device alone: no file read.
 ConfiguredDevice runtime_device_choice(const SessionState& session);
 
-// [PSX] host and port of the settings file, each default where missing, unusable or
-// unreadable. Reads the settings file: never on the window thread.
-std::pair<std::string, int> configured_simulator_address(const SessionState& session);
 
 struct PanelListView {
     ConfiguredDevice configured;
-    std::string psx_host;  // configured_simulator_address
+    std::string psx_host;  // the settings' simulator address
     int psx_port = 0;
     std::set<std::uint16_t> connected;  // supported panels on USB
     std::set<std::uint16_t> in_use;     // of those, the ones another program holds
