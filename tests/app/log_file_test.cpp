@@ -27,7 +27,8 @@ protected:
 TEST_F(LogFileTest, RotatesAtTheLimitKeepingThreeOldFiles) {
     const fs::path path = dir_ / "torvane.log";
     // "T x\n" is 4 bytes: a limit of 8 holds two lines.
-    LogFile file(path, [] { return "T"; }, 8);
+    ManualClock clock;
+    LogFile file(path, [] { return "T"; }, 8, clock);
     for (const char* line : {"a", "b", "c", "d", "e", "f", "g", "h", "i", "j"}) file.write(line);
     EXPECT_EQ(read_whole_file(path), "T i\nT j\n");
     EXPECT_EQ(read_whole_file(rotated_log_file(path, 1)), "T g\nT h\n");
@@ -40,7 +41,8 @@ TEST_F(LogFileTest, RotatesAtTheLimitKeepingThreeOldFiles) {
 TEST_F(LogFileTest, AFileLeftLargeByAnEarlierRunIsRotatedAtTheFirstWrite) {
     const fs::path path = dir_ / "torvane.log";
     { std::ofstream(path, std::ios::binary) << std::string(LOG_FILE_ROTATE_BYTES, 'x'); }
-    LogFile file(path, [] { return "T"; });
+    ManualClock clock;
+    LogFile file(path, [] { return "T"; }, LOG_FILE_ROTATE_BYTES, clock);
     file.start();
     file.write("new run");
     EXPECT_EQ(read_whole_file(path), "T new run\n");

@@ -39,8 +39,8 @@ public:
 
     // Nothing is opened yet; the first write opens (and makes) the file. `clock` times the
     // pauses between tries of a rotation that failed.
-    explicit LogFile(std::filesystem::path path, Stamp stamp = local_time_stamp,
-                     std::uintmax_t rotate_bytes = LOG_FILE_ROTATE_BYTES, TimerClock& clock = steady_timer_clock());
+    // rotate_bytes: the size the file rotates at (LOG_FILE_ROTATE_BYTES in the program).
+    LogFile(std::filesystem::path path, Stamp stamp, std::uintmax_t rotate_bytes, TimerClock& clock);
 
     // Opens (and makes) the file now, so that a file that cannot be written is known at
     // start. Throws IoError (see LogFileHandle::open).

@@ -65,7 +65,7 @@ public:
     // an owner that drives the inside of a link it does not start (link_seam.hpp, inside the
     // library), or none.
     PsxSender(SessionState& session, std::string host, int port, ScreenOutput* pfp_display, LightOutput* pfp_leds,
-              double min_interval_s, TimerClock& clock = steady_timer_clock(), LinkSeam* seam = nullptr);
+              double min_interval_s, TimerClock& clock, LinkSeam* seam = nullptr);
     ~PsxSender() override;
     PsxSender(const PsxSender&) = delete;
     PsxSender& operator=(const PsxSender&) = delete;
