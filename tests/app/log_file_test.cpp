@@ -88,6 +88,18 @@ TEST_F(LogFileTest, AFileThatCannotBeMovedAsideStaysAtItsLimitAndIsTriedAgainAft
               "T [CONFIG] 3 lines of the log are missing here: the log file could not be written\nT f\n");
 }
 
+TEST(LogTimeStamp, EveryFieldIsZeroPaddedToItsWidth) {
+    struct Case {
+        LocalTime time;
+        const char* stamp;
+    } cases[] = {
+        {{2026, 12, 17, 7, 45, 12, 345}, "2026-12-17 07:45:12.345"},
+        {{2027, 1, 2, 0, 0, 0, 0}, "2027-01-02 00:00:00.000"},
+        {{2026, 6, 30, 23, 59, 60, 7}, "2026-06-30 23:59:60.007"},  // a leap second
+    };
+    for (const auto& c : cases) EXPECT_EQ(format_time_stamp(c.time), c.stamp);
+}
+
 TEST_F(LogFileTest, TheTimeStampIsTheLocalDateAndTimeToTheMillisecond) {
     const std::string stamp = local_time_stamp();
     ASSERT_EQ(stamp.size(), 23u) << stamp;

@@ -21,6 +21,7 @@
 
 #include "app/log_file_handle.hpp"
 #include "core/clock.hpp"
+#include "core/platform/local_time.hpp"
 #include "core/thread_annotations.hpp"
 
 namespace torvane {
@@ -29,8 +30,9 @@ inline constexpr std::uintmax_t LOG_FILE_ROTATE_BYTES = 1024 * 1024;
 inline constexpr int LOG_FILE_KEPT_OLD = 3;
 inline constexpr double LOG_FILE_ROTATE_RETRY_SECONDS = 60.0;
 
-// "2026-12-17 07:45:12.345": the local wall clock to the millisecond (one file per system:
-// log_time_stamp_posix.cpp, log_time_stamp_win32.cpp).
+// "2026-12-17 07:45:12.345": a local time to the millisecond.
+std::string format_time_stamp(const LocalTime& t);
+// The local wall clock now, as format_time_stamp writes it.
 std::string local_time_stamp();
 
 class LogFile {
