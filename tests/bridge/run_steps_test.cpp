@@ -7,6 +7,7 @@
 
 #include "core/errors.hpp"
 #include "eventually.hpp"
+#include "recording_window.hpp"
 #include "run_build.hpp"
 #include "run_end.hpp"
 
@@ -25,8 +26,6 @@ protected:
     }
 
     BuiltRun build() { return build_run(session, stop.get_token(), options, run_end_); }
-    RunEnd& run_end() { return run_end_; }
-
 private:
     RunEnd run_end_{session, stop.get_token(), options};
 };
@@ -109,17 +108,26 @@ TEST_F(RunStepsTest, StartReadyForTheKeyLoopHasTheLinkUpAndTheBannerShown) {
 // written: the link is stopped all the same, the panel closed and the end line written.
 TEST_F(RunStepsTest, EndStepsGoOnPastOnesThatFail) {
     panel = backend.plug(0xBB37);
+    RecordingWindow window;
+    session.window.store(&window);
     BuiltRun run = build();
     ASSERT_NE(run.outputs, nullptr);
     ASSERT_FALSE(run.outcome.has_value());
-    ASSERT_TRUE(server.wait_for_lines(1, 10s)) << "no client-name line";
+    // Connected as the link sees it, not only as the simulator does: a stop while the link is
+    // still taking the new connection over is another case.
+    ASSERT_TRUE(eventually([&window] {
+        const auto links = window.links();
+        return !links.empty() && links.back().state == LinkState::Connected;
+    }));
 
     session.settings.set_file(session.settings.file().parent_path() / "missing" / "torvane.ini");
     panel->set_write_fault([](std::span<const std::uint8_t> r) {
         if (r[0] == 0x02) throw InvalidValueError("HID device not open");
         throw IoError("HID write failed: device error");
     });
-    end_run(session, *run.outputs, true);
+    // As after the key loop: the run's stop is raised before its end steps.
+    stop.request_stop();
+    end_run(session, *run.outputs, false);
 
     EXPECT_TRUE(logs.contains("[CONFIG] failed to save runtime settings: "));
     // The blanking step tried after the lights had failed, and the display's stop again.
@@ -127,7 +135,8 @@ TEST_F(RunStepsTest, EndStepsGoOnPastOnesThatFail) {
     EXPECT_TRUE(run.outputs->psx_stopped);
     EXPECT_TRUE(eventually([this] { return !server.client_connected(); })) << "the link let go of the simulator";
     EXPECT_TRUE(panel->is_closed());
-    EXPECT_EQ(logs.lines().back(), "[END] Please restart");
+    EXPECT_EQ(logs.lines().back(), "[END]");
+    session.window.store(nullptr);
 }
 
 }  // namespace
