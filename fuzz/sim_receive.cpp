@@ -101,7 +101,8 @@ struct SeamHolder {
 class Receiver : private SeamHolder, public torvane::PsxSender {
 public:
     Receiver(torvane::SessionState& session, Lights* lights)
-        : PsxSender(session, "127.0.0.1", 1, nullptr, lights, 0.03, torvane::steady_timer_clock(), &seam) {
+        : PsxSender(session, "127.0.0.1", 1, nullptr, lights, torvane::MIN_SEND_INTERVAL, torvane::steady_timer_clock(),
+                    &seam) {
         stop();
     }
     // What the receive thread does with each chunk it reads.

@@ -162,8 +162,7 @@ int main(int argc, char** argv) {
 
     MemoryHidBackend backend;
     auto panel = backend.plug(0xBB37);
-    torvane::BridgeRunOptions options;
-    options.hid_backend = &backend;
+    torvane::BridgeRunOptions options{torvane::steady_timer_clock(), backend};
     options.display_sleep = [](double) {};
     options.welcome_seconds = 0.0;
     const auto benchmark_threads = bench::thread_ids();  // main thread and the peer's

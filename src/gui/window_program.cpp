@@ -44,7 +44,7 @@ int run_window_program(Session& session, int argc, char** argv, BridgeRun bridge
                 gui.add_log(message);
                 if (copy_to_stdout) std::cout << message << std::endl;
             },
-            session.settings.file());
+            session.clock, session.settings.file());
         session.status.set_sink(std::move(echo.sink));
         if (!echo.problem.empty()) session.status.log(echo.problem);
         log_program_files(session, echo.file, settings_lines);

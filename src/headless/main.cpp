@@ -32,14 +32,14 @@ int main(int argc, char** argv) {
         std::fputs(args.print_and_exit->c_str(), stdout);
         return std::fflush(stdout) == 0 ? 0 : 1;
     }
-    Session session;
+    Session session{system_session_parts()};
     const std::vector<std::string> settings_lines = prepare_program(session, argc, argv);
     SettingsFileClaim claim = claim_settings_file(session);
     if (!claim.instance) return claim.exit_status;
     SingleInstance* const instance = claim.instance.get();
 
     LogFileEcho echo = with_log_file_echo([](const std::string& message) { std::cout << message << std::endl; },
-                                          session.settings.file());
+                                          session.clock, session.settings.file());
     session.status.set_sink(std::move(echo.sink));
     if (!echo.problem.empty()) session.status.log(echo.problem);
     log_program_files(session, echo.file, settings_lines);
@@ -50,8 +50,7 @@ int main(int argc, char** argv) {
 
     BridgeControl& control = session.bridge_control;
     const auto watch = watch_stop_requests([&control] { control.request_shutdown(); });
-    BridgeRunOptions options;
-    options.hid_backend = &session.hid_backend;
+    const BridgeRunOptions options{session.clock, session.hid_backend};
     const BridgeRun run = supervised_bridge_run(session, options);
     BridgeThread bridge;
     bridge.start(session.status, [&session, &control, &run] {

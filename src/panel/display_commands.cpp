@@ -17,7 +17,7 @@ const DisplayCommandHeader* find_display_cmd_header(std::string_view key) {
     return nullptr;
 }
 
-TimeStamp time_bytes_from(const LocalTimeOfDay& t) {
+TimeStamp time_bytes_from(const LocalTime& t) {
     return {static_cast<std::uint8_t>(t.millisecond / 4), static_cast<std::uint8_t>((t.second * 3) & 0xFF),
             static_cast<std::uint8_t>(t.minute)};
 }

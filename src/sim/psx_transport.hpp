@@ -81,7 +81,7 @@ public:
     // receive and of the pauses before reconnecting after short connections (tests move one
     // by hand). Both must outlive the transport.
     PsxTransport(SessionState& session, std::string host, int port, double min_interval_s, LineTargets& targets,
-                 ConnectionEvents& events, TimerClock& clock = steady_timer_clock());
+                 ConnectionEvents& events, TimerClock& clock);
     ~PsxTransport();  // stops if running, joins both threads
     PsxTransport(const PsxTransport&) = delete;
     PsxTransport& operator=(const PsxTransport&) = delete;

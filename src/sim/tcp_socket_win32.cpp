@@ -13,6 +13,7 @@
 #include "core/errors.hpp"
 #include "sim/connect_failure.hpp"
 #include "sim/tcp_socket.hpp"
+#include "tcp_socket_system.hpp"
 
 #if defined(_MSC_VER)
 #pragma comment(lib, "ws2_32.lib")
@@ -21,8 +22,6 @@
 namespace torvane {
 
 namespace {
-
-std::atomic<std::uint64_t> next_connection_id{1};
 
 std::string wsa_text(int err) {
     char* text = nullptr;
@@ -175,11 +174,11 @@ SOCKET connect_address(const sockaddr_in& address, const std::string& where, con
 
 std::span<const ConnectErrorRow> system_connect_error_table() { return CONNECT_ERRORS; }
 
-std::vector<Ipv4Endpoint> system_host_lookup(const std::string& host, int port) {
-    // Read by the program's rule, never by the C library's looser one (octal, hexadecimal,
-    // fewer than four parts); only names reach the resolver.
-    if (const auto numeric = numeric_host_endpoint(host, port)) return {*numeric};
-    ensure_winsock();
+namespace tcp_system {
+
+void start_sockets() { ensure_winsock(); }
+
+std::vector<Ipv4Endpoint> resolve(const std::string& host, int port) {
     addrinfo hints{};
     hints.ai_family = AF_INET;
     hints.ai_socktype = SOCK_STREAM;
@@ -202,35 +201,22 @@ std::vector<Ipv4Endpoint> system_host_lookup(const std::string& host, int port) 
     return endpoints;
 }
 
-std::shared_ptr<TcpSocket> TcpSocket::connect(const std::string& host, int port,
-                                              const std::function<bool()>& should_stop, const HostLookup& lookup) {
-    ensure_winsock();
-    const std::string where = "connect to " + host + ":" + std::to_string(port) + " failed";
-    if (port < 0 || port > 65535) throw IoError(where + ": port out of range");
-    const auto endpoints = lookup_host_until_stopped(lookup, host, port, should_stop, CONNECT_POLL_MS);
-    if (!endpoints) return nullptr;
-    // Kept whole (a ConnectError says why), not sliced to an IoError.
-    std::exception_ptr last_error;
-    for (const Ipv4Endpoint& endpoint : *endpoints) {
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(static_cast<u_short>(endpoint.port));
-        std::memcpy(&address.sin_addr, endpoint.address.data(), endpoint.address.size());
-        try {
-            const SOCKET s = connect_address(address, where, should_stop);
-            if (s == INVALID_SOCKET) return nullptr;
-            return std::shared_ptr<TcpSocket>(new TcpSocket(static_cast<std::uintptr_t>(s)));
-        } catch (const IoError&) {
-            last_error = std::current_exception();
-        }
-    }
-    if (last_error) std::rethrow_exception(last_error);
-    throw ConnectError(where + ": no IPv4 address", ConnectFailureKind::name_not_found);
+std::optional<std::uintptr_t> connect_endpoint(const Ipv4Endpoint& endpoint, const std::string& where,
+                                               const std::function<bool()>& should_stop) {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<u_short>(endpoint.port));
+    std::memcpy(&address.sin_addr, endpoint.address.data(), endpoint.address.size());
+    const SOCKET s = connect_address(address, where, should_stop);
+    if (s == INVALID_SOCKET) return std::nullopt;
+    return static_cast<std::uintptr_t>(s);
 }
 
-TcpSocket::TcpSocket(std::uintptr_t handle) : handle_(handle), id_(next_connection_id.fetch_add(1)) {}
+void shutdown_both(std::uintptr_t connection) noexcept { ::shutdown(static_cast<SOCKET>(connection), SD_BOTH); }
 
-TcpSocket::~TcpSocket() { ::closesocket(static_cast<SOCKET>(handle_)); }
+void close(std::uintptr_t connection) noexcept { ::closesocket(static_cast<SOCKET>(connection)); }
+
+}  // namespace tcp_system
 
 std::optional<std::size_t> TcpSocket::receive(char* buffer, std::size_t capacity) {
     const SOCKET s = static_cast<SOCKET>(handle_);
@@ -269,11 +255,6 @@ void TcpSocket::send_all(std::string_view bytes) {
         }
         done += static_cast<std::size_t>(n);
     }
-}
-
-void TcpSocket::shutdown() noexcept {
-    if (shut_down_.exchange(true)) return;
-    ::shutdown(static_cast<SOCKET>(handle_), SD_BOTH);
 }
 
 bool TcpSocket::has_room_now() const noexcept {

@@ -30,12 +30,14 @@ protected:
     // The echo for `path`, with a sink that keeps what it is handed and a fixed time stamp.
     LogFileEcho echo_to(const fs::path& path) {
         ::setenv("TORVANE_LOG_FILE", path.c_str(), 1);
-        return with_log_file_echo([this](const std::string& m) { passed_on_.push_back(m); }, {}, fixed_stamp);
+        return with_log_file_echo([this](const std::string& m) { passed_on_.push_back(m); }, steady_timer_clock(), {},
+                                  fixed_stamp);
     }
     // The echo beside a settings file, without the variable.
     LogFileEcho echo_beside(const fs::path& settings) {
         ::unsetenv("TORVANE_LOG_FILE");
-        return with_log_file_echo([this](const std::string& m) { passed_on_.push_back(m); }, settings, fixed_stamp);
+        return with_log_file_echo([this](const std::string& m) { passed_on_.push_back(m); }, steady_timer_clock(),
+                                  settings, fixed_stamp);
     }
     static std::string fixed_stamp() { return "2026-12-17 08:15:00.250"; }
 
@@ -59,7 +61,7 @@ TEST_F(LogFileEchoTest, ARegularFileIsAppendedToAndAMissingOneIsMade) {
     EXPECT_EQ(passed_on_, (std::vector<std::string>{"[HID] one", "[HID] two", "[HID] one", "[HID] two"}));
 
     ::unsetenv("TORVANE_LOG_FILE");
-    LogFileEcho none = with_log_file_echo([this](const std::string& m) { passed_on_.push_back(m); });
+    LogFileEcho none = with_log_file_echo([this](const std::string& m) { passed_on_.push_back(m); }, steady_timer_clock());
     EXPECT_EQ(none.problem, "") << "no variable, nothing to say";
     none.sink("[HID] three");
     EXPECT_EQ(passed_on_.back(), "[HID] three");
@@ -272,8 +274,8 @@ TEST_F(LogFileEchoTest, TheLogIsNeverTheSettingsFile) {
     };
     for (const auto& c : cases) {
         ::setenv("TORVANE_LOG_FILE", c.log.c_str(), 1);
-        LogFileEcho echo = with_log_file_echo([this](const std::string& m) { passed_on_.push_back(m); }, c.settings,
-                                              fixed_stamp);
+        LogFileEcho echo = with_log_file_echo([this](const std::string& m) { passed_on_.push_back(m); },
+                                              steady_timer_clock(), c.settings, fixed_stamp);
         EXPECT_EQ(echo.problem, "[CONFIG] the log is not copied to TORVANE_LOG_FILE: " + c.problem);
         EXPECT_EQ(echo.file, fs::path());
         echo.sink("[HID] two");

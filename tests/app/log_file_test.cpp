@@ -27,7 +27,8 @@ protected:
 TEST_F(LogFileTest, RotatesAtTheLimitKeepingThreeOldFiles) {
     const fs::path path = dir_ / "torvane.log";
     // "T x\n" is 4 bytes: a limit of 8 holds two lines.
-    LogFile file(path, [] { return "T"; }, 8);
+    ManualClock clock;
+    LogFile file(path, [] { return "T"; }, 8, clock);
     for (const char* line : {"a", "b", "c", "d", "e", "f", "g", "h", "i", "j"}) file.write(line);
     EXPECT_EQ(read_whole_file(path), "T i\nT j\n");
     EXPECT_EQ(read_whole_file(rotated_log_file(path, 1)), "T g\nT h\n");
@@ -40,7 +41,8 @@ TEST_F(LogFileTest, RotatesAtTheLimitKeepingThreeOldFiles) {
 TEST_F(LogFileTest, AFileLeftLargeByAnEarlierRunIsRotatedAtTheFirstWrite) {
     const fs::path path = dir_ / "torvane.log";
     { std::ofstream(path, std::ios::binary) << std::string(LOG_FILE_ROTATE_BYTES, 'x'); }
-    LogFile file(path, [] { return "T"; });
+    ManualClock clock;
+    LogFile file(path, [] { return "T"; }, LOG_FILE_ROTATE_BYTES, clock);
     file.start();
     file.write("new run");
     EXPECT_EQ(read_whole_file(path), "T new run\n");
@@ -84,6 +86,18 @@ TEST_F(LogFileTest, AFileThatCannotBeMovedAsideStaysAtItsLimitAndIsTriedAgainAft
     EXPECT_EQ(read_whole_file(rotated_log_file(path, 1)), "T a\nT b\n");
     EXPECT_EQ(read_whole_file(path),
               "T [CONFIG] 3 lines of the log are missing here: the log file could not be written\nT f\n");
+}
+
+TEST(LogTimeStamp, EveryFieldIsZeroPaddedToItsWidth) {
+    struct Case {
+        LocalTime time;
+        const char* stamp;
+    } cases[] = {
+        {{2026, 12, 17, 7, 45, 12, 345}, "2026-12-17 07:45:12.345"},
+        {{2027, 1, 2, 0, 0, 0, 0}, "2027-01-02 00:00:00.000"},
+        {{2026, 6, 30, 23, 59, 60, 7}, "2026-06-30 23:59:60.007"},  // a leap second
+    };
+    for (const auto& c : cases) EXPECT_EQ(format_time_stamp(c.time), c.stamp);
 }
 
 TEST_F(LogFileTest, TheTimeStampIsTheLocalDateAndTimeToTheMillisecond) {

@@ -91,7 +91,7 @@ TEST_F(PanelClaimTest, APanelWhoseLockCannotBeTakenIsWaitedForNeverRunWithoutALo
     write_config("[FMC]\nPID = BB37\nDID = 33BB\n");
     { std::ofstream(dir_ / "not-a-folder").put('x'); }
     // A session whose lock folder is a file: no lock can be taken.
-    Session unlockable{SessionParts{&backend, &clock, dir_ / "not-a-folder"}};
+    Session unlockable{SessionParts{backend, clock, dir_ / "not-a-folder"}};
     unlockable.settings.set_file(session.settings.file());
     LogCapture unlockable_log(unlockable.status);
     backend.plug(0xBB35);

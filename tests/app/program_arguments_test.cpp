@@ -103,7 +103,7 @@ TEST(ProgramArguments, HelpSaysWhereTheSettingsLive) {
 TEST(ProgramArguments, PreparingTheProgramUsesTheChosenFile) {
     std::string flag = "--settings", file = "cockpit/first_officer.ini", name = "torvane";
     char* argv[] = {name.data(), flag.data(), file.data(), nullptr};
-    Session session;
+    Session session{system_session_parts()};
     prepare_program(session, 3, argv);
     EXPECT_EQ(session.settings.file(), fs::current_path() / "cockpit/first_officer.ini");
 

@@ -18,7 +18,7 @@ protected:
         argv.push_back(nullptr);
         prepare_program(session, static_cast<int>(args.size()), argv.data());
     }
-    Session session;
+    Session session{system_session_parts()};
 };
 
 TEST_F(ProgramStartTest, DebugLoggingOnlyForAnArgumentThatIsDebugInAnyCase) {

@@ -14,7 +14,7 @@ using Pids = std::set<std::uint16_t>;
 
 class SessionTest : public SupervisorFixture {};
 
-TEST_F(SessionTest, ASessionUsesThePartsItWasBuiltWithAndTheSystemsWhereNoneWasGiven) {
+TEST_F(SessionTest, ASessionUsesThePartsItWasBuiltWithAndTheProgramsAreTheSystems) {
     backend.plug(0xBB37);
     EXPECT_EQ(&session.hid_backend, &backend);
     EXPECT_EQ(&session.clock, &clock);
@@ -23,7 +23,7 @@ TEST_F(SessionTest, ASessionUsesThePartsItWasBuiltWithAndTheSystemsWhereNoneWasG
     ASSERT_TRUE(session.panel_claim.claim(0xBB37));
     EXPECT_TRUE(std::filesystem::exists(dir_ / "locks" / panel_lock_file_name("path:memory://0")));
 
-    const Session program;
+    const Session program{system_session_parts()};
     EXPECT_EQ(&program.hid_backend, &hidapi_backend());
     EXPECT_EQ(&program.clock, &steady_timer_clock());
     EXPECT_EQ(program.lock_folder(), panel_lock_folder());
@@ -32,7 +32,7 @@ TEST_F(SessionTest, ASessionUsesThePartsItWasBuiltWithAndTheSystemsWhereNoneWasG
 TEST_F(SessionTest, TwoSessionsSideBySideShareNoScanNoClaimNoStopAndNoLog) {
     MemoryHidBackend other_bus;
     ManualClock other_clock;
-    Session other{SessionParts{&other_bus, &other_clock, dir_ / "other-locks"}};
+    Session other{SessionParts{other_bus, other_clock, dir_ / "other-locks"}};
     // Both buses name their first panel memory://0: the same lock name, in two folders.
     backend.plug(0xBB37);
     other_bus.plug(0xBB35);

@@ -42,7 +42,7 @@ protected:
     TempFolder dir_{"torvane_claim_"};
     MemoryHidBackend backend;
     ManualClock clock;
-    Session session{SessionParts{&backend, &clock, dir_.path() / "locks"}};
+    Session session{SessionParts{backend, clock, dir_.path() / "locks"}};
     LogCapture log{session.status};
 };
 
@@ -90,7 +90,7 @@ TEST(SettingsFileClaim, AnUnsafeLockFolderStopsTheStartWithTheReason) {
     ScopedEnv xdg("XDG_RUNTIME_DIR", runtime.path().string());
     MemoryHidBackend backend;
     ManualClock clock;
-    Session session{SessionParts{&backend, &clock, std::nullopt}};
+    Session session{SessionParts{backend, clock, std::nullopt}};
     session.settings.set_file(runtime.path() / "captain.ini");
     LogCapture log{session.status};
 

@@ -197,7 +197,7 @@ protected:
 
     // What a session of this test is built with: the in-memory bus, the hand-moved clock
     // and the test's own panel locks (parallel tests must not see each other's panels).
-    SessionParts session_parts() { return SessionParts{&backend, &clock, dir_ / "locks"}; }
+    SessionParts session_parts() { return SessionParts{backend, clock, dir_ / "locks"}; }
 
     // The "[END]" filter the program installs, for the session s.
     static void use_end_line_filter_of(Session& s) {

@@ -97,9 +97,9 @@ TEST_F(SupervisorLoopTest, ClosingWhileWaitingEndsTheSupervisorAtOnce) {
     } cases[] = {{"clock moved by hand", false}, {"monotonic clock", true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        SessionParts parts = session_parts();
-        if (c.real_time) parts.clock = nullptr;  // the monotonic one
-        Session case_session{parts};
+        const SessionParts parts = session_parts();
+        Session case_session{SessionParts{parts.hid_backend, c.real_time ? steady_timer_clock() : parts.clock,
+                                          parts.lock_folder}};
         case_session.settings.set_file(session.settings.file());
         load_settings(case_session);
         LogCapture case_log(case_session.status);

@@ -24,8 +24,7 @@ protected:
     }
 
     BridgeRun real_run() {
-        BridgeRunOptions options;
-        options.hid_backend = &session.hid_backend;
+        BridgeRunOptions options{session.clock, session.hid_backend};
         options.display_sleep = [](double) {};
         options.welcome_seconds = 0.0;
         options.psx_connect_retry_delay = 0.2;

@@ -42,7 +42,6 @@ protected:
         session.settings.set_file(dir_ / "torvane.ini");
         write_settings("");
         options.on_panel_lost = [this] { ++panel_lost_calls_; };
-        options.hid_backend = &backend;
     }
 
     void TearDown() override {
@@ -193,7 +192,7 @@ protected:
     MemoryHidBackend backend;  // the runs' panels (options.hid_backend)
     std::shared_ptr<MemoryPanel> panel;
     LogCapture logs{session.status, true};
-    BridgeRunOptions options;
+    BridgeRunOptions options{steady_timer_clock(), backend};
     StopSource stop;  // the run's stop, as the supervisor holds it
 
 private:

@@ -35,8 +35,7 @@ public:
                                                << "\n\n[FMC]\nPID = BB3E\nDID = 32BB\nACTIVE_CDU = R\nBRIGHTNESS = 20\n";
         load_settings(session);
         panel = backend.plug(0xBB3E);
-        BridgeRunOptions options;
-        options.hid_backend = &backend;
+        BridgeRunOptions options{steady_timer_clock(), backend};
         options.display_sleep = [](double) {};
         options.welcome_seconds = 0.0;
         options.psx_connect_retry_delay = 0.2;

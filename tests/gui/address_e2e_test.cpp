@@ -44,7 +44,6 @@ protected:
         options_.display_sleep = [](double) {};
         options_.welcome_seconds = 0.0;
         options_.psx_connect_retry_delay = 0.2;
-        options_.hid_backend = &session_->hid_backend;
         fake_run_ = supervised_bridge_run(*session_, options_);
         make_gui();
         start_bridge_thread(gui(), gui().bridge_run());
@@ -70,7 +69,8 @@ protected:
     std::unique_ptr<psx_sim::PsxSimServer> first_;
     std::unique_ptr<psx_sim::PsxSimServer> second_;
     std::shared_ptr<MemoryPanel> panel_;
-    BridgeRunOptions options_;
+    // The window's tests run on the program's clock.
+    BridgeRunOptions options_{steady_timer_clock(), hid_};
 };
 
 TEST_F(AddressEndToEndTest, SavingAnotherPortMovesTheRunningLinkToThatSimulator) {

@@ -42,7 +42,7 @@ void GuiFixture::SetUp() {
 
 std::unique_ptr<Session> GuiFixture::make_session(HidBackend& backend) {
     // Tests running side by side share no panel locks.
-    auto session = std::make_unique<Session>(SessionParts{&backend, nullptr, dir_ / "locks"});
+    auto session = std::make_unique<Session>(SessionParts{backend, steady_timer_clock(), dir_ / "locks"});
     session->settings.set_file(dir_ / "torvane.ini");
     return session;
 }

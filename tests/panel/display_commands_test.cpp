@@ -208,9 +208,11 @@ TEST_F(DisplayTransport, DestDefaultsToTheConfiguredPanel) {
 }
 
 TEST(TimeStampBytes, QuarterMillisecondsTripleSecondsAndMinutes) {
-    EXPECT_EQ(time_bytes_from({0, 0, 0}), (TimeStamp{0, 0, 0}));
-    EXPECT_EQ(time_bytes_from({59, 59, 999}), (TimeStamp{249, 177, 59}));
-    EXPECT_EQ(time_bytes_from({7, 60, 3}), (TimeStamp{0, 180, 7}));  // a leap second
+    EXPECT_EQ(time_bytes_from({}), (TimeStamp{0, 0, 0}));
+    EXPECT_EQ(time_bytes_from({.minute = 59, .second = 59, .millisecond = 999}), (TimeStamp{249, 177, 59}));
+    EXPECT_EQ(time_bytes_from({.minute = 7, .second = 60, .millisecond = 3}), (TimeStamp{0, 180, 7}));  // a leap second
+    // The date and the hour do not reach the stamp.
+    EXPECT_EQ(time_bytes_from({2026, 12, 17, 23, 7, 60, 3}), (TimeStamp{0, 180, 7}));
 }
 
 // Without a time source of its own the sender stamps its commands with the local time.

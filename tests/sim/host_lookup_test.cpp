@@ -86,7 +86,7 @@ using HostLookupTest = SimLinkTest;
 
 std::unique_ptr<SenderProbe> make_link(SessionState& session, const std::string& host, int port,
                                        const HostLookup& lookup, RecordingScreen& screen, RecordingLights& lights) {
-    auto link = std::make_unique<SenderProbe>(session, host, port, &screen, &lights, 0.02);
+    auto link = std::make_unique<SenderProbe>(session, host, port, &screen, &lights, 0.02, steady_timer_clock());
     link->set_connect_retry_delay(0.2);
     link->set_host_lookup(lookup);
     return link;

@@ -121,7 +121,7 @@ TEST_F(ScreenRelayTest, FourteenRowsOverTheConnectionGiveOneFrameAfterTheLastInR
 }
 
 TEST_F(ScreenRelayTest, ColourRowSchedulesAFrameWithOrWithoutColourRows) {
-    SenderProbe sender(session, "127.0.0.1", 1, &screen, &lights);
+    SenderProbe sender(session, "127.0.0.1", 1, &screen, &lights, MIN_SEND_INTERVAL, steady_timer_clock());
     sender.feed("Qs62=TOP\nQs500=gwgw\n");
     ASSERT_TRUE(screen.wait_for_frames(1, 1s));
     ASSERT_TRUE(screen.last_frame().colors.has_value());
@@ -136,7 +136,7 @@ TEST_F(ScreenRelayTest, ColourRowSchedulesAFrameWithOrWithoutColourRows) {
 }
 
 TEST_F(ScreenRelayTest, InactiveCduRowsAreKeptAndShownOnSwitching) {
-    SenderProbe sender(session, "127.0.0.1", 1, &screen, &lights);
+    SenderProbe sender(session, "127.0.0.1", 1, &screen, &lights, MIN_SEND_INTERVAL, steady_timer_clock());
     sender.feed("Qs76=CENTER TOP\nQs89=CENTER PAD\nQs514=yyyy\n");
     std::this_thread::sleep_for(150ms);
     EXPECT_EQ(screen.frame_count(), 0u);
@@ -170,7 +170,7 @@ TEST_F(ScreenRelayTest, RowForTheCduBeingSwitchedToIsShownWhenTheSwitchComesFirs
         SCOPED_TRACE(c.line);
         session.runtime_config.reset();
         screen.clear();
-        SenderProbe sender(session, "127.0.0.1", 1, &screen, &lights);
+        SenderProbe sender(session, "127.0.0.1", 1, &screen, &lights, MIN_SEND_INTERVAL, steady_timer_clock());
         StepPause pause("screen row store");
         sender.set_step_hook(pause.hook());
         std::thread rx([&] {
@@ -189,7 +189,7 @@ TEST_F(ScreenRelayTest, RowForTheCduBeingSwitchedToIsShownWhenTheSwitchComesFirs
 }
 
 TEST_F(ScreenRelayTest, RowValuesKeepEqualsSignsAndBadRowsChangeNothing) {
-    SenderProbe sender(session, "127.0.0.1", 1, &screen, &lights);
+    SenderProbe sender(session, "127.0.0.1", 1, &screen, &lights, MIN_SEND_INTERVAL, steady_timer_clock());
     sender.feed("Qs62=A=B\n");
     EXPECT_EQ(sender.fmc_line(62), "A=B");
     ASSERT_TRUE(screen.wait_for_frames(1, 1s));
@@ -201,7 +201,7 @@ TEST_F(ScreenRelayTest, RowValuesKeepEqualsSignsAndBadRowsChangeNothing) {
 }
 
 TEST_F(ScreenRelayTest, BrightnessStepsSendAtOnceAndTheBarEndsAfterTheLastStep) {
-    SenderProbe sender(session, "127.0.0.1", 1, &screen, &lights);
+    SenderProbe sender(session, "127.0.0.1", 1, &screen, &lights, MIN_SEND_INTERVAL, steady_timer_clock());
     sender.feed("Qs75=SCRATCH\nQs513=gggggggggggggggggggggggg\n");
     ASSERT_TRUE(screen.wait_for_frames(1, 1s));
     screen.clear();
@@ -229,7 +229,7 @@ TEST_F(ScreenRelayTest, BrightnessStepsSendAtOnceAndTheBarEndsAfterTheLastStep) 
 }
 
 TEST_F(ScreenRelayTest, AboutScreenHoldsFramesAndTheBarShowsAfterItOnlyInTime) {
-    SenderProbe sender(session, "127.0.0.1", 1, &screen, &lights);
+    SenderProbe sender(session, "127.0.0.1", 1, &screen, &lights, MIN_SEND_INTERVAL, steady_timer_clock());
     sender.feed("Qs75=PAD\n");
     ASSERT_TRUE(screen.wait_for_frames(1, 1s));
     screen.clear();
@@ -256,7 +256,7 @@ TEST_F(ScreenRelayTest, AboutScreenHoldsFramesAndTheBarShowsAfterItOnlyInTime) {
 }
 
 TEST_F(ScreenRelayTest, BlankedCduShowsAnEmptyScreenUntilItsValueIsZero) {
-    SenderProbe sender(session, "127.0.0.1", 1, &screen, &lights);
+    SenderProbe sender(session, "127.0.0.1", 1, &screen, &lights, MIN_SEND_INTERVAL, steady_timer_clock());
     sender.feed("Qs62=LEFT\nQs500=wwww\n");
     ASSERT_TRUE(screen.wait_for_frames(1, 1s));
     sender.feed("Qi89=1\n");
@@ -284,7 +284,7 @@ TEST_F(ScreenRelayTest, BlankedCduShowsAnEmptyScreenUntilItsValueIsZero) {
 }
 
 TEST_F(ScreenRelayTest, FrameFailuresDropTheFrameOrReachTheCaller) {
-    SenderProbe sender(session, "127.0.0.1", 1, &screen, &lights);
+    SenderProbe sender(session, "127.0.0.1", 1, &screen, &lights, MIN_SEND_INTERVAL, steady_timer_clock());
     screen.set_failure([] { throw InvalidValueError("device Not Open"); });
     sender.show_brightness_overlay(1);
     EXPECT_TRUE(logs.contains("[HID] skipped FMC frame: device is no longer open"));
@@ -302,7 +302,7 @@ TEST_F(ScreenRelayTest, FrameFailuresDropTheFrameOrReachTheCaller) {
 
 TEST_F(ScreenRelayTest, NothingIsSentOnceTheBridgeIsStoppingOrTheLinkStopped) {
     {
-        SenderProbe sender(session, "127.0.0.1", 1, &screen, &lights);
+        SenderProbe sender(session, "127.0.0.1", 1, &screen, &lights, MIN_SEND_INTERVAL, steady_timer_clock());
         StopSource run_end;
         sender.set_run_stop(run_end.get_token());
         sender.show_brightness_overlay(3);

@@ -21,7 +21,7 @@ struct SeamHolder {
 class SenderProbe : private SeamHolder, public PsxSender {
 public:
     SenderProbe(SessionState& session, std::string host, int port, ScreenOutput* display, LightOutput* leds,
-                double min_interval_s = 0.03, TimerClock& clock = steady_timer_clock())
+                double min_interval_s, TimerClock& clock)
         : PsxSender(session, std::move(host), port, display, leds, min_interval_s, clock, &seam) {}
 
     // Feeds whole lines as the receive thread would.

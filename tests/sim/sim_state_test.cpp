@@ -22,7 +22,7 @@ namespace {
 using SimStateTest = SimLinkTest;
 
 TEST_F(SimStateTest, LightWordsReachTheLedsOncePerChange) {
-    SenderProbe sender(session, "127.0.0.1", 1, &screen, &lights);
+    SenderProbe sender(session, "127.0.0.1", 1, &screen, &lights, MIN_SEND_INTERVAL, steady_timer_clock());
     sender.feed("Qi86=8192\nQi86=9\nQi86=1\nQi86=1\nQi86=abc\nQi86=\n");
     EXPECT_EQ(lights.words(), (std::vector<std::int64_t>{8192, 9, 1}));
     EXPECT_TRUE(logs.contains("[CDU LIGHTS] Qi86=1 / 0x0001"));
@@ -41,7 +41,7 @@ TEST_F(SimStateTest, LightWordsReachTheLedsOncePerChange) {
 // Once the run that owns the link is ending, its panel takes no light word: the run is
 // darkening the LEDs and closing the panel.
 TEST_F(SimStateTest, NoLightWordReachesTheLedsOnceTheRunEnds) {
-    SenderProbe sender(session, "127.0.0.1", 1, &screen, &lights);
+    SenderProbe sender(session, "127.0.0.1", 1, &screen, &lights, MIN_SEND_INTERVAL, steady_timer_clock());
     StopSource run_end;
     sender.set_run_stop(run_end.get_token());
     sender.feed("Qi86=9\n");
@@ -71,7 +71,7 @@ TEST_F(SimStateTest, CduSwitchShowsTheNewCdusLastLightWord) {
         SCOPED_TRACE(c.name);
         session.runtime_config.reset();
         RecordingLights leds;
-        SenderProbe sender(session, "127.0.0.1", 1, &screen, &leds);
+        SenderProbe sender(session, "127.0.0.1", 1, &screen, &leds, MIN_SEND_INTERVAL, steady_timer_clock());
         sender.feed(c.lines);
         ASSERT_TRUE(sender.set_active_cdu(c.target));
         ASSERT_FALSE(leds.words().empty());
@@ -120,7 +120,7 @@ private:
 // switch waits for that word, so the LEDs end on the new CDU's word, not the old one's.
 TEST_F(SimStateTest, OldCdusLightWordCannotLandAfterTheSwitch) {
     GatedLights leds;
-    SenderProbe sender(session, "127.0.0.1", 1, &screen, &leds);
+    SenderProbe sender(session, "127.0.0.1", 1, &screen, &leds, MIN_SEND_INTERVAL, steady_timer_clock());
     sender.feed("Qi88=2\n");  // the Right CDU's DSPY, kept for its turn
     std::thread receive([&] { sender.feed("Qi86=9\n"); });
     ASSERT_TRUE(leds.wait_held(3s));
@@ -152,7 +152,7 @@ TEST_F(SimStateTest, Qi248SetsColourAndEffectiveAtcModePerActiveCdu) {
     for (const auto& c : cases) {
         session.runtime_config.reset();
         session.runtime_config.set_active_cdu(c.cdu);
-        SenderProbe sender(session, "127.0.0.1", 1, &screen, &lights);
+        SenderProbe sender(session, "127.0.0.1", 1, &screen, &lights, MIN_SEND_INTERVAL, steady_timer_clock());
         screen.clear();
         sender.feed("Qi248=" + std::to_string(c.word) + "\n");
         EXPECT_EQ(session.runtime_config.get_cdu_color(), c.colour) << c.word << " " << c.cdu;
@@ -166,7 +166,7 @@ TEST_F(SimStateTest, Qi248SetsColourAndEffectiveAtcModePerActiveCdu) {
 }
 
 TEST_F(SimStateTest, Qi248IsAppliedAgainForANewlyActiveCdu) {
-    SenderProbe sender(session, "127.0.0.1", 1, &screen, &lights);
+    SenderProbe sender(session, "127.0.0.1", 1, &screen, &lights, MIN_SEND_INTERVAL, steady_timer_clock());
     sender.feed("Qi248=532480\n");
     EXPECT_TRUE(logs.contains("[CONFIG] Qi248=532480 / 0x00082000 -> CDU Left, CDU_COLOR=w, CDU_ATC_ALTN=1"));
     sender.set_active_cdu("C");
@@ -200,7 +200,7 @@ TEST_F(SimStateTest, CduSwitchAndNewQi248WordDoNotOverlap) {
         SCOPED_TRACE(c.name);
         session.runtime_config.reset();
         screen.clear();
-        SenderProbe sender(session, "127.0.0.1", 1, &screen, &lights);
+        SenderProbe sender(session, "127.0.0.1", 1, &screen, &lights, MIN_SEND_INTERVAL, steady_timer_clock());
         if (c.earlier_word) sender.feed("Qi248=" + std::to_string(*c.earlier_word) + "\n");
         StepPause pause("qi248 apply");
         sender.set_step_hook(pause.hook());
@@ -232,7 +232,7 @@ TEST_F(SimStateTest, CduSwitchAndNewQi248WordDoNotOverlap) {
 }
 
 TEST_F(SimStateTest, AtcKeyModeIsSetSavedAndFollowsTheFmcType) {
-    SenderProbe sender(session, "127.0.0.1", 1, &screen, &lights);
+    SenderProbe sender(session, "127.0.0.1", 1, &screen, &lights, MIN_SEND_INTERVAL, steady_timer_clock());
     EXPECT_FALSE(sender.set_atc_key_mode("ALT"));
     EXPECT_TRUE(sender.set_atc_key_mode(" atc "));
     EXPECT_EQ(session.runtime_config.get_cdu_atc_altn(), 0);

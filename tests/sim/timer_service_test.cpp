@@ -150,7 +150,7 @@ TEST_F(TimerServiceTest, StopDropsPendingTimersWaitsForARunningOneAndRefusesNewO
 
 TEST(TimerServiceRealTime, FiresOnTheMonotonicClockAndNotBefore) {
     StatusLog status;
-    TimerService timers("real timers", status);
+    TimerService timers("real timers", status, steady_timer_clock());
     std::mutex m;
     std::condition_variable cv;
     std::optional<std::chrono::steady_clock::time_point> at;

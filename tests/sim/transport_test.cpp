@@ -327,7 +327,7 @@ TEST_F(TransportTest, StopDiscardsQueuedCodesAndEndsPromptly) {
 }
 
 TEST_F(TransportTest, RoutingTableSendsEachLineToItsHandler) {
-    SenderProbe sender(session, "127.0.0.1", 1, &screen, &lights);
+    SenderProbe sender(session, "127.0.0.1", 1, &screen, &lights, MIN_SEND_INTERVAL, steady_timer_clock());
     sender.feed("Qi86=5\nQi87=6\nQi88=7\nQi90=1\nQi 91 =3\nQi248=8192\nQs62=ABC\nQs63\nQh401=3\nQi89=x\n");
     EXPECT_EQ(lights.words(), (std::vector<std::int64_t>{5}));
     EXPECT_EQ(sender.cdu_blank_value('C'), 1);

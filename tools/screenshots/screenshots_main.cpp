@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "app/session.hpp"
+#include "app/supervisor/supervisor.hpp"
 #include "bridge/bridge_run.hpp"
 #include "gui/window_program.hpp"
 #include "screenshot_tour.hpp"
@@ -16,9 +17,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     const QString dir = QString::fromLocal8Bit(argv[1]);
-    torvane::Session session;
-    torvane::BridgeRunOptions options;
-    options.hid_backend = &session.hid_backend;
+    torvane::Session session{torvane::system_session_parts()};
+    const torvane::BridgeRunOptions options{session.clock, session.hid_backend};
     return torvane::run_window_program(session, argc, argv, torvane::supervised_bridge_run(session, options),
                                        [dir](torvane::BridgeGui& gui) { torvane::start_screenshot_tour(gui, dir); });
 }

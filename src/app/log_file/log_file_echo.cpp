@@ -70,7 +70,8 @@ fs::path log_file_path(const fs::path& settings_file) {
     return default_log_file(settings_file);
 }
 
-LogFileEcho with_log_file_echo(StatusLog::Sink sink, const fs::path& settings_file, LogFile::Stamp stamp) {
+LogFileEcho with_log_file_echo(StatusLog::Sink sink, TimerClock& clock, const fs::path& settings_file,
+                               LogFile::Stamp stamp) {
     const bool from_variable = log_file_variable() != nullptr;
     const fs::path path = log_file_path(settings_file);
     if (path.empty()) return {std::move(sink), {}, {}};
@@ -78,7 +79,7 @@ LogFileEcho with_log_file_echo(StatusLog::Sink sink, const fs::path& settings_fi
     // Written into, rotated away at its limit, the settings would be lost at the next start.
     if (const auto clash = log_file_meets_settings_file(path, settings_file))
         return {std::move(sink), "[CONFIG] the log is not " + where + ": " + *clash, {}};
-    auto file = std::make_shared<LogFile>(path, std::move(stamp));
+    auto file = std::make_shared<LogFile>(path, std::move(stamp), LOG_FILE_ROTATE_BYTES, clock);
     try {
         // Refuses anything but a regular file in the log's place without waiting on it.
         file->start();

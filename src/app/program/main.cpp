@@ -5,6 +5,7 @@
 
 #include "app/program/program_arguments.hpp"
 #include "app/session.hpp"
+#include "app/supervisor/supervisor.hpp"
 #include "bridge/bridge_run.hpp"
 #include "gui/window_program.hpp"
 
@@ -19,8 +20,7 @@ int main(int argc, char** argv) {
         std::fputs(args.print_and_exit->c_str(), stdout);
         return std::fflush(stdout) == 0 ? 0 : 1;
     }
-    Session session;
-    BridgeRunOptions options;
-    options.hid_backend = &session.hid_backend;
+    Session session{system_session_parts()};
+    const BridgeRunOptions options{session.clock, session.hid_backend};
     return run_window_program(session, argc, argv, supervised_bridge_run(session, options));
 }

@@ -2,13 +2,17 @@
 // What the program sets up before its window exists. Main thread, once.
 
 #include "app/program/program_arguments.hpp"
+#include "app/session.hpp"
 #include "app/supervisor/supervisor.hpp"
+#include "core/clock.hpp"
 #include "core/platform/console.hpp"
 #include "core/runtime_config.hpp"
 #include "core/settings.hpp"
 #include "core/status_log.hpp"
 
 namespace torvane {
+
+SessionParts system_session_parts() { return SessionParts{hidapi_backend(), steady_timer_clock(), std::nullopt}; }
 
 std::vector<std::string> prepare_program(Session& session, int argc, char** argv) {
     const ProgramArguments args = read_program_arguments(argc, argv);

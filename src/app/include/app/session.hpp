@@ -20,19 +20,20 @@
 
 namespace torvane {
 
-// What a session is built with. The program leaves them all unset and gets the system's;
-// a test hands its in-memory panels, a clock it moves by hand and a lock folder of its own.
+// What a session is built with. The program hands the system's (system_session_parts in
+// app/supervisor.hpp); a test hands its in-memory panels, a clock it moves by hand and a
+// lock folder of its own.
 struct SessionParts {
-    HidBackend* hid_backend = nullptr;  // hidapi_backend() when unset
-    TimerClock* clock = nullptr;        // steady_timer_clock() when unset
+    HidBackend& hid_backend;
+    TimerClock& clock;
     // The lock folder before $TORVANE_LOCK_DIR and the system's (panel_lock_folder).
     std::optional<std::filesystem::path> lock_folder;
 };
 
 struct Session : SessionState {
-    explicit Session(const SessionParts& parts = {})
-        : hid_backend(parts.hid_backend ? *parts.hid_backend : hidapi_backend()),
-          clock(parts.clock ? *parts.clock : steady_timer_clock()),
+    explicit Session(const SessionParts& parts)
+        : hid_backend(parts.hid_backend),
+          clock(parts.clock),
           usb_scan(hid_backend, clock, status),
           panel_claim(*this, usb_scan, parts.lock_folder) {}
     Session(const Session&) = delete;

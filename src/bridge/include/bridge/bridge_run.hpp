@@ -21,6 +21,8 @@ namespace torvane {
 
 // Timing the run hands to what it starts; tests and the benchmark shorten the pauses.
 struct BridgeRunOptions {
+    BridgeRunOptions(TimerClock& run_clock, HidBackend& backend) : clock(&run_clock), hid_backend(&backend) {}
+
     // Pauses of the display start-up (default: real sleeps).
     std::function<void(double seconds)> display_sleep;
     // How long the welcome screen stands before the simulator link starts, on `clock`; a
@@ -35,10 +37,10 @@ struct BridgeRunOptions {
     // The time base of the run's own deadlines (the pause after a failed open, the
     // keep-alive, the backlight key's hold-to-repeat) and of the link's timers. Tests move
     // a clock of their own by hand. It must outlive the link, which the window may keep.
-    TimerClock* clock = &steady_timer_clock();
+    TimerClock* clock;
     // Where the run finds and opens its panel: the session's backend (hidapi in the
     // program, an in-memory bus in tests).
-    HidBackend* hid_backend = &hidapi_backend();
+    HidBackend* hid_backend;
     // What the runs have said about failed opens of their panel; shared by the copies of
     // these options, so the runs of one supervisor do not repeat it.
     std::shared_ptr<PanelAccessReport> panel_access = std::make_shared<PanelAccessReport>();
@@ -50,10 +52,10 @@ struct BridgeRunOptions {
 // Performs one run of the session on the calling thread (the bridge thread) and returns how
 // it ended. The run reads the session's settings file and configuration, drives its panel,
 // saves to its settings file and hands its window the link.
-RunOutcome bridge_main(SessionState& session, const StopToken& stop, const BridgeRunOptions& options = {});
+RunOutcome bridge_main(SessionState& session, const StopToken& stop, const BridgeRunOptions& options);
 
 // bridge_main of the session with these options as the supervisor runs it; the session
 // outlives the runs.
-BridgeRun supervised_bridge_run(SessionState& session, BridgeRunOptions options = {});
+BridgeRun supervised_bridge_run(SessionState& session, BridgeRunOptions options);
 
 }  // namespace torvane

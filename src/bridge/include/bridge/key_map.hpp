@@ -32,7 +32,6 @@ inline constexpr double PFP_BRT_HOLD_DELAY = 0.5;
 inline constexpr double PFP_BRT_FULL_RANGE_SECONDS = 2.6;
 inline constexpr double PFP_BRT_REPEAT_INTERVAL = PFP_BRT_FULL_RANGE_SECONDS / (24 - 1);
 inline constexpr double HID_BRIGHTNESS_KEEPALIVE_SECONDS = 15.0;
-inline constexpr double MIN_SEND_INTERVAL = 0.02;
 inline constexpr int RELEASE_CODE = -1;
 inline constexpr int CDU_ATC_ALTN_SEQUENCE[] = {65, 42};
 

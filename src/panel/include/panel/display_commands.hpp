@@ -11,7 +11,7 @@
 
 #include "core/device_identity.hpp"
 #include "panel/bytes.hpp"
-#include "panel/local_time.hpp"
+#include "core/platform/local_time.hpp"
 
 namespace torvane {
 
@@ -62,6 +62,6 @@ const DisplayCommandHeader* find_display_cmd_header(std::string_view key);
 Bytes display_command(const DestId& dest, std::string_view header_name, std::span<const std::uint8_t> payload = {});
 
 // The 3-byte stamp of a local time: milliseconds / 4, seconds * 3 (low 8 bits), minutes.
-TimeStamp time_bytes_from(const LocalTimeOfDay& t);
+TimeStamp time_bytes_from(const LocalTime& t);
 
 }  // namespace torvane

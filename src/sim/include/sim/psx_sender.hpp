@@ -50,17 +50,22 @@ namespace torvane {
 class PsxTransport;
 class LinkSeam;
 
+// The least time between two key lines to the simulator, in seconds: a burst of keys
+// leaves paced, so the simulator takes each one.
+inline constexpr double MIN_SEND_INTERVAL = 0.02;
+
 class PsxSender : public CduLink, private LineTargets, private ScreenStateSource, private ConnectionEvents {
 public:
     // session: the runtime configuration the link reads and changes (the active CDU, the
     // colours, the ATC key mode), the panel its client name announces and the settings
     // file it saves the ATC key mode to. clock: the time base of the debounce, the
     // brightness bar, the scratchpad-clearing hold, the pacing of key lines and every wait
-    // before connecting again (tests move one by hand). Both must outlive the link. seam:
+    // before connecting again (tests move one by hand). Both must outlive the link.
+    // min_interval_s: the pacing of key lines (MIN_SEND_INTERVAL in the program). seam:
     // an owner that drives the inside of a link it does not start (link_seam.hpp, inside the
     // library), or none.
     PsxSender(SessionState& session, std::string host, int port, ScreenOutput* pfp_display, LightOutput* pfp_leds,
-              double min_interval_s = 0.03, TimerClock& clock = steady_timer_clock(), LinkSeam* seam = nullptr);
+              double min_interval_s, TimerClock& clock, LinkSeam* seam = nullptr);
     ~PsxSender() override;
     PsxSender(const PsxSender&) = delete;
     PsxSender& operator=(const PsxSender&) = delete;

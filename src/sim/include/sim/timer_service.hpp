@@ -29,7 +29,7 @@ public:
 
     // Starts the thread, named thread_name. A callback that throws is logged to status. The
     // log and the clock must outlive the service.
-    TimerService(std::string thread_name, StatusLog& status, TimerClock& clock = steady_timer_clock());
+    TimerService(std::string thread_name, StatusLog& status, TimerClock& clock);
     ~TimerService();  // stops
     TimerService(const TimerService&) = delete;
     TimerService& operator=(const TimerService&) = delete;

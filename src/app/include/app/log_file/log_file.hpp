@@ -21,6 +21,7 @@
 
 #include "app/log_file/log_file_handle.hpp"
 #include "core/clock.hpp"
+#include "core/platform/local_time.hpp"
 #include "core/thread_annotations.hpp"
 
 namespace torvane {
@@ -29,8 +30,9 @@ inline constexpr std::uintmax_t LOG_FILE_ROTATE_BYTES = 1024 * 1024;
 inline constexpr int LOG_FILE_KEPT_OLD = 3;
 inline constexpr double LOG_FILE_ROTATE_RETRY_SECONDS = 60.0;
 
-// "2026-12-17 07:45:12.345": the local wall clock to the millisecond (one file per system:
-// log_time_stamp_posix.cpp, log_time_stamp_win32.cpp).
+// "2026-12-17 07:45:12.345": a local time to the millisecond.
+std::string format_time_stamp(const LocalTime& t);
+// The local wall clock now, as format_time_stamp writes it.
 std::string local_time_stamp();
 
 class LogFile {
@@ -39,8 +41,8 @@ public:
 
     // Nothing is opened yet; the first write opens (and makes) the file. `clock` times the
     // pauses between tries of a rotation that failed.
-    explicit LogFile(std::filesystem::path path, Stamp stamp = local_time_stamp,
-                     std::uintmax_t rotate_bytes = LOG_FILE_ROTATE_BYTES, TimerClock& clock = steady_timer_clock());
+    // rotate_bytes: the size the file rotates at (LOG_FILE_ROTATE_BYTES in the program).
+    LogFile(std::filesystem::path path, Stamp stamp, std::uintmax_t rotate_bytes, TimerClock& clock);
 
     // Opens (and makes) the file now, so that a file that cannot be written is known at
     // start. Throws IoError (see LogFileHandle::open).

@@ -45,7 +45,8 @@ std::filesystem::path log_file_path(const std::filesystem::path& settings_file);
 // the reason in `problem`. A write that fails later never stops the program: the first
 // failure of a spell is handed to `sink` as one line, and a later message tries the file
 // again (see LogFile::write).
-LogFileEcho with_log_file_echo(StatusLog::Sink sink, const std::filesystem::path& settings_file = {},
+// `clock` times the pauses between tries of a rotation that failed.
+LogFileEcho with_log_file_echo(StatusLog::Sink sink, TimerClock& clock, const std::filesystem::path& settings_file = {},
                                LogFile::Stamp stamp = local_time_stamp);
 
 }  // namespace torvane

@@ -70,6 +70,10 @@ void start_bridge_thread(SupervisedWindow& window, const BridgeRun& run);
 // with it, or a new bridge thread starts when none runs.
 void select_device(SupervisedWindow& window, const DeviceChoice& choice, const BridgeRun& run);
 
+// What the program's session is built with: the system's panels (hidapi), its steady
+// clock and the system's lock folder.
+SessionParts system_session_parts();
+
 // Program start before the window: "--debug" in any case, the session's runtime defaults,
 // console clear, its settings path and settings (loaded here, once), the "[END]" filter.
 // Returns what loading the settings found to say, for log_program_files.
