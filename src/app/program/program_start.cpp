@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
 // What the program sets up before its window exists. Main thread, once.
 
-#include "app/program/program_arguments.hpp"
-#include "app/supervisor/supervisor.hpp"
+#include "app/program/program_start.hpp"
+
+#include "app/session.hpp"
 #include "core/platform/console.hpp"
 #include "core/runtime_config.hpp"
 #include "core/settings.hpp"
@@ -10,8 +11,7 @@
 
 namespace torvane {
 
-void prepare_program(Session& session, int argc, char** argv) {
-    const ProgramArguments args = read_program_arguments(argc, argv);
+void prepare_program(Session& session, const ProgramArguments& args) {
     if (args.debug) {
         session.status.set_debug(true);
         attach_parent_console();

@@ -69,11 +69,4 @@ void start_bridge_thread(SupervisedWindow& window, const BridgeRun& run);
 // with it, or a new bridge thread starts when none runs.
 void select_device(SupervisedWindow& window, const DeviceChoice& choice, const BridgeRun& run);
 
-// Program start before the window: "--debug" in any case, the session's runtime defaults,
-// console clear, its settings path, the "[END]" filter.
-void prepare_program(Session& session, int argc, char** argv);
-// The start's lines that say where things are: "[CONFIG] settings file: {path}", and the
-// log file when one is written. Once the status log has its sink.
-void log_program_files(SessionState& session, const std::filesystem::path& log_file);
-
 }  // namespace torvane
