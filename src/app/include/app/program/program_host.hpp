@@ -21,8 +21,9 @@ namespace torvane {
 struct Session;
 struct SessionParts;
 
-// What shows the program and runs it, called by the host in the order of its methods.
-// Main thread, except where a method says otherwise.
+// What shows the program and runs it. The host calls open, show_files, run and close in
+// that order, on the main thread; show_line, started_again and stop_requested come in
+// between, from the threads their comments name.
 class ProgramFace {
 public:
     virtual ~ProgramFace() = default;
