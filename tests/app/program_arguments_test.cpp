@@ -4,6 +4,7 @@
 #include "supervisor_fixture.hpp"
 
 #include "app/program/program_arguments.hpp"
+#include "app/program/program_start.hpp"
 #include "core/platform/settings_location.hpp"
 #include "scoped_env.hpp"
 
@@ -104,11 +105,11 @@ TEST(ProgramArguments, PreparingTheProgramUsesTheChosenFile) {
     std::string flag = "--settings", file = "cockpit/first_officer.ini", name = "torvane";
     char* argv[] = {name.data(), flag.data(), file.data(), nullptr};
     Session session{system_session_parts()};
-    prepare_program(session, 3, argv);
+    (void)prepare_program(session, read_program_arguments(3, argv));
     EXPECT_EQ(session.settings.file(), fs::current_path() / "cockpit/first_officer.ini");
 
     char* plain[] = {name.data(), nullptr};
-    prepare_program(session, 1, plain);
+    (void)prepare_program(session, read_program_arguments(1, plain));
     EXPECT_EQ(session.settings.file().filename(), "torvane.ini") << "the default without the option";
 }
 

@@ -4,6 +4,7 @@
 #include "supervisor_fixture.hpp"
 
 #include "app/program/program_arguments.hpp"
+#include "app/program/program_start.hpp"
 #include "core/runtime_config.hpp"
 
 namespace torvane::testing {
@@ -16,7 +17,7 @@ protected:
         std::vector<char*> argv;
         for (auto& a : args) argv.push_back(a.data());
         argv.push_back(nullptr);
-        prepare_program(session, static_cast<int>(args.size()), argv.data());
+        (void)prepare_program(session, read_program_arguments(static_cast<int>(args.size()), argv.data()));
     }
     Session session{system_session_parts()};
 };

@@ -5,6 +5,7 @@
 
 #include <gmock/gmock.h>
 
+#include "app/program/program_start.hpp"
 #include "supervisor_fixture.hpp"
 
 namespace torvane::testing {

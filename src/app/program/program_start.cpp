@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: MIT
 // What the program sets up before its window exists. Main thread, once.
 
-#include "app/program/program_arguments.hpp"
+#include "app/program/program_start.hpp"
+
 #include "app/session.hpp"
-#include "app/supervisor/supervisor.hpp"
 #include "core/clock.hpp"
+#include "panel/hid_device.hpp"
 #include "core/platform/console.hpp"
 #include "core/runtime_config.hpp"
 #include "core/settings.hpp"
@@ -14,8 +15,7 @@ namespace torvane {
 
 SessionParts system_session_parts() { return SessionParts{hidapi_backend(), steady_timer_clock(), std::nullopt}; }
 
-std::vector<std::string> prepare_program(Session& session, int argc, char** argv) {
-    const ProgramArguments args = read_program_arguments(argc, argv);
+std::vector<std::string> prepare_program(Session& session, const ProgramArguments& args) {
     if (args.debug) {
         session.status.set_debug(true);
         attach_parent_console();

@@ -21,7 +21,7 @@
 namespace torvane {
 
 // What a session is built with. The program hands the system's (system_session_parts in
-// app/supervisor.hpp); a test hands its in-memory panels, a clock it moves by hand and a
+// app/program/program_start.hpp); a test hands its in-memory panels, a clock it moves by hand and a
 // lock folder of its own.
 struct SessionParts {
     HidBackend& hid_backend;

@@ -19,7 +19,6 @@
 #include <string>
 #include <string_view>
 #include <thread>
-#include <vector>
 
 #include "app/session.hpp"
 #include "core/clock.hpp"
@@ -69,18 +68,5 @@ void start_bridge_thread(SupervisedWindow& window, const BridgeRun& run);
 // A panel picked in the settings panel: made current and saved, then the bridge restarts
 // with it, or a new bridge thread starts when none runs.
 void select_device(SupervisedWindow& window, const DeviceChoice& choice, const BridgeRun& run);
-
-// What the program's session is built with: the system's panels (hidapi), its steady
-// clock and the system's lock folder.
-SessionParts system_session_parts();
-
-// Program start before the window: "--debug" in any case, the session's runtime defaults,
-// console clear, its settings path and settings (loaded here, once), the "[END]" filter.
-// Returns what loading the settings found to say, for log_program_files.
-[[nodiscard]] std::vector<std::string> prepare_program(Session& session, int argc, char** argv);
-// The start's lines that say where things are: "[CONFIG] settings file: {path}", the log
-// file when one is written, then settings_lines. Once the status log has its sink.
-void log_program_files(SessionState& session, const std::filesystem::path& log_file,
-                       const std::vector<std::string>& settings_lines);
 
 }  // namespace torvane
