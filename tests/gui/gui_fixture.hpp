@@ -67,7 +67,11 @@ protected:
     void make_gui(WindowPlatform platform = this_window_platform());
     BridgeGui& gui() { return *gui_; }
     const CanvasScene& scene() { return gui_->scene(); }
-    const GuiState& state() { return gui_->state(); }
+    const FrameState& state() { return gui_->state(); }
+    // The buttons of the last drawing (the CDU letters, MODE, QUIT), in drawing order.
+    std::vector<std::pair<std::string, Rect>> button_bounds();
+    // The device list's rows of the last drawing, with the choice each stands for.
+    std::vector<std::pair<const DeviceChoice*, Rect>> device_choice_bounds();
     CanvasWidget& canvas() { return gui_->canvas(); }
 
     void write_ini(const std::string& text);

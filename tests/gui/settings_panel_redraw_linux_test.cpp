@@ -118,7 +118,7 @@ TEST_F(SettingsPanelRedrawTest, RedrawsOfTheOpenPanelReadNoFileTryNoLockAndScanN
     // Settings, by hand: the opening's gathering waits at the gate, so no settling here.
     press(300, 117);
     release(300, 117);
-    ASSERT_TRUE(state().settings_open);
+    ASSERT_TRUE(gui().settings().is_open());
     ASSERT_TRUE(gated_.wait_held());
     opens.take();  // the window's start-up and the settings file written above
 
@@ -126,7 +126,7 @@ TEST_F(SettingsPanelRedrawTest, RedrawsOfTheOpenPanelReadNoFileTryNoLockAndScanN
     for (int i = 0; i < 200; ++i) refresh();
     press(200, 111);
     release(200, 111);
-    ASSERT_TRUE(state().device_dropdown_open);
+    ASSERT_TRUE(gui().settings().device_list_open());
     for (int i = 0; i < 200; ++i) refresh();
     for (int i = 0; i < 200; ++i) gui().redraw();
 

@@ -138,20 +138,20 @@ TEST_F(WindowShellTest, MacWindowOpensFramelessAtItsPlaceAndTheMiniWindowIsFixed
 TEST_F(WindowShellTest, ModeSwitchClosesTheOverlays) {
     make_gui();
     choose_from_menu(MenuRow::about);
-    ASSERT_TRUE(state().about_open);
+    ASSERT_TRUE(gui().about().is_open());
     click_button("MODE");
-    EXPECT_FALSE(state().about_open);
+    EXPECT_FALSE(gui().about().is_open());
     EXPECT_FALSE(state().mini_mode) << "the box took the click";
     choose_from_menu(MenuRow::settings);
-    ASSERT_TRUE(state().settings_open);
+    ASSERT_TRUE(gui().settings().is_open());
     QTest::keyClick(&gui().window(), Qt::Key_Escape);
     toggle_mini_mode();
     EXPECT_TRUE(state().mini_mode);
     toggle_mini_mode();
     EXPECT_FALSE(state().mini_mode);
-    EXPECT_FALSE(state().settings_open);
-    EXPECT_FALSE(state().menu_open);
-    EXPECT_FALSE(state().about_open);
+    EXPECT_FALSE(gui().settings().is_open());
+    EXPECT_FALSE(gui().menu().is_open());
+    EXPECT_FALSE(gui().about().is_open());
 }
 
 TEST_F(WindowShellTest, TitleFollowsTheDevice) {
@@ -240,7 +240,7 @@ TEST_F(WindowShellTest, StopWithAnUnwritableSettingsFileStillStops) {
     gui().request_stop();
     EXPECT_TRUE(session_->bridge_control.shutdown_requested());
     refresh();  // before destruction the refresh takes the queued debug line
-    const auto lines = gui().log_lines();
+    const auto lines = gui().log_view().lines();
     ASSERT_FALSE(lines.empty());
     EXPECT_TRUE(lines.back().starts_with("[CONFIG] failed to save GUI position: ")) << lines.back();
 }
