@@ -119,7 +119,7 @@ int BridgeGui::run() {
 
 void BridgeGui::set_psx_sender(std::shared_ptr<CduLink> link) {
     {
-        std::lock_guard lk(sender_lock_);
+        MutexLock lk(sender_lock_);
         psx_sender_ = link;
     }
     if (!link) return;
@@ -146,7 +146,7 @@ void BridgeGui::set_psx_sender(std::shared_ptr<CduLink> link) {
 }
 
 std::shared_ptr<CduLink> BridgeGui::psx_sender() const {
-    std::lock_guard lk(sender_lock_);
+    MutexLock lk(sender_lock_);
     return psx_sender_;
 }
 

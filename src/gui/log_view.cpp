@@ -29,14 +29,14 @@ int round_half_even(double v) {
 }  // namespace
 
 void LogView::add(std::string_view message) {
-    std::lock_guard lk(queue_lock_);
+    MutexLock lk(queue_lock_);
     queue_.emplace_back(message);
 }
 
 void LogView::take_queued() {
     std::deque<std::string> batch;
     {
-        std::lock_guard lk(queue_lock_);
+        MutexLock lk(queue_lock_);
         batch.swap(queue_);
     }
     // The view keeps its distance from the newest line: the offset is left alone here.

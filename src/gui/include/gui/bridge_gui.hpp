@@ -21,7 +21,6 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -31,6 +30,7 @@
 #include "app/supervisor.hpp"
 #include "core/bridge_status.hpp"
 #include "core/cdu_link.hpp"
+#include "core/thread_annotations.hpp"
 #include "gui/about_box.hpp"
 #include "gui/button_row.hpp"
 #include "gui/canvas_items.hpp"
@@ -87,7 +87,7 @@ public:
 
     // SupervisedWindow
     Session& session() override { return session_; }
-    void set_psx_sender(std::shared_ptr<CduLink> link) override;
+    void set_psx_sender(std::shared_ptr<CduLink> link) override EXCLUDES(sender_lock_);
     BridgeThread& bridge_thread() override { return bridge_thread_; }
     void update_title() override;
     void close_settings() override { settings_->close(); }
@@ -136,7 +136,7 @@ private:
 
     std::string display_title() const;
     bool bridge_thread_ended() const;
-    std::shared_ptr<CduLink> psx_sender() const;
+    std::shared_ptr<CduLink> psx_sender() const EXCLUDES(sender_lock_);
     void destroy_window();
     void draw();
     int measure(const CanvasFont& font, std::string_view text) const;
@@ -193,8 +193,8 @@ private:
     WindowPlatform platform_;
     std::optional<WindowIconHandles> window_icons_;  // Windows: the taskbar button's icons
 
-    mutable std::mutex sender_lock_;
-    std::shared_ptr<CduLink> psx_sender_;  // guarded by sender_lock_
+    mutable Mutex sender_lock_;
+    std::shared_ptr<CduLink> psx_sender_ GUARDED_BY(sender_lock_);
 
     // Declared after root_: its panel-list watch is stopped (and its thread joined) before
     // the window goes, so no result is queued to a window being destroyed.

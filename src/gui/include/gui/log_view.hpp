@@ -7,12 +7,13 @@
 // thread.
 
 #include <deque>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
+#include "core/thread_annotations.hpp"
 #include "gui/canvas_items.hpp"
 #include "gui/hit_regions.hpp"
 #include "gui/log_wrap.hpp"
@@ -25,9 +26,9 @@ public:
     explicit LogView(MeasureText measure) : measure_(std::move(measure)) {}
 
     // Any thread: queues the message for take_queued. Never waits on the window.
-    void add(std::string_view message);
+    void add(std::string_view message) EXCLUDES(queue_lock_);
     // Takes the queued messages into the log.
-    void take_queued();
+    void take_queued() EXCLUDES(queue_lock_);
 
     std::vector<std::string> lines() const { return lines_.lines(); }
     // The lines as wrapped to the log's width, the newest last.
@@ -62,8 +63,8 @@ private:
     bool dragging_ = false;
     std::optional<Rect> track_, thumb_;
 
-    mutable std::mutex queue_lock_;
-    std::deque<std::string> queue_;  // guarded by queue_lock_
+    Mutex queue_lock_;
+    std::deque<std::string> queue_ GUARDED_BY(queue_lock_);
 };
 
 }  // namespace torvane
