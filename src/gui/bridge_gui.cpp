@@ -68,17 +68,7 @@ BridgeGui::BridgeGui(Session& session, BridgeRun bridge_run, WindowPlatform plat
     canvas_ = new CanvasWidget(*this, root_.get());
     root_->canvas = canvas_;
     canvas_->setGeometry(root_->rect());
-    settings_ = std::make_unique<SettingsPanel>(
-        session_, *canvas_,
-        SettingsPanel::Window{[this] { draw(); }, [this] { return psx_sender(); }, [this] { return frame_.mini_mode; }},
-        [this](const PanelListView& view) {
-            QMetaObject::invokeMethod(
-                root_.get(),
-                [this, view] {
-                    if (!destroyed_) settings_->take_panel_list(view);
-                },
-                Qt::QueuedConnection);
-        });
+    settings_ = make_settings_panel();
     map_region_actions();
 
     refresh_timer_.setInterval(REFRESH_MS);
@@ -95,6 +85,18 @@ BridgeGui::~BridgeGui() {
 }
 
 QWidget& BridgeGui::window() { return *root_; }
+
+std::unique_ptr<SettingsPanel> BridgeGui::make_settings_panel() {
+    SettingsPanel::Window around{[this] { draw(); }, [this] { return psx_sender(); }, [this] { return frame_.mini_mode; }};
+    return std::make_unique<SettingsPanel>(session_, *canvas_, std::move(around), [this](const PanelListView& view) {
+        QMetaObject::invokeMethod(
+            root_.get(),
+            [this, view] {
+                if (!destroyed_) settings_->take_panel_list(view);
+            },
+            Qt::QueuedConnection);
+    });
+}
 
 void BridgeGui::raise_to_front() {
     if (destroyed_) return;

@@ -110,7 +110,9 @@ public:
     // Tests: waits until the panel list asked for has been gathered and taken over.
     bool settle_panel_list(std::chrono::milliseconds timeout = std::chrono::seconds(5));
 
+    // The log file the program writes (empty: none), for the menu's "Open log folder".
     void set_log_file(std::filesystem::path file) { menu_.set_log_file(std::move(file)); }
+    // What the menu's "Start with the system" switches; without one it is not available.
     void set_autostart(std::unique_ptr<AutoStart> autostart) { menu_.set_autostart(std::move(autostart)); }
     // Brings the window to the front, out of a minimised state (a second start asks).
     void raise_to_front();
@@ -138,6 +140,8 @@ private:
     bool bridge_thread_ended() const;
     std::shared_ptr<CduLink> psx_sender() const EXCLUDES(sender_lock_);
     void destroy_window();
+    // The settings panel on the canvas, its gathered panel lists queued to this thread.
+    std::unique_ptr<SettingsPanel> make_settings_panel();
     void draw();
     int measure(const CanvasFont& font, std::string_view text) const;
 
