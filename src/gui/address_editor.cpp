@@ -4,6 +4,8 @@
 #include <QFont>
 #include <cmath>
 
+#include "gui/fonts.hpp"
+
 namespace torvane {
 
 namespace {
@@ -15,7 +17,7 @@ QLineEdit* make_field(QWidget& canvas, const std::function<void()>& on_enter, in
     // White with the panel's border, as the device field beside it is drawn.
     edit->setStyleSheet("QLineEdit { background: #FFFFFF; color: #000000; border: 1px solid #B39C82; "
                         "padding-left: 6px; }");
-    QFont font("Helvetica");
+    QFont font(UI_FONT_FAMILY);
     font.setPointSize(10);
     edit->setFont(font);
     edit->hide();

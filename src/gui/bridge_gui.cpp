@@ -1,93 +1,54 @@
 // SPDX-License-Identifier: MIT
-// The window shell: construction, log intake, the 150 ms refresh, the stop and close
-// protocol, the switch between full and mini mode, and the saved positions.
+// The window's composition: construction, log intake, the 150 ms refresh, the states handed
+// over by the bridge, the stop and close protocol, and the drawing pass that has each view
+// draw its part. The canvas is repainted only when the items changed.
 #include "gui/bridge_gui.hpp"
 
+#include <QCoreApplication>
 #include <QEventLoop>
-#include <QFontMetrics>
+#include <QEvent>
 #include <QMetaObject>
 #include <QPalette>
-#include <climits>
+#include <algorithm>
 #include <exception>
-#include <regex>
 
 #include "core/constants.hpp"
-#include "core/device_identity.hpp"
 #include "core/errors.hpp"
-#include "core/settings.hpp"
+#include "core/runtime_config.hpp"
 #include "core/status_log.hpp"
-#include "core/text.hpp"
 #include "gui/canvas_widget.hpp"
+#include "gui/fonts.hpp"
 #include "gui/program_icon.hpp"
-#include "gui/window_style.hpp"
 #include "window_geometry.hpp"
 
 namespace torvane {
 
 namespace {
 
-std::optional<int> parse_int(std::string_view text) {
-    const auto value = text::parse_whole_number(text);
-    if (!value || *value < INT_MIN || *value > INT_MAX) return std::nullopt;
-    return static_cast<int>(*value);
-}
-
-int parse_offset(const std::string& sign, const std::string& number) {
-    const auto n = parse_int(number);
-    if (!n) throw InvalidValueError("geometry offset out of range: " + sign + number);
-    return sign == "-" ? -*n : *n;
-}
+constexpr int MARGIN = 16;
+constexpr int LOG_TOP = 49;
 
 }  // namespace
-
-Geometry split_geometry(std::string_view geometry) {
-    static const std::regex pattern(R"(^(\d+)x(\d+)([+-])(-?\d+)([+-])(-?\d+)$)");
-    std::match_results<std::string_view::const_iterator> m;
-    if (!std::regex_match(geometry.begin(), geometry.end(), m, pattern))
-        throw InvalidValueError("not a geometry: " + std::string(geometry));
-    const auto w = parse_int(m[1].str()), h = parse_int(m[2].str());
-    if (!w || !h) throw InvalidValueError("geometry size out of range: " + std::string(geometry));
-    return Geometry{*w, *h, parse_offset(m[3].str(), m[4].str()), parse_offset(m[5].str(), m[6].str())};
-}
-
-namespace {
-
-struct Position {
-    int x;
-    int y;
-};
-
-// The position a geometry string holds, or the fallback when there is none or it does not
-// parse: a mini position never saved opens at the full window's corner.
-Position position_or(const std::optional<std::string>& geometry, Position fallback) {
-    if (!geometry) return fallback;
-    try {
-        const Geometry g = split_geometry(*geometry);
-        return {g.x, g.y};
-    } catch (const InvalidValueError&) {
-        return fallback;
-    }
-}
-
-}  // namespace
-
-std::string geometry_text(int width, int height, int x, int y) {
-    return std::to_string(width) + "x" + std::to_string(height) + "+" + std::to_string(x) + "+" + std::to_string(y);
-}
 
 BridgeGui::BridgeGui(Session& session, BridgeRun bridge_run, WindowPlatform platform)
-    : session_(session), bridge_run_(std::move(bridge_run)), platform_(std::move(platform)) {
+    : session_(session),
+      bridge_run_(std::move(bridge_run)),
+      status_([this](const CanvasFont& font, std::string_view text) { return measure(font, text); }),
+      log_([this](std::string_view text) { return measure(log_font(), text); }),
+      menu_(session.status, session.settings),
+      about_(session.status),
+      platform_(std::move(platform)) {
     if (!platform_.set_always_on_top) platform_.set_always_on_top = set_always_on_top;
     root_ = std::make_unique<ShellWindow>([this] { request_stop(); }, [this] { on_escape(); });
     root_->setWindowTitle(QString::fromStdString(display_title()));
     root_->setWindowIcon(program_icon());
 
     const WindowPositions saved = session_.settings.values().window;
-    state_.full_geometry = std::to_string(FULL_WIDTH) + "x" + std::to_string(FULL_HEIGHT);
+    frame_.full_geometry = std::to_string(FULL_WIDTH) + "x" + std::to_string(FULL_HEIGHT);
     if (saved.full_x && saved.full_y)
-        state_.full_geometry = geometry_text(FULL_WIDTH, FULL_HEIGHT, *saved.full_x, *saved.full_y);
+        frame_.full_geometry = geometry_text(FULL_WIDTH, FULL_HEIGHT, *saved.full_x, *saved.full_y);
     if (saved.mini_x && saved.mini_y)
-        state_.mini_geometry = geometry_text(MINI_WIDTH, MINI_HEIGHT, *saved.mini_x, *saved.mini_y);
+        frame_.mini_geometry = geometry_text(MINI_WIDTH, MINI_HEIGHT, *saved.mini_x, *saved.mini_y);
 
     root_->setMinimumSize(FULL_WIDTH, FULL_HEIGHT);
     QPalette palette = root_->palette();
@@ -98,48 +59,48 @@ BridgeGui::BridgeGui(Session& session, BridgeRun bridge_run, WindowPlatform plat
     if (platform_.hide_window_around_restyle) {
         root_->hide();
         style_borderless(*root_, QSize(FULL_WIDTH, FULL_HEIGHT), false);
-        apply_geometry(state_.full_geometry);
+        apply_geometry(frame_.full_geometry);
     } else {
-        apply_geometry(state_.full_geometry);
+        apply_geometry(frame_.full_geometry);
         style_borderless(*root_, QSize(FULL_WIDTH, FULL_HEIGHT), false);
     }
-
-    panel_list_watch_ = std::make_unique<PanelListWatch>(
-        session_.status,
-        [this](const PanelListView& view) {
-            QMetaObject::invokeMethod(root_.get(), [this, view] { take_panel_list(view); }, Qt::QueuedConnection);
-        },
-        [&session = session_](bool force_scan) { return gather_panel_list(session, force_scan); });
 
     canvas_ = new CanvasWidget(*this, root_.get());
     root_->canvas = canvas_;
     canvas_->setGeometry(root_->rect());
-    address_editor_ = std::make_unique<AddressEditor>(*canvas_, [this] { save_simulator_address(); });
+    settings_ = make_settings_panel();
+    map_region_actions();
 
     refresh_timer_.setInterval(REFRESH_MS);
     QObject::connect(&refresh_timer_, &QTimer::timeout, root_.get(), [this] { refresh(); });
     refresh_timer_.start();
+    // A change of the settings, from whichever thread made it, is shown on the window's.
+    settings_changes_ = session_.settings.subscribe([this](SettingsChange change, const SettingsValues&) {
+        QMetaObject::invokeMethod(root_.get(), [this, change] { settings_changed(change); }, Qt::QueuedConnection);
+    });
     root_->show();
     draw();
 }
 
 BridgeGui::~BridgeGui() {
+    settings_changes_.reset();
     refresh_timer_.stop();
-    panel_list_watch_.reset();
+    if (settings_) settings_->stop_watch();
     if (root_) root_->closing_for_good = true;
 }
 
 QWidget& BridgeGui::window() { return *root_; }
 
-void BridgeGui::set_autostart(std::unique_ptr<AutoStart> autostart) {
-    autostart_ = std::move(autostart);
-    autostart_on_ = false;
-    if (!autostart_) return;
-    try {
-        autostart_on_ = autostart_->enabled();
-    } catch (const std::exception& e) {
-        session_.status.log("[CONFIG] cannot tell whether the program starts with the system: " + describe(e));
-    }
+std::unique_ptr<SettingsPanel> BridgeGui::make_settings_panel() {
+    SettingsPanel::Window around{[this] { draw(); }, [this] { return psx_sender(); }, [this] { return frame_.mini_mode; }};
+    return std::make_unique<SettingsPanel>(session_, *canvas_, std::move(around), [this](const PanelListView& view) {
+        QMetaObject::invokeMethod(
+            root_.get(),
+            [this, view] {
+                if (!destroyed_) settings_->take_panel_list(view);
+            },
+            Qt::QueuedConnection);
+    });
 }
 
 void BridgeGui::raise_to_front() {
@@ -165,7 +126,7 @@ int BridgeGui::run() {
 
 void BridgeGui::set_psx_sender(std::shared_ptr<CduLink> link) {
     {
-        std::lock_guard lk(sender_lock_);
+        MutexLock lk(sender_lock_);
         psx_sender_ = link;
     }
     if (!link) return;
@@ -177,20 +138,14 @@ void BridgeGui::set_psx_sender(std::shared_ptr<CduLink> link) {
         root_.get(),
         [this, handed] {
             const std::shared_ptr<CduLink> current = psx_sender();
-            if (destroyed_ || !state_.about_open || !current || current != handed.lock()) return;
-            if (about_overlay_link_.lock() == current) return;  // the box was opened on it
-            about_overlay_link_ = current;
-            try {
-                current->show_about_overlay();
-            } catch (const std::exception& e) {
-                session_.status.log_debug("[GUI] " + describe(e));
-            }
+            if (destroyed_ || !current || current != handed.lock()) return;
+            about_.link_handed_over(current);
         },
         Qt::QueuedConnection);
 }
 
 std::shared_ptr<CduLink> BridgeGui::psx_sender() const {
-    std::lock_guard lk(sender_lock_);
+    MutexLock lk(sender_lock_);
     return psx_sender_;
 }
 
@@ -204,14 +159,31 @@ void BridgeGui::update_title() {
     if (root_->windowTitle() != title) root_->setWindowTitle(title);
 }
 
-void BridgeGui::add_log(std::string_view message) {
-    std::lock_guard lk(queue_lock_);
-    log_queue_.emplace_back(message);
+void BridgeGui::panel_status_changed(const PanelStatus& status) {
+    QMetaObject::invokeMethod(
+        root_.get(),
+        [this, status] {
+            if (destroyed_ || !status_.take(status)) return;
+            settings_->panel_changed();
+            draw();
+        },
+        Qt::QueuedConnection);
 }
 
-void BridgeGui::append_log(std::string_view message) {
-    // The view keeps its distance from the newest line: the offset is left alone here.
-    log_lines_.append(split_log_message(message));
+void BridgeGui::link_status_changed(const LinkStatus& status) {
+    QMetaObject::invokeMethod(
+        root_.get(),
+        [this, status] {
+            if (destroyed_ || !status_.take(status)) return;
+            draw();
+        },
+        Qt::QueuedConnection);
+}
+
+bool BridgeGui::settle_panel_list(std::chrono::milliseconds timeout) {
+    const bool idle = settings_->wait_idle(timeout);
+    QCoreApplication::sendPostedEvents(root_.get(), QEvent::MetaCall);
+    return idle;
 }
 
 bool BridgeGui::bridge_thread_ended() const {
@@ -220,22 +192,13 @@ bool BridgeGui::bridge_thread_ended() const {
 
 void BridgeGui::refresh() {
     if (destroyed_) return;
-    std::deque<std::string> batch;
-    {
-        std::lock_guard lk(queue_lock_);
-        batch.swap(log_queue_);
-    }
-    for (const auto& message : batch) append_log(message);
+    log_.take_queued();
     update_title();
-    // An open settings panel follows the USB bus at the pace of the scan cache.
-    if (state_.settings_open && ++state_.refreshes_since_list_request * REFRESH_MS >= USB_SCAN_CACHE_SECONDS * 1000) {
-        state_.refreshes_since_list_request = 0;
-        panel_list_watch_->request(false);
-    }
+    settings_->follow_usb_bus(REFRESH_MS);
     // A close asked for before the bridge thread was started must not wait for a thread
     // that will never run (the start refuses once the window is stopping).
     const bool bridge_done = bridge_thread_ended() || !bridge_thread_.started();
-    if (state_.close_when_stopped && bridge_done) {
+    if (frame_.close_when_stopped && bridge_done) {
         refresh_timer_.stop();
         QTimer::singleShot(100, root_.get(), [this] { destroy_window(); });
         return;
@@ -253,108 +216,49 @@ void BridgeGui::destroy_window() {
 }
 
 void BridgeGui::request_stop() {
-    if (state_.stopping) {
-        state_.close_when_stopped = true;
+    if (frame_.stopping) {
+        frame_.close_when_stopped = true;
         return;
     }
-    state_.stopping = true;
-    state_.close_when_stopped = true;
+    frame_.stopping = true;
+    frame_.close_when_stopped = true;
     save_window_positions();
     session_.bridge_control.request_shutdown();
     draw();
 }
 
-void BridgeGui::save_window_positions() {
-    if (destroyed_) return;
-    const int x = root_->x(), y = root_->y();
-    if (state_.mini_mode)
-        state_.mini_geometry = geometry_text(MINI_WIDTH, MINI_HEIGHT, x, y);
-    else
-        state_.full_geometry = geometry_text(root_->width(), root_->height(), x, y);
-
-    const auto [full_x, full_y] = position_or(state_.full_geometry, {x, y});
-    const auto [mini_x, mini_y] = position_or(state_.mini_geometry, {full_x, full_y});
-    session_.settings.set_window_positions({full_x, full_y, mini_x, mini_y});
+int BridgeGui::measure(const CanvasFont& font, std::string_view text) const {
+    return canvas_->text_width(font, text);
 }
 
-// "WxH" or "WxH+X+Y"; anything else leaves the window as it is.
-void BridgeGui::style_borderless(QWidget& window, QSize client, bool mini_mode) {
-    apply_borderless_window_style(window, client, mini_mode, session_.status, window_icons_);
-}
+void BridgeGui::draw() {
+    if (destroyed_ || !canvas_) return;
+    const int W = std::max(root_->width(), frame_.mini_mode ? MINI_WIDTH : FULL_WIDTH);
+    const int H = std::max(root_->height(), frame_.mini_mode ? MINI_HEIGHT : FULL_HEIGHT);
+    const char active_cdu = session_.runtime_config.get_active_cdu();
 
-void BridgeGui::apply_geometry(std::string_view geometry) {
-    try {
-        const Geometry g = split_geometry(geometry);
-        root_->resize(g.width, g.height);
-        root_->move(g.x, g.y);
-        return;
-    } catch (const InvalidValueError&) {
-    }
-    static const std::regex size_only(R"(^(\d+)x(\d+)$)");
-    std::match_results<std::string_view::const_iterator> m;
-    if (std::regex_match(geometry.begin(), geometry.end(), m, size_only)) {
-        const auto w = parse_int(m[1].str()), h = parse_int(m[2].str());
-        if (w && h) root_->resize(*w, *h);
-    }
-}
-
-void BridgeGui::toggle_mini_mode() {
-    if (destroyed_) return;
-    state_.settings_open = false;
-    state_.device_dropdown_open = false;
-    state_.menu_open = false;
-    state_.about_open = false;
-
-    QWidget& w = *root_;
-    if (!state_.mini_mode) {
-        state_.full_geometry = geometry_text(w.width(), w.height(), w.x(), w.y());
-        const auto [mini_x, mini_y] = position_or(state_.mini_geometry, {w.x(), w.y()});
-        w.hide();
-        state_.mini_mode = true;
-        if (platform_.mini_window_size_fixed) {
-            w.setFixedSize(MINI_WIDTH, MINI_HEIGHT);
-        } else {
-            w.setMinimumSize(1, 1);
-            w.setMaximumSize(10000, 10000);
-        }
-        style_borderless(w, QSize(MINI_WIDTH, MINI_HEIGHT), true);
-        set_windows_toolwindow(w, false);
-        const bool on_top = session_.settings.values().mini_on_top;
-        platform_.set_always_on_top(w, on_top);
-        w.resize(MINI_WIDTH, MINI_HEIGHT);
-        w.move(mini_x, mini_y);
-        w.show();
-        // Showing may put the window back among the others.
-        platform_.set_always_on_top(w, on_top);
-        w.raise();
-        QTimer::singleShot(0, root_.get(), [this] {
-            if (destroyed_ || !state_.mini_mode) return;
-            style_borderless(*root_, QSize(MINI_WIDTH, MINI_HEIGHT), true);
-            if (platform_.on_top_again_when_idle && session_.settings.values().mini_on_top)
-                platform_.set_always_on_top(*root_, true);
-        });
+    CanvasScene previous = std::move(scene_);
+    scene_ = CanvasScene{};
+    regions_.clear();
+    status_.clear_tips();
+    if (frame_.mini_mode) {
+        log_.forget_layout();
+        settings_->hide_fields();
+        mini_.draw(scene_, regions_, W, H, active_cdu);
+        status_.draw_mini_marks(scene_);
     } else {
-        state_.mini_geometry = geometry_text(MINI_WIDTH, MINI_HEIGHT, w.x(), w.y());
-        w.hide();
-        state_.mini_mode = false;
-        platform_.set_always_on_top(w, false);
-        style_borderless(w, QSize(FULL_WIDTH, FULL_HEIGHT), false);
-        set_windows_toolwindow(w, false);
-        w.setMinimumSize(FULL_WIDTH, FULL_HEIGHT);
-        w.setMaximumSize(10000, 10000);
-        apply_geometry(state_.full_geometry);
-        w.show();
-        w.raise();
-        QTimer::singleShot(0, root_.get(), [this] {
-            if (!state_.mini_mode) style_borderless(*root_, QSize(FULL_WIDTH, FULL_HEIGHT), false);
-        });
-        w.activateWindow();
+        scene_.background = WINDOW_BG;
+        const int r = W - MARGIN;
+        const int button_top = H - 46, button_bottom = H - 16;
+        header_.draw(scene_, regions_, display_title(), r, W);
+        log_.draw(scene_, regions_, MARGIN, r, LOG_TOP, button_top - 13);
+        status_.draw_strip(scene_, MARGIN, r, LOG_TOP);
+        buttons_.draw(scene_, regions_, MARGIN, r, button_top, button_bottom, active_cdu, bridge_thread_ended());
+        menu_.draw(scene_, regions_, r, W, H);
+        about_.draw(scene_, regions_, W, H);
+        settings_->draw(scene_, regions_, W, H);
     }
-    draw();
-}
-
-int BridgeGui::measure_log_text(std::string_view text) const {
-    return canvas_->text_width(CanvasFont{std::string(LOG_FONT_FAMILY), 10, false}, text);
+    if (!(scene_ == previous)) canvas_->update();
 }
 
 }  // namespace torvane

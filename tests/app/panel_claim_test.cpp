@@ -93,6 +93,7 @@ TEST_F(PanelClaimTest, APanelWhoseLockCannotBeTakenIsWaitedForNeverRunWithoutALo
     // A session whose lock folder is a file: no lock can be taken.
     Session unlockable{SessionParts{backend, clock, dir_ / "not-a-folder"}};
     unlockable.settings.set_file(session.settings.file());
+    load_settings(unlockable);
     LogCapture unlockable_log(unlockable.status);
     backend.plug(0xBB35);
     backend.plug(0xBB37);

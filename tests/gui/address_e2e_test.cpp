@@ -79,15 +79,15 @@ TEST_F(AddressEndToEndTest, SavingAnotherPortMovesTheRunningLinkToThatSimulator)
 
     click(436, 25);
     click(300, 117);
-    ASSERT_TRUE(state().settings_open);
-    QLineEdit& port = *gui().address_editor().port_edit();
+    ASSERT_TRUE(gui().settings().is_open());
+    QLineEdit& port = *gui().settings().address_editor().port_edit();
     EXPECT_EQ(port.text().toStdString(), std::to_string(first_->port()));
     port.selectAll();
     QTest::keyClicks(&port, QString::number(second_->port()));
-    ASSERT_TRUE(state().address_save_bounds);
-    const Rect save = *state().address_save_bounds;
+    ASSERT_TRUE(gui().regions().find(region::ADDRESS_SAVE));
+    const Rect save = *gui().regions().find(region::ADDRESS_SAVE);
     click((save.x1 + save.x2) / 2, (save.y1 + save.y2) / 2);
-    EXPECT_EQ(state().address_message, "Saved: connecting to 127.0.0.1:" + std::to_string(second_->port()));
+    EXPECT_EQ(gui().settings().address_message(), "Saved: connecting to 127.0.0.1:" + std::to_string(second_->port()));
 
     ASSERT_TRUE(pump_until([&] { return has_client_name(*second_); }, 10s)) << "the link did not move";
     EXPECT_TRUE(first_->wait_for_client_count(0, 5s)) << "the first simulator is still connected";

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The simulator's address in the settings panel: the fields show the values in use, a bad
 // value is named and nothing is saved, a good one is saved into [PSX] with every other
-// line of the file kept byte for byte and handed to the link at once.
+// line of the file kept byte for byte and handed on at once to whoever follows the settings
+// (a run's link does).
 #include <gmock/gmock.h>
 
 #include "gui_fixture.hpp"
@@ -28,29 +29,43 @@ protected:
         make_gui();
         gui().set_psx_sender(link_);
         QCoreApplication::processEvents();
+        following_ = session_->settings.subscribe([this](SettingsChange change, const SettingsValues& now) {
+            if (change == SettingsChange::simulator_address)
+                handed_on_.push_back("set_simulator_address " + now.simulator.host + ":" +
+                                     std::to_string(now.simulator.port));
+        });
+    }
+    void TearDown() override {
+        following_.reset();
+        GuiFixture::TearDown();
     }
     void open_settings() {
         click(436, 25);
         click(300, 117);
-        ASSERT_TRUE(state().settings_open);
+        ASSERT_TRUE(gui().settings().is_open());
     }
-    QLineEdit& host() { return *gui().address_editor().host_edit(); }
-    QLineEdit& port() { return *gui().address_editor().port_edit(); }
+    QLineEdit& host() { return *gui().settings().address_editor().host_edit(); }
+    QLineEdit& port() { return *gui().settings().address_editor().port_edit(); }
     void type(QLineEdit& field, const QString& text) {
         field.selectAll();
         QTest::keyClicks(&field, text);
     }
     void click_save() {
-        ASSERT_TRUE(state().address_save_bounds);
-        const Rect r = *state().address_save_bounds;
+        ASSERT_TRUE(gui().regions().find(region::ADDRESS_SAVE));
+        const Rect r = *gui().regions().find(region::ADDRESS_SAVE);
         click((r.x1 + r.x2) / 2, (r.y1 + r.y2) / 2);
     }
+    // The addresses handed on, as a run's link would take them; the window itself tells
+    // the link nothing.
     std::vector<std::string> address_calls() const {
-        std::vector<std::string> out;
+        std::vector<std::string> out = handed_on_;
         for (const auto& c : link_->calls)
-            if (c.rfind("set_simulator_address", 0) == 0) out.push_back(c);
+            if (c.rfind("set_simulator_address", 0) == 0) out.push_back("from the window: " + c);
         return out;
     }
+
+    std::vector<std::string> handed_on_;
+    SettingsModel::Subscription following_;
 };
 
 TEST_F(AddressSettingsTest, FieldsShowTheAddressInUseBesideThePanelModel) {
@@ -59,7 +74,7 @@ TEST_F(AddressSettingsTest, FieldsShowTheAddressInUseBesideThePanelModel) {
     ASSERT_TRUE(port().isVisible());
     EXPECT_EQ(host().text().toStdString(), "127.0.0.1");
     EXPECT_EQ(port().text().toStdString(), "10747");
-    EXPECT_EQ(*state().host_field_bounds, (Rect{140, 144, 390, 172}));
+    EXPECT_EQ(*gui().settings().host_field(), (Rect{140, 144, 390, 172}));
     EXPECT_EQ(host().geometry(), QRect(140, 144, 251, 29)) << "the field lies where the panel draws it";
     EXPECT_TRUE(scene().find_text("Host"));
     EXPECT_TRUE(scene().find_text("Port"));
@@ -70,14 +85,14 @@ TEST_F(AddressSettingsTest, FieldsShowTheAddressInUseBesideThePanelModel) {
 TEST_F(AddressSettingsTest, FieldsAreHiddenWhereTheyWouldCoverSomething) {
     open_settings();
     click(200, 111);  // the device list opens over them
-    ASSERT_TRUE(state().device_dropdown_open);
+    ASSERT_TRUE(gui().settings().device_list_open());
     EXPECT_FALSE(host().isVisible());
     EXPECT_FALSE(port().isVisible());
-    EXPECT_FALSE(state().address_save_bounds);
+    EXPECT_FALSE(gui().regions().find(region::ADDRESS_SAVE));
     click(200, 111);
     EXPECT_TRUE(host().isVisible());
     click(20, 340);  // outside the panel: it closes
-    ASSERT_FALSE(state().settings_open);
+    ASSERT_FALSE(gui().settings().is_open());
     EXPECT_FALSE(host().isVisible());
     EXPECT_FALSE(port().isVisible());
 }
@@ -99,15 +114,15 @@ TEST_P(BadAddress, IsNamedAndNotSaved) {
     type(host(), c.host);
     type(port(), c.port);
     click_save();
-    EXPECT_EQ(state().address_message, c.message);
-    EXPECT_TRUE(state().address_message_is_error);
+    EXPECT_EQ(gui().settings().address_message(), c.message);
+    EXPECT_TRUE(gui().settings().address_message_is_error());
     const auto shown = scene().find_text(c.message);
     ASSERT_TRUE(shown) << "the message is not in the panel";
     EXPECT_EQ(shown->fill, "#A32020");
     EXPECT_EQ(read_ini(), SETTINGS) << "the file changed";
     EXPECT_TRUE(address_calls().empty()) << "the link was told";
     refresh();
-    EXPECT_THAT(gui().log_lines(), ::testing::Contains(std::string("[CONFIG] simulator address not saved: ") + c.message));
+    EXPECT_THAT(gui().log_view().lines(), ::testing::Contains(std::string("[CONFIG] simulator address not saved: ") + c.message));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -130,8 +145,8 @@ TEST_F(AddressSettingsTest, AGoodAddressIsSavedLineByLineAndTheLinkReconnectsAtO
     type(host(), " psx-pc.local ");
     type(port(), "10748");
     click_save();
-    EXPECT_EQ(state().address_message, "Saved: connecting to psx-pc.local:10748");
-    EXPECT_FALSE(state().address_message_is_error);
+    EXPECT_EQ(gui().settings().address_message(), "Saved: connecting to psx-pc.local:10748");
+    EXPECT_FALSE(gui().settings().address_message_is_error());
     std::string expected = SETTINGS;
     expected.replace(expected.find("host = 127.0.0.1   "), 19, "host = psx-pc.local");
     expected.replace(expected.find("port=10747"), 10, "port = 10748");
@@ -143,7 +158,7 @@ TEST_F(AddressSettingsTest, AGoodAddressIsSavedLineByLineAndTheLinkReconnectsAtO
     EXPECT_EQ(address_calls(), (std::vector<std::string>{"set_simulator_address psx-pc.local:10748"}));
     EXPECT_EQ(host().text().toStdString(), "psx-pc.local");
     refresh();
-    EXPECT_THAT(gui().log_lines(), ::testing::Contains("[CONFIG] PSX host=psx-pc.local port=10748 saved to torvane.ini"));
+    EXPECT_THAT(gui().log_view().lines(), ::testing::Contains("[CONFIG] PSX host=psx-pc.local port=10748 saved to torvane.ini"));
 }
 
 TEST_F(AddressSettingsTest, EnterInAFieldSaves) {
@@ -152,17 +167,6 @@ TEST_F(AddressSettingsTest, EnterInAFieldSaves) {
     QTest::keyClick(&port(), Qt::Key_Return);
     EXPECT_EQ(address_calls(), (std::vector<std::string>{"set_simulator_address 127.0.0.1:10800"}));
     EXPECT_NE(read_ini().find("port = 10800"), std::string::npos);
-}
-
-TEST_F(AddressSettingsTest, ALinkHandedOverAfterASaveGetsTheNewAddress) {
-    open_settings();
-    type(port(), "10801");
-    click_save();
-    // A run that read its settings before the save hands over its link later.
-    auto next = std::make_shared<RecordingLink>(session_);
-    gui().set_psx_sender(next);
-    ASSERT_TRUE(pump_until([&] { return !next->calls.empty(); }));
-    EXPECT_EQ(next->calls, (std::vector<std::string>{"set_simulator_address 127.0.0.1:10801"}));
 }
 
 TEST_F(AddressSettingsTest, WithoutASettingsFileTheDefaultsAreShownAndTheFileIsMade) {

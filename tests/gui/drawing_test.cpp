@@ -15,15 +15,15 @@ protected:
         make_gui();
     }
     std::optional<Rect> button(const std::string& name) {
-        for (const auto& [n, r] : state().button_bounds)
+        for (const auto& [n, r] : button_bounds())
             if (n == name) return r;
         return std::nullopt;
     }
     // A line of short words that wraps into two rows at the default width but fits at 600.
     std::string line_between(int min_px, int max_px) {
         std::string line = "w0";
-        for (int i = 1; gui().measure_log_text(line) <= min_px; ++i) line += " w" + std::to_string(i % 10);
-        EXPECT_LE(gui().measure_log_text(line), max_px);
+        for (int i = 1; gui().log_view().measure(line) <= min_px; ++i) line += " w" + std::to_string(i % 10);
+        EXPECT_LE(gui().log_view().measure(line), max_px);
         return line;
     }
 };
@@ -36,15 +36,15 @@ TEST_F(DrawingTest, EmptyLogShowsThePlaceholderAndAnEmptyTrack) {
     EXPECT_EQ(placeholder->anchor, Anchor::NorthWest);
     EXPECT_EQ(placeholder->fill, BridgeGui::MUTED_FG);
     EXPECT_EQ(placeholder->font, (CanvasFont{"Helvetica", 11, false}));
-    ASSERT_TRUE(state().log_track_bounds);
-    EXPECT_EQ(*state().log_track_bounds, (Rect{426, 67, 436, 298}));
+    ASSERT_TRUE(gui().log_view().track());
+    EXPECT_EQ(*gui().log_view().track(), (Rect{426, 67, 436, 298}));
     const auto rects = scene().rects();
     EXPECT_TRUE(std::any_of(rects.begin(), rects.end(), [](const RectItem& r) {
         return r.fill == "#D7CABB" && r.rect == Rect{426, 67, 436, 298};
     }));
     EXPECT_FALSE(thumb_item());
-    EXPECT_FALSE(state().log_thumb_bounds);
-    EXPECT_EQ(state().log_content_width, 386);
+    EXPECT_FALSE(gui().log_view().thumb());
+    EXPECT_EQ(gui().log_view().content_width(), 386);
 }
 
 TEST_F(DrawingTest, HeaderAndButtonsAtTheDefaultSize) {
@@ -62,7 +62,7 @@ TEST_F(DrawingTest, HeaderAndButtonsAtTheDefaultSize) {
     ASSERT_TRUE(glyph);
     EXPECT_EQ(glyph->x, 444);
     EXPECT_EQ(glyph->font, (CanvasFont{"Helvetica", 18, true}));
-    EXPECT_EQ(*state().menu_button_bounds, (Rect{422, 10, 446, 40}));
+    EXPECT_EQ(*gui().regions().find(region::MENU_BUTTON), (Rect{422, 10, 446, 40}));
 
     struct Case {
         const char* name;
@@ -72,11 +72,11 @@ TEST_F(DrawingTest, HeaderAndButtonsAtTheDefaultSize) {
     const Case cases[] = {{"L", "CDU L", {16, 319, 86, 349}},  {"C", "CDU C", {94, 319, 164, 349}},
                           {"R", "CDU R", {172, 319, 242, 349}}, {"MODE", "Mini", {268, 319, 338, 349}},
                           {"QUIT", "Quit", {356, 319, 444, 349}}};
-    ASSERT_EQ(state().button_bounds.size(), 5u);
+    ASSERT_EQ(button_bounds().size(), 5u);
     for (std::size_t i = 0; i < 5; ++i) {
         SCOPED_TRACE(cases[i].name);
-        EXPECT_EQ(state().button_bounds[i].first, cases[i].name);
-        EXPECT_EQ(state().button_bounds[i].second, cases[i].rect);
+        EXPECT_EQ(button_bounds()[i].first, cases[i].name);
+        EXPECT_EQ(button_bounds()[i].second, cases[i].rect);
         const auto label = scene().find_text(cases[i].label);
         ASSERT_TRUE(label);
         EXPECT_EQ(label->x, (cases[i].rect.x1 + cases[i].rect.x2) / 2);
@@ -113,12 +113,12 @@ TEST_F(DrawingTest, ScrollBarThumbFollowsLineCountAndOffset) {
         scroll_log(-c.scroll_up);
         if (!c.thumb) {
             EXPECT_FALSE(thumb_item());
-            EXPECT_FALSE(state().log_thumb_bounds);
+            EXPECT_FALSE(gui().log_view().thumb());
         } else {
             const auto thumb = thumb_item();
             ASSERT_TRUE(thumb);
             EXPECT_EQ(thumb->rect, (Rect{427, double(c.thumb->first), 435, double(c.thumb->second)}));
-            EXPECT_EQ(*state().log_thumb_bounds, (Rect{426, double(c.thumb->first), 436, double(c.thumb->second)}));
+            EXPECT_EQ(*gui().log_view().thumb(), (Rect{426, double(c.thumb->first), 436, double(c.thumb->second)}));
         }
         // Newest at the bottom; the view shows 13 rows ending offset lines above the newest.
         const auto shown = shown_log_lines();
@@ -144,12 +144,12 @@ TEST_F(DrawingTest, StoredOffsetBeyondTheNewMaximumIsClampedWhenTheWindowWidens)
     const std::string line = line_between(386, 520);
     for (int i = 0; i < 20; ++i) gui().add_log(std::to_string(i % 10) + line);
     refresh();
-    ASSERT_EQ(gui().wrapped_log_lines().size(), 40u);
+    ASSERT_EQ(gui().log_view().wrapped_lines().size(), 40u);
     scroll_log(-1000);
-    EXPECT_EQ(state().log_scroll_offset, 27);
+    EXPECT_EQ(gui().log_view().scroll_offset(), 27);
     resize_window(600, 365);
-    EXPECT_EQ(gui().wrapped_log_lines().size(), 20u);
-    EXPECT_EQ(state().log_scroll_offset, 7);  // 20 rows, 13 visible
+    EXPECT_EQ(gui().log_view().wrapped_lines().size(), 20u);
+    EXPECT_EQ(gui().log_view().scroll_offset(), 7);  // 20 rows, 13 visible
     EXPECT_EQ(shown_log_lines().front(), "0" + line);
 }
 
@@ -158,7 +158,7 @@ TEST_F(DrawingTest, BoxedLinesStayWholeAndOrdinaryLinesCollapseSpaces) {
     const std::string wide_box = "+" + std::string(300, '-') + "+";
     gui().add_log(boxed + "\n" + wide_box + "\nalpha   beta");
     refresh();
-    EXPECT_EQ(gui().wrapped_log_lines(), (std::vector<std::string>{boxed, wide_box, "alpha beta"}));
+    EXPECT_EQ(gui().log_view().wrapped_lines(), (std::vector<std::string>{boxed, wide_box, "alpha beta"}));
     EXPECT_EQ(shown_log_lines(), (std::vector<std::string>{boxed, wide_box, "alpha beta"}));
 }
 
@@ -167,15 +167,15 @@ TEST_F(DrawingTest, LongWordIsCutIntoLongestFittingPieces) {
     for (int i = 0; i < 200; ++i) word += char('a' + i % 26);
     gui().add_log("x " + word);
     refresh();
-    const auto rows = gui().wrapped_log_lines();
+    const auto rows = gui().log_view().wrapped_lines();
     ASSERT_GE(rows.size(), 3u);
     EXPECT_EQ(rows[0], "x");  // the word does not fit beside it: the line is emitted first
     std::string joined;
     for (std::size_t i = 1; i < rows.size(); ++i) {
         joined += rows[i];
-        EXPECT_LE(gui().measure_log_text(rows[i]), 386);
+        EXPECT_LE(gui().log_view().measure(rows[i]), 386);
         if (i + 1 < rows.size()) {  // the longest prefix: one more letter would not fit
-            EXPECT_GT(gui().measure_log_text(rows[i] + rows[i + 1].substr(0, 1)), 386);
+            EXPECT_GT(gui().log_view().measure(rows[i] + rows[i + 1].substr(0, 1)), 386);
         }
     }
     EXPECT_EQ(joined, word);
@@ -186,17 +186,17 @@ TEST_F(DrawingTest, WiderWindowMovesTheRightHandItemsBy140) {
     resize_window(600, 365);
     EXPECT_EQ(scene().find_text("v1.59")->x, 556);
     EXPECT_EQ(scene().find_text("\u22EF")->x, 584);
-    EXPECT_EQ(*state().menu_button_bounds, (Rect{562, 10, 586, 40}));
-    EXPECT_EQ(*state().menu_bounds, (Rect{414, 42, 584, 222}));
-    EXPECT_EQ(*state().log_track_bounds, (Rect{566, 67, 576, 298}));
-    EXPECT_EQ(state().log_content_width, 526);
+    EXPECT_EQ(*gui().regions().find(region::MENU_BUTTON), (Rect{562, 10, 586, 40}));
+    EXPECT_EQ(*gui().menu().bounds(), (Rect{414, 42, 584, 222}));
+    EXPECT_EQ(*gui().log_view().track(), (Rect{566, 67, 576, 298}));
+    EXPECT_EQ(gui().log_view().content_width(), 526);
     const auto rects = scene().rects();
     EXPECT_TRUE(std::any_of(rects.begin(), rects.end(), [](const RectItem& r) {
         return r.rect == Rect{16, 49, 584, 306} && r.fill == BridgeGui::PANEL_BG;
     }));
-    EXPECT_EQ(state().button_bounds[0].second, (Rect{16, 319, 86, 349}));
-    EXPECT_EQ(state().button_bounds[3].second, (Rect{268, 319, 338, 349}));
-    EXPECT_EQ(state().button_bounds[4].second, (Rect{496, 319, 584, 349}));
+    EXPECT_EQ(button_bounds()[0].second, (Rect{16, 319, 86, 349}));
+    EXPECT_EQ(button_bounds()[3].second, (Rect{268, 319, 338, 349}));
+    EXPECT_EQ(button_bounds()[4].second, (Rect{496, 319, 584, 349}));
 }
 
 TEST_F(DrawingTest, QuitReadsCloseOnlyOnceTheBridgeThreadHasEnded) {
@@ -219,11 +219,15 @@ TEST_F(DrawingTest, QuitReadsCloseOnlyOnceTheBridgeThreadHasEnded) {
 
 TEST_F(DrawingTest, MenuItemsAndDividers) {
     click(436, 25);
-    ASSERT_TRUE(state().menu_open);
-    EXPECT_EQ(*state().menu_bounds, (Rect{274, 42, 444, 222}));
-    const std::pair<const char*, double> items[] = {{"Copy log", 57},        {"   Debug logging", 87},
-                                                    {"Settings", 117},       {"Open log folder", 147},
-                                                    {"   Start with the system", 177}, {"About", 207}};
+    ASSERT_TRUE(gui().menu().is_open());
+    EXPECT_EQ(*gui().menu().bounds(), (Rect{274, 42, 444, 252}));
+    const std::pair<const char*, double> items[] = {{"Copy log", 57},
+                                                    {"   Debug logging", 87},
+                                                    {"Settings", 117},
+                                                    {"Open log folder", 147},
+                                                    {"   Start with the system", 177},
+                                                    {"\u2713 Mini window on top", 207},
+                                                    {"About", 237}};
     for (const auto& [text, y] : items) {
         const auto t = scene().find_text(text);
         ASSERT_TRUE(t) << text;
@@ -237,7 +241,7 @@ TEST_F(DrawingTest, MenuItemsAndDividers) {
         EXPECT_EQ(l.x2, 444);
         divider_ys.push_back(l.y1);
     }
-    EXPECT_EQ(divider_ys, (std::vector<double>{72, 102, 132, 162, 192}));
+    EXPECT_EQ(divider_ys, (std::vector<double>{72, 102, 132, 162, 192, 222}));
     session_->status.set_debug(true);
     gui().redraw();
     EXPECT_TRUE(scene().find_text("\u2713 Debug logging"));
@@ -278,10 +282,10 @@ TEST_F(DrawingTest, MiniLayoutWithTheLedBarUnderTheActiveCdu) {
         if (!state().mini_mode) toggle_mini_mode();
         gui().redraw();
         EXPECT_EQ(scene().background, BridgeGui::MINI_BG);
-        ASSERT_EQ(state().button_bounds.size(), 3u);
-        EXPECT_EQ(state().button_bounds[0].second, (Rect{12, 6, 52, 46}));
-        EXPECT_EQ(state().button_bounds[1].second, (Rect{60, 6, 100, 46}));
-        EXPECT_EQ(state().button_bounds[2].second, (Rect{108, 6, 148, 46}));
+        ASSERT_EQ(button_bounds().size(), 3u);
+        EXPECT_EQ(button_bounds()[0].second, (Rect{12, 6, 52, 46}));
+        EXPECT_EQ(button_bounds()[1].second, (Rect{60, 6, 100, 46}));
+        EXPECT_EQ(button_bounds()[2].second, (Rect{108, 6, 148, 46}));
         EXPECT_EQ(scene().find_text("C")->x, 80);
         EXPECT_EQ(scene().find_text("C")->y, 19);
         std::vector<RectItem> bars, dots;

@@ -3,8 +3,10 @@
 
 #include <QGuiApplication>
 #include <QWindow>
+#include <algorithm>
 #include <cstdlib>
 #include <random>
+#include <set>
 #include <sstream>
 
 #include "app/panel_choice/panel_claim.hpp"
@@ -121,8 +123,25 @@ void GuiFixture::wheel(int delta, double x, double y) {
     QApplication::sendEvent(&canvas(), &event);
 }
 
+std::vector<std::pair<std::string, Rect>> GuiFixture::button_bounds() {
+    static const std::set<std::string_view> buttons = {region::CDU_L, region::CDU_C, region::CDU_R, region::MODE,
+                                                       region::QUIT};
+    std::vector<std::pair<std::string, Rect>> out;
+    for (const HitRegion& r : gui_->regions().regions())
+        if (buttons.count(r.name)) out.emplace_back(r.name, r.rect);
+    return out;
+}
+
+std::vector<std::pair<const DeviceChoice*, Rect>> GuiFixture::device_choice_bounds() {
+    std::vector<std::pair<const DeviceChoice*, Rect>> out;
+    for (const HitRegion& r : gui_->regions().all(region::DEVICE_CHOICE)) out.emplace_back(&DEVICE_CHOICES.at(r.item), r.rect);
+    // In the list's order, whatever order the rows were recorded in.
+    std::sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    return out;
+}
+
 std::optional<QPointF> GuiFixture::button_centre(const std::string& name) {
-    for (const auto& [button, rect] : state().button_bounds)
+    for (const auto& [button, rect] : button_bounds())
         if (button == name) return QPointF((rect.x1 + rect.x2) / 2, (rect.y1 + rect.y2) / 2);
     ADD_FAILURE() << "no button " << name << " drawn";
     return std::nullopt;
@@ -146,14 +165,14 @@ void GuiFixture::toggle_mini_mode() {
 }
 
 void GuiFixture::choose_from_menu(MenuRow row) {
-    if (!state().menu_open) {
-        ASSERT_TRUE(state().menu_button_bounds);
-        const Rect button = *state().menu_button_bounds;
+    if (!gui().menu().is_open()) {
+        ASSERT_TRUE(gui().regions().find(region::MENU_BUTTON));
+        const Rect button = *gui().regions().find(region::MENU_BUTTON);
         click((button.x1 + button.x2) / 2, (button.y1 + button.y2) / 2);
     }
-    ASSERT_TRUE(state().menu_open);
-    ASSERT_TRUE(state().menu_bounds);
-    const Rect menu = *state().menu_bounds;
+    ASSERT_TRUE(gui().menu().is_open());
+    ASSERT_TRUE(gui().menu().bounds());
+    const Rect menu = *gui().menu().bounds();
     // The menu's rows are 30 px high.
     click((menu.x1 + menu.x2) / 2, menu.y1 + 30 * static_cast<int>(row) + 15);
 }
@@ -161,10 +180,10 @@ void GuiFixture::choose_from_menu(MenuRow row) {
 void GuiFixture::scroll_log(int lines) {
     const Qt::MouseButton button = lines < 0 ? Qt::BackButton : Qt::ForwardButton;
     for (int i = 0; i < std::abs(lines); ++i) {
-        const int before = state().log_scroll_offset;
+        const int before = gui().log_view().scroll_offset();
         press(200, 200, button);
         release(200, 200, button);
-        if (state().log_scroll_offset == before) return;
+        if (gui().log_view().scroll_offset() == before) return;
     }
 }
 

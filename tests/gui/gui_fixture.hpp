@@ -67,7 +67,11 @@ protected:
     void make_gui(WindowPlatform platform = this_window_platform());
     BridgeGui& gui() { return *gui_; }
     const CanvasScene& scene() { return gui_->scene(); }
-    const GuiState& state() { return gui_->state(); }
+    const FrameState& state() { return gui_->state(); }
+    // The buttons of the last drawing (the CDU letters, MODE, QUIT), in drawing order.
+    std::vector<std::pair<std::string, Rect>> button_bounds();
+    // The device list's rows of the last drawing, with the choice each stands for.
+    std::vector<std::pair<const DeviceChoice*, Rect>> device_choice_bounds();
     CanvasWidget& canvas() { return gui_->canvas(); }
 
     void write_ini(const std::string& text);
@@ -91,7 +95,7 @@ protected:
     // The Mini button in full mode; a secondary click on the mini window.
     void toggle_mini_mode();
     // Opens the menu (unless it is open) and clicks its row (MenuRow).
-    enum class MenuRow { copy_log, debug_logging, settings, open_log_folder, start_with_system, about };
+    enum class MenuRow { copy_log, debug_logging, settings, open_log_folder, start_with_system, mini_on_top, about };
     void choose_from_menu(MenuRow row);
     // Scrolls the log by `lines` (negative: toward older lines) with the mouse's back and
     // forward buttons, a line a press, until it moves no further.

@@ -194,14 +194,14 @@ protected:
 TEST_F(LogIntakeTest, FourLineMessageWithBlankLinesAddsTwoLines) {
     gui().add_log("a\n\n  \nb");
     gui().add_log(" \n\t");
-    EXPECT_TRUE(gui().log_lines().empty());  // nothing before the refresh takes the queue
+    EXPECT_TRUE(gui().log_view().lines().empty());  // nothing before the refresh takes the queue
     refresh();
-    EXPECT_EQ(gui().log_lines(), (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(gui().log_view().lines(), (std::vector<std::string>{"a", "b"}));
 }
 
 TEST_F(LogIntakeTest, SixHundredMessagesKeepTheLastFiveHundred) {
     add_messages(600);
-    const auto lines = gui().log_lines();
+    const auto lines = gui().log_view().lines();
     ASSERT_EQ(lines.size(), 500u);
     EXPECT_EQ(lines.front(), "message 100");
     EXPECT_EQ(lines.back(), "message 599");
@@ -217,7 +217,7 @@ TEST_F(LogIntakeTest, MessagesFromOtherThreadsArriveWholeAndInOrder) {
         });
     for (auto& t : writers) t.join();
     refresh();
-    const auto lines = gui().log_lines();
+    const auto lines = gui().log_view().lines();
     ASSERT_EQ(lines.size(), 400u);
     int next[4] = {0, 0, 0, 0};
     for (std::size_t i = 0; i < lines.size(); i += 2) {
@@ -232,7 +232,7 @@ TEST_F(LogIntakeTest, ScrolledViewKeepsItsDistanceFromTheNewestLine) {
     scroll_log(-4);
     EXPECT_EQ(shown_log_lines().back(), "message 25");
     add_messages(2, "more ");
-    EXPECT_EQ(state().log_scroll_offset, 4);
+    EXPECT_EQ(gui().log_view().scroll_offset(), 4);
     EXPECT_EQ(shown_log_lines().back(), "message 27");
     // At offset 0 the view follows the newest line.
     scroll_log(10);
@@ -243,7 +243,7 @@ TEST_F(LogIntakeTest, ScrolledViewKeepsItsDistanceFromTheNewestLine) {
 // With the window's own font: ordinary lines wrap as the plain rule does, and a 100,000
 // character token is cut into rows that each take as much of it as fits.
 TEST_F(LogIntakeTest, RealFontWrapsLikeThePlainRuleAndCutsALongToken) {
-    const MeasureText font = [this](std::string_view s) { return gui().measure_log_text(s); };
+    const MeasureText font = [this](std::string_view s) { return gui().log_view().measure(s); };
     for (const std::string& text : normal_log_texts())
         EXPECT_EQ(wrap_log_line(text, 386, font), reference_wrap(text, 386, font)) << text;
 
@@ -251,7 +251,7 @@ TEST_F(LogIntakeTest, RealFontWrapsLikeThePlainRuleAndCutsALongToken) {
     for (int i = 0; i < 100000; ++i) token += char('a' + i % 26);
     gui().add_log(token);
     refresh();
-    const auto rows = gui().wrapped_log_lines();
+    const auto rows = gui().log_view().wrapped_lines();
     ASSERT_GT(rows.size(), 100u);
     std::string joined;
     for (std::size_t i = 0; i < rows.size(); ++i) {

@@ -110,9 +110,9 @@ TEST_F(PointerTest, SecondaryPressInFullModeDoesNothing) {
 
 TEST_F(PointerTest, OpenMenuTakesTheNextPressOnly) {
     click(436, 25);
-    ASSERT_TRUE(state().menu_open);
+    ASSERT_TRUE(gui().menu().is_open());
     click(200, 334);  // CDU R
-    EXPECT_FALSE(state().menu_open);
+    EXPECT_FALSE(gui().menu().is_open());
     EXPECT_TRUE(link_->calls.empty());
     EXPECT_EQ(session_->runtime_config.get_active_cdu(), 'L');
     click(200, 334);
@@ -127,11 +127,11 @@ TEST_F(PointerTest, OpenMenuTakesTheNextPressOnly) {
 TEST_F(PointerTest, MenuBottomEdgeOpensAboutAndAnyPressClosesIt) {
     click(436, 25);
     click(300, 222);
-    EXPECT_TRUE(state().about_open);
-    EXPECT_FALSE(state().menu_open);
+    EXPECT_TRUE(gui().about().is_open());
+    EXPECT_FALSE(gui().menu().is_open());
     EXPECT_EQ(link_->calls, (std::vector<std::string>{"show_about_overlay"}));
     click(50, 334);  // on CDU L: only closes the box
-    EXPECT_FALSE(state().about_open);
+    EXPECT_FALSE(gui().about().is_open());
     EXPECT_EQ(link_->calls, (std::vector<std::string>{"show_about_overlay", "hide_about_overlay"}));
 }
 
@@ -163,13 +163,13 @@ TEST_F(PointerTest, AboutBoxOpenWhenARunRestartsShowsTheWelcomeScreenOnTheNewLin
     ASSERT_TRUE(pump_until([&] { return link_count() == 1; }));
     click(436, 25);
     click(300, 207);  // "About"
-    ASSERT_TRUE(state().about_open);
+    ASSERT_TRUE(gui().about().is_open());
     EXPECT_EQ(link(0)->calls, (std::vector<std::string>{"show_about_overlay"}));
 
     session_->bridge_control.request_restart();
     ASSERT_TRUE(pump_until([&] { return link_count() == 2 && !link(1)->calls.empty(); }));
     EXPECT_EQ(link(1)->calls, (std::vector<std::string>{"show_about_overlay"}));
-    EXPECT_TRUE(state().about_open);
+    EXPECT_TRUE(gui().about().is_open());
     click(200, 200);  // closes the box on the link now in use
     EXPECT_EQ(link(1)->calls, (std::vector<std::string>{"show_about_overlay", "hide_about_overlay"}));
     EXPECT_EQ(link(0)->calls, (std::vector<std::string>{"show_about_overlay"}));
@@ -186,7 +186,7 @@ TEST_F(PointerTest, MenuCopiesTheKeptLinesToTheClipboard) {
     click(436, 25);
     click(300, 50);  // "Copy log" with an empty log
     EXPECT_EQ(QGuiApplication::clipboard()->text(), "");
-    EXPECT_FALSE(state().menu_open);
+    EXPECT_FALSE(gui().menu().is_open());
 
     const std::string long_line = "a long line " + std::string(120, 'x');
     gui().add_log("first\n" + long_line + "\n\u2502 boxed  \u2502");
@@ -204,72 +204,72 @@ TEST_F(PointerTest, MenuTogglesDebugLoggingAndSaysSo) {
     click(300, 100);
     EXPECT_FALSE(session_->status.debug());
     refresh();
-    EXPECT_EQ(gui().log_lines(), (std::vector<std::string>{"[CONFIG] Debug logging enabled",
+    EXPECT_EQ(gui().log_view().lines(), (std::vector<std::string>{"[CONFIG] Debug logging enabled",
                                                            "[CONFIG] Debug logging disabled"}));
 }
 
 TEST_F(PointerTest, WheelScrollsByThreeLinesAndStopsAtTheNewest) {
     add_messages(40);
     wheel(-120);  // toward the user, already at the newest line
-    EXPECT_EQ(state().log_scroll_offset, 0);
+    EXPECT_EQ(gui().log_view().scroll_offset(), 0);
     wheel(120);
-    EXPECT_EQ(state().log_scroll_offset, 3);
+    EXPECT_EQ(gui().log_view().scroll_offset(), 3);
     EXPECT_EQ(shown_log_lines().back(), "message 36");
     wheel(-120);
-    EXPECT_EQ(state().log_scroll_offset, 0);
+    EXPECT_EQ(gui().log_view().scroll_offset(), 0);
     // The wheel still scrolls the log behind an open about box.
     choose_from_menu(MenuRow::about);
     wheel(240);
-    EXPECT_EQ(state().log_scroll_offset, 3);
+    EXPECT_EQ(gui().log_view().scroll_offset(), 3);
 }
 
 TEST_F(PointerTest, SideButtonsScrollOneLine) {
     add_messages(40);
     click(200, 200, Qt::BackButton);
-    EXPECT_EQ(state().log_scroll_offset, 1);
+    EXPECT_EQ(gui().log_view().scroll_offset(), 1);
     click(200, 200, Qt::ForwardButton);
-    EXPECT_EQ(state().log_scroll_offset, 0);
+    EXPECT_EQ(gui().log_view().scroll_offset(), 0);
 }
 
 TEST_F(PointerTest, PressOnTheTrackPagesTowardThePress) {
     add_messages(40);
     scroll_log(-12);  // thumb in the middle
-    const Rect before = *state().log_thumb_bounds;
+    const Rect before = *gui().log_view().thumb();
     click(431, before.y1 - 5);
-    EXPECT_EQ(state().log_scroll_offset, 15);
-    EXPECT_LT(state().log_thumb_bounds->y1, before.y1);
-    click(431, state().log_thumb_bounds->y2 + 5);
-    EXPECT_EQ(state().log_scroll_offset, 12);
-    EXPECT_FALSE(state().log_dragging);
+    EXPECT_EQ(gui().log_view().scroll_offset(), 15);
+    EXPECT_LT(gui().log_view().thumb()->y1, before.y1);
+    click(431, gui().log_view().thumb()->y2 + 5);
+    EXPECT_EQ(gui().log_view().scroll_offset(), 12);
+    EXPECT_FALSE(gui().log_view().dragging());
 }
 
 TEST_F(PointerTest, ThumbDragToTheTopShowsTheOldestAndTheViewKeepsItsDistance) {
     add_messages(100);
-    const Rect thumb = *state().log_thumb_bounds;
+    const Rect thumb = *gui().log_view().thumb();
     press(431, (thumb.y1 + thumb.y2) / 2);
-    EXPECT_TRUE(state().log_dragging);
+    EXPECT_TRUE(gui().log_view().dragging());
     move_to(431, 60);
     release(431, 60);
-    EXPECT_FALSE(state().log_dragging);
-    EXPECT_EQ(state().log_scroll_offset, 87);
+    EXPECT_FALSE(gui().log_view().dragging());
+    EXPECT_EQ(gui().log_view().scroll_offset(), 87);
     EXPECT_EQ(shown_log_lines().front(), "message 0");
     add_messages(5, "new ");
-    EXPECT_EQ(state().log_scroll_offset, 87);
+    EXPECT_EQ(gui().log_view().scroll_offset(), 87);
     EXPECT_EQ(shown_log_lines().front(), "message 5");
 }
 
 TEST_F(PointerTest, ThumbDragRoundsHalvesToEven) {
     // 26 lines: thumb 115 high, 116 usable; a thumb top at the track's middle gives 6.5.
     add_messages(26);
-    const Rect thumb = *state().log_thumb_bounds;
+    const Rect thumb = *gui().log_view().thumb();
     EXPECT_EQ(thumb, (Rect{426, 183, 436, 298}));
     press(431, 240);
     move_to(431, 182);
-    EXPECT_EQ(state().log_scroll_offset, 6);
+    EXPECT_EQ(gui().log_view().scroll_offset(), 6);
     move_to(431, 183);
-    EXPECT_EQ(state().log_scroll_offset, 6);  // 6.39
+    EXPECT_EQ(gui().log_view().scroll_offset(), 6);  // 6.39
     move_to(431, 180);
-    EXPECT_EQ(state().log_scroll_offset, 7);  // 6.72
+    EXPECT_EQ(gui().log_view().scroll_offset(), 7);  // 6.72
     release(431, 180);
 }
 
@@ -300,7 +300,7 @@ TEST_F(PointerTest, MiniWindowMovesWhenGrabbedOutsideTheButtons) {
 
 TEST_F(PointerTest, PointingHandOverButtonsTheMenuGlyphAndTheThumb) {
     add_messages(40);
-    const Rect thumb = *state().log_thumb_bounds;
+    const Rect thumb = *gui().log_view().thumb();
     struct Case {
         double x, y;
         bool hand;

@@ -63,14 +63,14 @@ TEST_F(SettingsPanelPosixTest, AFifoAtALockPathMarksThePanelInUseWithoutFreezing
     click(200, 184);  // row 3, MCDU Captain
     EXPECT_FALSE(rescue.finish()) << "the window thread blocked in the open of the lock file";
 
-    ASSERT_TRUE(state().device_dropdown_open);
+    ASSERT_TRUE(gui().settings().device_list_open());
     const auto in_use = scene().find_text("In use");
     ASSERT_TRUE(in_use);
     EXPECT_EQ(in_use->y, 125 + 17 * 3 + 8.5);  // MCDU Captain
     EXPECT_EQ(session_->device.product_id.load(), 0xBB37) << "a panel whose lock cannot be taken was picked";
     EXPECT_FALSE(gui().bridge_thread().started());
     refresh();
-    const auto lines = gui().log_lines();
+    const auto lines = gui().log_view().lines();
     EXPECT_NE(std::find(lines.begin(), lines.end(),
                         "[HID] MCDU Captain counts as in use: its lock cannot be taken: IOError: '" + fifo.string() +
                             "' is a FIFO, not a lock file; it cannot be used here until its lock can be taken"),

@@ -118,7 +118,7 @@ TEST_F(SettingsPanelRedrawTest, RedrawsOfTheOpenPanelReadNoFileTryNoLockAndScanN
     // Settings, by hand: the opening's gathering waits at the gate, so no settling here.
     press(300, 117);
     release(300, 117);
-    ASSERT_TRUE(state().settings_open);
+    ASSERT_TRUE(gui().settings().is_open());
     ASSERT_TRUE(gated_.wait_held());
     opens.take();  // the window's start-up and the settings file written above
 
@@ -126,7 +126,7 @@ TEST_F(SettingsPanelRedrawTest, RedrawsOfTheOpenPanelReadNoFileTryNoLockAndScanN
     for (int i = 0; i < 200; ++i) refresh();
     press(200, 111);
     release(200, 111);
-    ASSERT_TRUE(state().device_dropdown_open);
+    ASSERT_TRUE(gui().settings().device_list_open());
     for (int i = 0; i < 200; ++i) refresh();
     for (int i = 0; i < 200; ++i) gui().redraw();
 
@@ -137,7 +137,8 @@ TEST_F(SettingsPanelRedrawTest, RedrawsOfTheOpenPanelReadNoFileTryNoLockAndScanN
     gated_.open();
     ASSERT_TRUE(gui().settle_panel_list());
     const std::vector<std::string> gathered = opens.take();
-    EXPECT_NE(std::find(gathered.begin(), gathered.end(), "torvane.ini"), gathered.end())
+    // The settings are the session's: the gathering has no file of them to read.
+    EXPECT_EQ(std::find(gathered.begin(), gathered.end(), "torvane.ini"), gathered.end())
         << ::testing::PrintToString(gathered);
     EXPECT_TRUE(any_of_prefix(gathered, "torvane-panel-")) << ::testing::PrintToString(gathered);
     int connected = 0;

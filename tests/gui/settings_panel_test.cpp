@@ -19,12 +19,12 @@ protected:
     void open_settings() {
         click(436, 25);
         click(300, 117);
-        ASSERT_TRUE(state().settings_open);
+        ASSERT_TRUE(gui().settings().is_open());
     }
     void open_list() {
         open_settings();
         click(200, 111);
-        ASSERT_TRUE(state().device_dropdown_open);
+        ASSERT_TRUE(gui().settings().device_list_open());
     }
     std::vector<TextItem> connected_marks() {
         std::vector<TextItem> out;
@@ -39,15 +39,15 @@ TEST_F(SettingsPanelTest, OpeningAlwaysScansAfresh) {
     const int before = hid_.enumerate_calls();
     open_settings();
     EXPECT_EQ(hid_.enumerate_calls(), before + 1);  // the cache was young, the scan ran anyway
-    EXPECT_FALSE(state().menu_open);
-    EXPECT_FALSE(state().device_dropdown_open);
+    EXPECT_FALSE(gui().menu().is_open());
+    EXPECT_FALSE(gui().settings().device_list_open());
 }
 
 TEST_F(SettingsPanelTest, PanelAndFieldLayout) {
     hid_.plug(0xBB37);
     open_settings();
-    EXPECT_EQ(*state().settings_panel_bounds, (Rect{52, 55, 408, 335}));
-    EXPECT_EQ(*state().device_field_bounds, (Rect{140, 97, 390, 125}));
+    EXPECT_EQ(*gui().regions().find(region::SETTINGS_PANEL), (Rect{52, 55, 408, 335}));
+    EXPECT_EQ(*gui().regions().find(region::DEVICE_FIELD), (Rect{140, 97, 390, 125}));
     const auto heading = scene().find_text("Settings");
     ASSERT_TRUE(heading);
     EXPECT_EQ(heading->x, 230);
@@ -82,11 +82,11 @@ TEST_F(SettingsPanelTest, ListRowsMarkConnectedPanelsAndTheConfiguredOne) {
     hid_.plug(0x1234);  // not one of ours
     open_list();
     EXPECT_FALSE(scene().find_text("Click outside to close"));
-    ASSERT_EQ(state().device_option_bounds.size(), 12u);
+    ASSERT_EQ(device_choice_bounds().size(), 12u);
     for (std::size_t i = 0; i < 12; ++i) {
         SCOPED_TRACE(i);
-        EXPECT_EQ(state().device_option_bounds[i].first, &DEVICE_CHOICES[i]);
-        EXPECT_EQ(state().device_option_bounds[i].second, (Rect{140, 125 + 17.0 * i, 390, 142 + 17.0 * i}));
+        EXPECT_EQ(device_choice_bounds()[i].first, &DEVICE_CHOICES[i]);
+        EXPECT_EQ(device_choice_bounds()[i].second, (Rect{140, 125 + 17.0 * i, 390, 142 + 17.0 * i}));
         int labels = 0;
         for (const TextItem& t : scene().texts()) {
             if (t.text != DEVICE_CHOICES[i].label || t.font.size != 9) continue;
@@ -129,7 +129,7 @@ TEST_F(SettingsPanelTest, APanelHeldByAnotherProgramIsMarkedInUseAndPickingItSay
     EXPECT_EQ(read_ini().find("BB36"), std::string::npos);
     EXPECT_FALSE(gui().bridge_thread().started());
     refresh();
-    const auto lines = gui().log_lines();
+    const auto lines = gui().log_view().lines();
     EXPECT_NE(std::find(lines.begin(), lines.end(),
                         "[HID] MCDU Captain is in use by another program; it cannot be used here until that program "
                         "lets it go"),
@@ -142,7 +142,7 @@ TEST_F(SettingsPanelTest, RowsAreTestedBeforeTheFieldAndSharedEdgesBelongToTheUp
         write_ini("[FMC]\nPID = BB37\nDID = 33BB\n");
         open_list();
         click(200, y);
-        EXPECT_FALSE(state().settings_open);
+        EXPECT_FALSE(gui().settings().is_open());
         EXPECT_EQ(session_->device.product_id.load(), 0xBB35);
         EXPECT_NE(read_ini().find("BB35"), std::string::npos);
         refresh();
@@ -162,18 +162,18 @@ TEST_F(SettingsPanelTest, RowsAreTestedBeforeTheFieldAndSharedEdgesBelongToTheUp
 TEST_F(SettingsPanelTest, PressesInsideThePanelStayAndBelowItCloseOnly) {
     open_settings();
     click(100, 200);  // inside, away from the field
-    EXPECT_TRUE(state().settings_open);
+    EXPECT_TRUE(gui().settings().is_open());
     click(300, 340);  // the Mini button below the panel's bottom edge
-    EXPECT_FALSE(state().settings_open);
+    EXPECT_FALSE(gui().settings().is_open());
     EXPECT_FALSE(state().mini_mode);
     click(200, 111);  // the field is gone with the panel: nothing opens
-    EXPECT_FALSE(state().device_dropdown_open);
+    EXPECT_FALSE(gui().settings().device_list_open());
 }
 
 TEST_F(SettingsPanelTest, FieldPressTogglesTheList) {
     open_list();
     click(380, 111);
-    EXPECT_FALSE(state().device_dropdown_open);
+    EXPECT_FALSE(gui().settings().device_list_open());
     EXPECT_TRUE(scene().find_text("Click outside to close"));
 }
 
@@ -183,11 +183,11 @@ TEST_F(SettingsPanelTest, ChoosingTheConfiguredPanelAgainRestartsTheBridge) {
     ASSERT_TRUE(pump_until([&] { return runs_ == 1; }));
     open_list();
     click(200, 235);  // row 6: PFP7 Captain, the configured panel
-    EXPECT_FALSE(state().settings_open);
+    EXPECT_FALSE(gui().settings().is_open());
     ASSERT_TRUE(pump_until([&] { return runs_ == 2; }));
     EXPECT_TRUE(gui().bridge_thread().alive());
     refresh();
-    const auto lines = gui().log_lines();
+    const auto lines = gui().log_view().lines();
     EXPECT_NE(std::find(lines.begin(), lines.end(), "[HID] switching device..."), lines.end());
 }
 
@@ -233,8 +233,8 @@ TEST_F(SettingsPanelTest, FieldShowsAChoiceThatCouldNotBeSaved) {
 TEST_F(SettingsPanelTest, TallerWindowStretchesThePanelAndMovesTheHint) {
     open_settings();
     resize_window(460, 465);
-    EXPECT_EQ(*state().settings_panel_bounds, (Rect{52, 55, 408, 435}));
-    EXPECT_EQ(*state().device_field_bounds, (Rect{140, 97, 390, 125}));
+    EXPECT_EQ(*gui().regions().find(region::SETTINGS_PANEL), (Rect{52, 55, 408, 435}));
+    EXPECT_EQ(*gui().regions().find(region::DEVICE_FIELD), (Rect{140, 97, 390, 125}));
     EXPECT_EQ(scene().find_text("Click outside to close")->y, 417);
 }
 

@@ -84,14 +84,14 @@ TEST_F(StatusViewTest, StatesFromOtherThreadsShowInTheStripOnceTheWindowThreadTa
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(panel_status_text(c.panel) + " / " + link_status_text(c.link));
-        const PanelStatus panel_before = state().panel_status;
-        const LinkStatus link_before = state().link_status;
+        const PanelStatus panel_before = gui().status_view().panel_status();
+        const LinkStatus link_before = gui().status_view().link_status();
         publish_elsewhere(c.panel, c.link);
         // Nothing of the window was touched by the other thread: the change waits for the
         // window thread's event loop.
-        EXPECT_EQ(state().panel_status, panel_before);
-        EXPECT_EQ(state().link_status, link_before);
-        ASSERT_TRUE(pump_until([&] { return state().panel_status == c.panel && state().link_status == c.link; }));
+        EXPECT_EQ(gui().status_view().panel_status(), panel_before);
+        EXPECT_EQ(gui().status_view().link_status(), link_before);
+        ASSERT_TRUE(pump_until([&] { return gui().status_view().panel_status() == c.panel && gui().status_view().link_status() == c.link; }));
         const auto panel_text = strip_text(false);
         const auto link_text = strip_text(true);
         ASSERT_TRUE(panel_text && link_text);
@@ -112,7 +112,7 @@ TEST_F(StatusViewTest, StatesFromOtherThreadsShowInTheStripOnceTheWindowThreadTa
         EXPECT_EQ(panel_mark->fill, c.panel_colour);
         EXPECT_EQ(link_mark->fill, c.link_colour);
         // The strip keeps to the log panel's top margin: the log's own layout is unchanged.
-        EXPECT_EQ(*state().log_track_bounds, (Rect{426, 67, 436, 298}));
+        EXPECT_EQ(*gui().log_view().track(), (Rect{426, 67, 436, 298}));
         EXPECT_EQ(tooltip_at(30, 58), panel_status_text(c.panel));
         EXPECT_EQ(tooltip_at(link_text->x + 2, 58), link_status_text(c.link));
     }
@@ -122,7 +122,7 @@ TEST_F(StatusViewTest, ALongReasonIsCutAtTheRightEdgeAndTheTooltipHasAllOfIt) {
     const LinkStatus link{LinkState::NotAnswering, "simulator-computer.cockpit.example:10747",
                           "connect to simulator-computer.cockpit.example:10747 failed: Connection refused"};
     publish_elsewhere(PanelStatus{PanelState::Connected, "PFP7 CPT"}, link);
-    ASSERT_TRUE(pump_until([&] { return state().link_status == link; }));
+    ASSERT_TRUE(pump_until([&] { return gui().status_view().link_status() == link; }));
     const auto shown = strip_text(true);
     ASSERT_TRUE(shown);
     EXPECT_LE(shown->x + canvas().text_width(shown->font, shown->text), 432);
@@ -138,7 +138,7 @@ TEST_F(StatusViewTest, MiniModeShowsTwoColouredMarksWithTheTextsAsTooltips) {
     const PanelStatus panel{PanelState::Connected, "PFP7 CPT"};
     const LinkStatus link{LinkState::NotAnswering, "127.0.0.1:10747", "Connection refused"};
     publish_elsewhere(panel, link);
-    ASSERT_TRUE(pump_until([&] { return state().link_status == link; }));
+    ASSERT_TRUE(pump_until([&] { return gui().status_view().link_status() == link; }));
     toggle_mini_mode();
     const auto panel_mark = rect_at(Rect{151, 12, 158, 19});
     const auto link_mark = rect_at(Rect{151, 33, 158, 40});
@@ -151,7 +151,7 @@ TEST_F(StatusViewTest, MiniModeShowsTwoColouredMarksWithTheTextsAsTooltips) {
     EXPECT_EQ(tooltip_at(80, 20), "");  // the C button
     // A change while in mini mode recolours the mark.
     publish_elsewhere(panel, LinkStatus{LinkState::Connected, "127.0.0.1:10747", ""});
-    ASSERT_TRUE(pump_until([&] { return state().link_status.state == LinkState::Connected; }));
+    ASSERT_TRUE(pump_until([&] { return gui().status_view().link_status().state == LinkState::Connected; }));
     EXPECT_EQ(rect_at(Rect{151, 33, 158, 40})->fill, "#3FD15A");
 }
 
@@ -197,7 +197,7 @@ TEST_F(StatusViewTest, TheWindowThreadNeitherScansNorReadsTheSettingsFileToDraw)
     click(436, 25);   // menu
     click(300, 117);  // Settings: a fresh scan, away from this thread
     click(200, 111);  // the list
-    ASSERT_TRUE(state().device_dropdown_open);
+    ASSERT_TRUE(gui().settings().device_list_open());
     EXPECT_TRUE(scene().find_text("Connected"));
     EXPECT_EQ(scene().find_text("PFP7 Captain")->font.size, 10);  // the field
 
@@ -230,7 +230,7 @@ TEST_F(StatusViewTest, TheWindowThreadNeitherScansNorReadsTheSettingsFileToDraw)
 TEST_F(StatusViewTest, TheSupervisorReportsAPanelWaitedFor) {
     start_bridge_thread(gui(), fake_run_);
     const PanelStatus waiting{PanelState::Waiting, "PFP7 CPT"};
-    ASSERT_TRUE(pump_until([&] { return state().panel_status == waiting; }));
+    ASSERT_TRUE(pump_until([&] { return gui().status_view().panel_status() == waiting; }));
     EXPECT_PRED2(shows, strip_text(false)->text, "waiting for PFP7 CPT");
 }
 
@@ -241,7 +241,7 @@ TEST_F(StatusViewTest, TheSupervisorReportsAPanelInUseElsewhere) {
     session_->usb_scan.forget();
     start_bridge_thread(gui(), fake_run_);
     const PanelStatus in_use{PanelState::InUse, "PFP7 CPT"};
-    ASSERT_TRUE(pump_until([&] { return state().panel_status == in_use; }));
+    ASSERT_TRUE(pump_until([&] { return gui().status_view().panel_status() == in_use; }));
     EXPECT_PRED2(shows, strip_text(false)->text, "PFP7 CPT, in use by another program");
     EXPECT_EQ(runs_, 0);
 }

@@ -52,7 +52,7 @@ protected:
     void escape() { QTest::keyClick(&gui().window(), Qt::Key_Escape); }
     std::vector<std::string> logged() {
         refresh();
-        return gui().log_lines();
+        return gui().log_view().lines();
     }
     bool logged_line(const std::string& line) {
         const auto lines = logged();
@@ -104,27 +104,27 @@ TEST_F(WindowMannersTest, WhereTheWindowSystemCannotMoveItTheWindowMovesItself) 
 TEST_F(WindowMannersTest, EscClosesTheMenuTheAboutBoxAndTheSettingsPanel) {
     gui().set_psx_sender(link_);
     click(436, 25);
-    ASSERT_TRUE(state().menu_open);
+    ASSERT_TRUE(gui().menu().is_open());
     escape();
-    EXPECT_FALSE(state().menu_open);
+    EXPECT_FALSE(gui().menu().is_open());
 
     choose_from_menu(MenuRow::about);
-    ASSERT_TRUE(state().about_open);
+    ASSERT_TRUE(gui().about().is_open());
     escape();
-    EXPECT_FALSE(state().about_open);
+    EXPECT_FALSE(gui().about().is_open());
     EXPECT_EQ(link_->calls, (std::vector<std::string>{"show_about_overlay", "hide_about_overlay"}));
 
     choose_from_menu(MenuRow::settings);
-    ASSERT_TRUE(state().settings_open);
-    ASSERT_TRUE(state().device_field_bounds);
-    click((state().device_field_bounds->x1 + state().device_field_bounds->x2) / 2,
-          (state().device_field_bounds->y1 + state().device_field_bounds->y2) / 2);
-    ASSERT_TRUE(state().device_dropdown_open);
+    ASSERT_TRUE(gui().settings().is_open());
+    ASSERT_TRUE(gui().regions().find(region::DEVICE_FIELD));
+    click((gui().regions().find(region::DEVICE_FIELD)->x1 + gui().regions().find(region::DEVICE_FIELD)->x2) / 2,
+          (gui().regions().find(region::DEVICE_FIELD)->y1 + gui().regions().find(region::DEVICE_FIELD)->y2) / 2);
+    ASSERT_TRUE(gui().settings().device_list_open());
     escape();  // the open list first
-    EXPECT_FALSE(state().device_dropdown_open);
-    EXPECT_TRUE(state().settings_open);
+    EXPECT_FALSE(gui().settings().device_list_open());
+    EXPECT_TRUE(gui().settings().is_open());
     escape();
-    EXPECT_FALSE(state().settings_open);
+    EXPECT_FALSE(gui().settings().is_open());
 
     escape();  // nothing open: nothing happens, and the window stays
     EXPECT_FALSE(state().stopping);
@@ -136,7 +136,7 @@ TEST_F(WindowMannersTest, OpenLogFolderShowsTheFolderOfTheLogFile) {
     click(436, 25);
     click(MENU_X, OPEN_LOG_FOLDER_Y);
     EXPECT_EQ(opened_, std::vector<fs::path>{dir_ / "logs"});
-    EXPECT_FALSE(state().menu_open);
+    EXPECT_FALSE(gui().menu().is_open());
 
     folder_opens_ = false;
     click(436, 25);

@@ -138,20 +138,20 @@ TEST_F(WindowShellTest, MacWindowOpensFramelessAtItsPlaceAndTheMiniWindowIsFixed
 TEST_F(WindowShellTest, ModeSwitchClosesTheOverlays) {
     make_gui();
     choose_from_menu(MenuRow::about);
-    ASSERT_TRUE(state().about_open);
+    ASSERT_TRUE(gui().about().is_open());
     click_button("MODE");
-    EXPECT_FALSE(state().about_open);
+    EXPECT_FALSE(gui().about().is_open());
     EXPECT_FALSE(state().mini_mode) << "the box took the click";
     choose_from_menu(MenuRow::settings);
-    ASSERT_TRUE(state().settings_open);
+    ASSERT_TRUE(gui().settings().is_open());
     QTest::keyClick(&gui().window(), Qt::Key_Escape);
     toggle_mini_mode();
     EXPECT_TRUE(state().mini_mode);
     toggle_mini_mode();
     EXPECT_FALSE(state().mini_mode);
-    EXPECT_FALSE(state().settings_open);
-    EXPECT_FALSE(state().menu_open);
-    EXPECT_FALSE(state().about_open);
+    EXPECT_FALSE(gui().settings().is_open());
+    EXPECT_FALSE(gui().menu().is_open());
+    EXPECT_FALSE(gui().about().is_open());
 }
 
 TEST_F(WindowShellTest, TitleFollowsTheDevice) {
@@ -240,9 +240,42 @@ TEST_F(WindowShellTest, StopWithAnUnwritableSettingsFileStillStops) {
     gui().request_stop();
     EXPECT_TRUE(session_->bridge_control.shutdown_requested());
     refresh();  // before destruction the refresh takes the queued debug line
-    const auto lines = gui().log_lines();
+    const auto lines = gui().log_view().lines();
     ASSERT_FALSE(lines.empty());
     EXPECT_TRUE(lines.back().starts_with("[CONFIG] failed to save GUI position: ")) << lines.back();
+}
+
+// The mini window stays above the others unless the user turns that off in the menu: the
+// switch is saved beside the user's lines, takes effect at once in mini mode and holds for
+// the next mini mode and the next start.
+TEST_F(WindowShellTest, MiniWindowOnTopFollowsTheMenuSwitchAndIsSaved) {
+    write_ini("; the user's note\n[GUI]\nFULL_X = 210\nFULL_Y = 130\n");
+    std::vector<bool> calls;
+    WindowPlatform platform = linux_window_platform();
+    platform.set_always_on_top = [&](QWidget& w, bool on) {
+        calls.push_back(on);
+        set_always_on_top(w, on);
+    };
+    make_gui(std::move(platform));
+    choose_from_menu(MenuRow::mini_on_top);
+    EXPECT_FALSE(session_->settings.values().mini_on_top);
+    EXPECT_NE(read_ini().find("; the user's note"), std::string::npos) << read_ini();
+    EXPECT_NE(read_ini().find("MINI_ON_TOP = 0"), std::string::npos) << read_ini();
+    EXPECT_FALSE(gui().menu().is_open());
+
+    calls.clear();
+    toggle_mini_mode();
+    EXPECT_EQ(calls, (std::vector<bool>{false, false}));
+    EXPECT_FALSE(gui().window().windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+
+    // Switched on again while the mini window shows: above the others at once.
+    calls.clear();
+    session_->settings.set_mini_on_top(true);
+    EXPECT_TRUE(pump_until([&] { return !calls.empty(); }));
+    EXPECT_EQ(calls, (std::vector<bool>{true}));
+    ASSERT_NE(gui().window().windowHandle(), nullptr);
+    EXPECT_TRUE(gui().window().windowHandle()->flags().testFlag(Qt::WindowStaysOnTopHint));
+    EXPECT_NE(read_ini().find("MINI_ON_TOP = 1"), std::string::npos) << read_ini();
 }
 
 }  // namespace

@@ -41,9 +41,6 @@ PanelListView gather_panel_list(Session& session, bool force_scan) {
     view.connected = session.usb_scan.pids(force_scan);
     view.in_use = session.panel_claim.panels_in_use();
     view.configured = configured_device_choice(session);
-    const SimulatorEndpoint simulator = session.settings.values().simulator;
-    view.psx_host = simulator.host;
-    view.psx_port = simulator.port;
     return view;
 }
 

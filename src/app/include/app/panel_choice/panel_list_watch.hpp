@@ -40,15 +40,13 @@ ConfiguredDevice runtime_device_choice(const SessionState& session);
 
 struct PanelListView {
     ConfiguredDevice configured;
-    std::string psx_host;  // the settings' simulator address
-    int psx_port = 0;
     std::set<std::uint16_t> connected;  // supported panels on USB
     std::set<std::uint16_t> in_use;     // of those, the ones another program holds
     bool operator==(const PanelListView&) const = default;
 };
 
 // One gathering: a USB scan of the session (the cached one unless force_scan), the lock
-// states of that scan's panels, the configured device and the simulator's address.
+// states of that scan's panels and the configured device.
 PanelListView gather_panel_list(Session& session, bool force_scan);
 
 // A thread of its own that gathers on request and hands each result to sink (on that
