@@ -10,9 +10,9 @@ namespace torvane {
 
 namespace {
 
-void hand_over(StatusLog& status, PsxSender& link, const SimulatorEndpoint& address) {
+void hand_over(StatusLog& status, PsxSender& psx_sender, const SimulatorEndpoint& address) {
     try {
-        link.set_simulator_address(address.host, address.port);
+        psx_sender.set_simulator_address(address.host, address.port);
     } catch (const std::exception& e) {
         status.log_debug("[PSX] " + describe(e));
     }
@@ -20,14 +20,14 @@ void hand_over(StatusLog& status, PsxSender& link, const SimulatorEndpoint& addr
 
 }  // namespace
 
-SettingsModel::Subscription follow_simulator_address(SessionState& session, PsxSender& link,
+SettingsModel::Subscription follow_simulator_address(SessionState& session, PsxSender& psx_sender,
                                                      const SimulatorEndpoint& started_with) {
     SettingsModel::Subscription subscription =
-        session.settings.subscribe([&status = session.status, &link](SettingsChange change, const SettingsValues& now) {
-            if (change == SettingsChange::simulator_address) hand_over(status, link, now.simulator);
+        session.settings.subscribe([&status = session.status, &psx_sender](SettingsChange change, const SettingsValues& now) {
+            if (change == SettingsChange::simulator_address) hand_over(status, psx_sender, now.simulator);
         });
     if (const SimulatorEndpoint now = session.settings.values().simulator; now != started_with)
-        hand_over(session.status, link, now);
+        hand_over(session.status, psx_sender, now);
     return subscription;
 }
 

@@ -34,7 +34,7 @@ struct NamedCode {
     int code;
 };
 
-// PSX_NAME_TO_CODE beyond digits, letters and line-select keys, aliases included.
+// The key-name table beyond digits, letters and line-select keys, aliases included.
 constexpr NamedCode PSX_NAMED_CODES[] = {
     {"SP", 36},     {"DEL", 37},     {"/", 38},          {"CLR", 39},     {"EXEC", 40},
     {"MENU", 47},   {"NAVRAD", 48},  {"NAV/RAD", 48},    {"PREV", 49},    {"NEXT", 50},

@@ -158,20 +158,20 @@ std::optional<RunOutcome> start_panel(SessionState& session, RunOutputs& run, co
 void start_link(SessionState& session, const std::shared_ptr<RunOutputs>& outputs, const SimulatorConfig& cfg,
                 const BridgeRunOptions& options, const RunEnd& run_end) {
     RunOutputs& run = *outputs;
-    run.psx = std::make_unique<PsxSender>(session, cfg.host, cfg.port, run.display.get(), run.leds.get(),
+    run.psx_sender = std::make_unique<PsxSender>(session, cfg.host, cfg.port, run.display.get(), run.leds.get(),
                                           MIN_SEND_INTERVAL, *options.clock);
-    run.psx->set_connect_retry_delay(options.psx_connect_retry_delay);
-    run.psx->set_run_stop(run_end.token());
+    run.psx_sender->set_connect_retry_delay(options.psx_connect_retry_delay);
+    run.psx_sender->set_run_stop(run_end.token());
     // The listener hears the changes; the state the link starts in (connecting to the
     // configured address) is told here, before any change can follow it.
-    run.psx->set_status_listener(
+    run.psx_sender->set_status_listener(
         [&session](const SimulatorLinkStatus& status) { publish_link_status(session, window_link_status(status)); });
     publish_link_status(session, window_link_status(SimulatorLinkStatus{SimulatorLinkStatus::State::connecting,
                                                                SimulatorAddress{cfg.host, cfg.port}, std::nullopt}));
-    run.psx->start();
-    run.address_changes = follow_simulator_address(session, *run.psx, SimulatorEndpoint{cfg.host, cfg.port});
+    run.psx_sender->start();
+    run.address_changes = follow_simulator_address(session, *run.psx_sender, SimulatorEndpoint{cfg.host, cfg.port});
     if (WindowPort* window = session.window.load())
-        window->set_psx_sender(std::shared_ptr<CduLink>(outputs, run.psx.get()));
+        window->set_psx_sender(std::shared_ptr<PsxSenderPort>(outputs, run.psx_sender.get()));
 }
 
 void log_run_banner(StatusLog& status) {

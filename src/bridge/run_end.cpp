@@ -39,9 +39,9 @@ void darken_panel(StatusLog& status, RunOutputs& run) {
 // The link first (its threads write to the outputs), the panel's handle last.
 void stop_outputs(RunOutputs& run) {
     try {
-        if (run.psx && !run.psx_stopped) {
+        if (run.psx_sender && !run.psx_stopped) {
             run.psx_stopped = true;
-            run.psx->stop();
+            run.psx_sender->stop();
         }
     } catch (...) {
     }

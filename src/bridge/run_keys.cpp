@@ -24,10 +24,10 @@ public:
     RunKeyActions(RunOutputs& run, const RuntimeConfig& runtime) : run_(run), runtime_(runtime) {}
     void step_backlight(int delta) override {
         run_.leds->change_screen_brightness_step(delta);
-        run_.psx->show_brightness_overlay(run_.leds->get_screen_brightness_step());
+        run_.psx_sender->show_brightness_overlay(run_.leds->get_screen_brightness_step());
     }
-    void send_code(int code) override { run_.psx->send_code(code); }
-    void send_codes(std::span<const int> codes) override { run_.psx->send_codes(codes); }
+    void send_code(int code) override { run_.psx_sender->send_code(code); }
+    void send_codes(std::span<const int> codes) override { run_.psx_sender->send_codes(codes); }
     int effective_atc_altn() override { return runtime_.get_cdu_atc_altn(); }
 
 private:

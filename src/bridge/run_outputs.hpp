@@ -21,7 +21,7 @@ struct RunOutputs {
     Mutex hid_lock;
     std::unique_ptr<PfpLedController> leds;
     std::unique_ptr<DirectHidDisplaySender> display;
-    std::unique_ptr<PsxSender> psx;
+    std::unique_ptr<PsxSender> psx_sender;
     bool psx_stopped = false;
     // The link takes each simulator address the user saves while it runs.
     SettingsModel::Subscription address_changes;
@@ -29,7 +29,7 @@ struct RunOutputs {
     ~RunOutputs() {
         address_changes.reset();
         // The link's threads use the outputs: stop them first.
-        if (psx && !psx_stopped) psx->stop();
+        if (psx_sender && !psx_stopped) psx_sender->stop();
     }
 };
 

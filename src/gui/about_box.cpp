@@ -16,20 +16,20 @@ constexpr const char* ABOUT_FONT_CREDIT = "Font: DejaVu fonts team, Bitstream Ve
 
 }  // namespace
 
-void AboutBox::show(const std::shared_ptr<CduLink>& link) {
+void AboutBox::show(const std::shared_ptr<PsxSenderPort>& link) {
     open_ = true;
     overlay_link_ = link;
     if (link) call_link(status_, [&] { link->show_about_overlay(); });
 }
 
-void AboutBox::close(const std::shared_ptr<CduLink>& link) {
+void AboutBox::close(const std::shared_ptr<PsxSenderPort>& link) {
     if (!open_) return;
     open_ = false;
     overlay_link_.reset();
     if (link) call_link(status_, [&] { link->hide_about_overlay(); });
 }
 
-void AboutBox::link_handed_over(const std::shared_ptr<CduLink>& link) {
+void AboutBox::link_handed_over(const std::shared_ptr<PsxSenderPort>& link) {
     if (!open_ || !link) return;
     if (overlay_link_.lock() == link) return;  // the box was opened on it
     overlay_link_ = link;

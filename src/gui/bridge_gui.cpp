@@ -92,7 +92,7 @@ BridgeGui::~BridgeGui() {
 QWidget& BridgeGui::window() { return *root_; }
 
 std::unique_ptr<SettingsPanel> BridgeGui::make_settings_panel() {
-    SettingsPanel::Window around{[this] { draw(); }, [this] { return psx_sender(); }, [this] { return frame_.mini_mode; }};
+    SettingsPanel::Window around{[this] { draw(); }, [this] { return frame_.mini_mode; }};
     return std::make_unique<SettingsPanel>(session_, *canvas_, std::move(around), [this](const PanelListView& view) {
         QMetaObject::invokeMethod(
             root_.get(),
@@ -124,7 +124,7 @@ int BridgeGui::run() {
     return 0;
 }
 
-void BridgeGui::set_psx_sender(std::shared_ptr<CduLink> link) {
+void BridgeGui::set_psx_sender(std::shared_ptr<PsxSenderPort> link) {
     {
         MutexLock lk(sender_lock_);
         psx_sender_ = link;
@@ -133,18 +133,18 @@ void BridgeGui::set_psx_sender(std::shared_ptr<CduLink> link) {
     // A run that starts while the about box is open shows the welcome screen as the run
     // before it did. The about state is the window thread's, so it is read there; a link
     // replaced again meanwhile is left to its own hand-over.
-    std::weak_ptr<CduLink> handed = link;
+    std::weak_ptr<PsxSenderPort> handed = link;
     QMetaObject::invokeMethod(
         root_.get(),
         [this, handed] {
-            const std::shared_ptr<CduLink> current = psx_sender();
+            const std::shared_ptr<PsxSenderPort> current = psx_sender();
             if (destroyed_ || !current || current != handed.lock()) return;
             about_.link_handed_over(current);
         },
         Qt::QueuedConnection);
 }
 
-std::shared_ptr<CduLink> BridgeGui::psx_sender() const {
+std::shared_ptr<PsxSenderPort> BridgeGui::psx_sender() const {
     MutexLock lk(sender_lock_);
     return psx_sender_;
 }

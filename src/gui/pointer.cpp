@@ -121,7 +121,7 @@ void BridgeGui::on_escape() {
 
 void BridgeGui::select_cdu(char letter) {
     if (frame_.stopping) return;
-    const std::shared_ptr<CduLink> link = psx_sender();
+    const std::shared_ptr<PsxSenderPort> link = psx_sender();
     if (!link) return;
     bool accepted = false;
     call_link(session_.status, [&] { accepted = link->set_active_cdu(std::string_view(&letter, 1)); });

@@ -61,7 +61,8 @@ TEST_F(LogFileEchoTest, ARegularFileIsAppendedToAndAMissingOneIsMade) {
     EXPECT_EQ(passed_on_, (std::vector<std::string>{"[HID] one", "[HID] two", "[HID] one", "[HID] two"}));
 
     ::unsetenv("TORVANE_LOG_FILE");
-    LogFileEcho none = with_log_file_echo([this](const std::string& m) { passed_on_.push_back(m); }, steady_timer_clock());
+    LogFileEcho none =
+        with_log_file_echo([this](const std::string& m) { passed_on_.push_back(m); }, steady_timer_clock(), {}, fixed_stamp);
     EXPECT_EQ(none.problem, "") << "no variable, nothing to say";
     none.sink("[HID] three");
     EXPECT_EQ(passed_on_.back(), "[HID] three");

@@ -48,7 +48,7 @@ class FakeWindow : public SupervisedWindow {
 public:
     explicit FakeWindow(Session& session) : session_(session) {}
     Session& session() override { return session_; }
-    void set_psx_sender(std::shared_ptr<CduLink> link) override {
+    void set_psx_sender(std::shared_ptr<PsxSenderPort> link) override {
         std::lock_guard lk(m_);
         sender_calls_.push_back(link != nullptr);
     }

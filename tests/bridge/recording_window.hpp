@@ -12,7 +12,7 @@ namespace torvane::testing {
 
 class RecordingWindow : public WindowPort {
 public:
-    void set_psx_sender(std::shared_ptr<CduLink>) override {}
+    void set_psx_sender(std::shared_ptr<PsxSenderPort>) override {}
     void panel_status_changed(const PanelStatus& s) override {
         std::lock_guard lk(m_);
         panels_.push_back(s);

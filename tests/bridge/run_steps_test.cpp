@@ -94,7 +94,7 @@ TEST_F(RunStepsTest, StartReadyForTheKeyLoopHasTheLinkUpAndTheBannerShown) {
     EXPECT_FALSE(run.outcome.has_value());
     ASSERT_NE(run.outputs, nullptr);
     ASSERT_NE(run.keys, nullptr);
-    ASSERT_NE(run.outputs->psx, nullptr);
+    ASSERT_NE(run.outputs->psx_sender, nullptr);
     EXPECT_TRUE(logs.contains("│ CDU-ALTN  ALTN page mode    │"));
     ASSERT_TRUE(server.wait_for_lines(1, 10s)) << "the link reaches the simulator";
     EXPECT_EQ(server.texts().front(), "clientName=Torvane Bridge - PFP7 CPT");

@@ -511,14 +511,16 @@ TEST_F(FaultInjection, ASettingsFileSpoiltWhileRunningGivesClearLinesAndKeepsThe
         EXPECT_EQ(lines_without(after, "BRIGHTNESS"), lines_without(garbage, "BRIGHTNESS"))
             << "lines other than the saved key changed";
         EXPECT_EQ(after.find("BRIGHTNESS = 5"), std::string::npos) << "BRIGHTNESS was not saved";
-        // The next run reads the garbage, says what it skipped, and still finds the emulator.
+        // The next run still finds the emulator: the program read its settings when it
+        // started, and a file spoilt since does not stop it (the garbage is read, with a line
+        // for each thing skipped, at the next start).
         const std::size_t from = program_output().size();
         const int connections = sim_->total_connections();
         panel_->plug();
         EXPECT_TRUE(sim_->wait_for_connections(connections + 1, 40s)) << "no run after the garbage file";
         const std::string read_out = program_output().substr(from);
         EXPECT_NE(read_out.find("[CONFIG]"), std::string::npos) << read_out;
-        std::cout << "[ FIGURES  ] garbage settings file read with these lines:\n";
+        std::cout << "[ FIGURES  ] the next run's configuration lines:\n";
         std::istringstream lines(read_out);
         for (std::string line; std::getline(lines, line);) {
             if (line.rfind("[CONFIG]", 0) == 0) std::cout << "    " << line.substr(0, 110) << "\n";

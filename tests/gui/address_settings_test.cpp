@@ -55,14 +55,8 @@ protected:
         const Rect r = *gui().regions().find(region::ADDRESS_SAVE);
         click((r.x1 + r.x2) / 2, (r.y1 + r.y2) / 2);
     }
-    // The addresses handed on, as a run's link would take them; the window itself tells
-    // the link nothing.
-    std::vector<std::string> address_calls() const {
-        std::vector<std::string> out = handed_on_;
-        for (const auto& c : link_->calls)
-            if (c.rfind("set_simulator_address", 0) == 0) out.push_back("from the window: " + c);
-        return out;
-    }
+    // The addresses handed on, as a run's link takes them.
+    std::vector<std::string> address_calls() const { return handed_on_; }
 
     std::vector<std::string> handed_on_;
     SettingsModel::Subscription following_;

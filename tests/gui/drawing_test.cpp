@@ -187,7 +187,7 @@ TEST_F(DrawingTest, WiderWindowMovesTheRightHandItemsBy140) {
     EXPECT_EQ(scene().find_text("v1.59")->x, 556);
     EXPECT_EQ(scene().find_text("\u22EF")->x, 584);
     EXPECT_EQ(*gui().regions().find(region::MENU_BUTTON), (Rect{562, 10, 586, 40}));
-    EXPECT_EQ(*gui().menu().bounds(), (Rect{414, 42, 584, 222}));
+    EXPECT_EQ(*gui().menu().bounds(), (Rect{414, 42, 584, 252}));
     EXPECT_EQ(*gui().log_view().track(), (Rect{566, 67, 576, 298}));
     EXPECT_EQ(gui().log_view().content_width(), 526);
     const auto rects = scene().rects();

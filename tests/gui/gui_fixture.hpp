@@ -36,7 +36,7 @@ QApplication& gui_app();
 
 // Records what the window asks of the simulator link; a CDU switch changes the runtime
 // configuration of the fixture's session of the moment, as the real link does.
-class RecordingLink : public CduLink {
+class RecordingLink : public PsxSenderPort {
 public:
     explicit RecordingLink(const std::unique_ptr<Session>& session) : session_(session) {}
     bool set_active_cdu(std::string_view cdu) override {
@@ -46,10 +46,6 @@ public:
     }
     void show_about_overlay() override { calls.push_back("show_about_overlay"); }
     void hide_about_overlay() override { calls.push_back("hide_about_overlay"); }
-    bool set_simulator_address(std::string_view host, int port) override {
-        calls.push_back("set_simulator_address " + std::string(host) + ":" + std::to_string(port));
-        return true;
-    }
     std::vector<std::string> calls;
     bool accept = true;
 

@@ -122,7 +122,7 @@ TEST_F(WindowRegions, EachStateDrawsItsPlacesAndEachHasAnAction) {
 
     click(436, 25);
     EXPECT_EQ(drawn()["menu backdrop"], 1);
-    EXPECT_EQ(drawn()["menu row"], 6);
+    EXPECT_EQ(drawn()["menu row"], 7);
     expect_every_place_has_an_action();
 
     choose_from_menu(MenuRow::about);

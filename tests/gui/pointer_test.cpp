@@ -162,7 +162,7 @@ TEST_F(PointerTest, AboutBoxOpenWhenARunRestartsShowsTheWelcomeScreenOnTheNewLin
     start_bridge_thread(gui(), run);
     ASSERT_TRUE(pump_until([&] { return link_count() == 1; }));
     click(436, 25);
-    click(300, 207);  // "About"
+    click(300, 237);  // "About"
     ASSERT_TRUE(gui().about().is_open());
     EXPECT_EQ(link(0)->calls, (std::vector<std::string>{"show_about_overlay"}));
 

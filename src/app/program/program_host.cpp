@@ -45,7 +45,7 @@ int run_program(const ProgramHost& host, const SessionParts& parts, int argc, ch
     ProgramFace& face = host.face;
     face.open(session, options, std::move(bridge_run));
     LogFileEcho echo = with_log_file_echo([&face](const std::string& line) { face.show_line(line); },
-                                          session.clock, session.settings.file());
+                                          session.clock, session.settings.file(), local_time_stamp);
     session.status.set_sink(std::move(echo.sink));
     if (!echo.problem.empty()) session.status.log(echo.problem);
     log_program_files(session, echo.file, settings_lines);

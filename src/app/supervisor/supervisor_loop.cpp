@@ -27,7 +27,7 @@ void publish_waiting(Session& session, const std::string& model) {
 const DeviceChoice* wait_for_device(Session& session) {
     log_no_connected_device(session);
     log_reconnect_retry(session);
-    // Read once per wait: the loop below spares the settings file while debug logging is off.
+    // The configured panel, once per wait.
     const auto configured = configured_device_pid(session);
     const std::string model = configured ? pfp_device_label(*configured) : std::string();
     publish_waiting(session, model);

@@ -44,7 +44,7 @@ struct Session : SessionState {
     // The supervisor's time base: the scan cache ages by it, and the wait between two scans
     // for a panel runs on it.
     TimerClock& clock;
-    // BRIDGE_CONTROL: the supervisor's stop source and why it was raised.
+    // The supervisor's stop source and why it was raised.
     BridgeControl bridge_control;
     UsbScan usb_scan;
     PanelClaim panel_claim;

@@ -9,10 +9,10 @@ namespace torvane {
 struct SessionState;
 class PsxSender;
 
-// Hands link every simulator address saved from now on until the subscription ends (before
+// Hands psx_sender every simulator address saved from now on until the subscription ends (before
 // the link stops), and at once the saved address when it is no longer started_with: a save
 // between the run's start and this call is not missed.
-[[nodiscard]] SettingsModel::Subscription follow_simulator_address(SessionState& session, PsxSender& link,
+[[nodiscard]] SettingsModel::Subscription follow_simulator_address(SessionState& session, PsxSender& psx_sender,
                                                                    const SimulatorEndpoint& started_with);
 
 }  // namespace torvane

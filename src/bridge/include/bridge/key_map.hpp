@@ -44,7 +44,7 @@ extern const BuiltinKey BUILTIN_MAP[71];
 // The simulator key code of a key name, looked up in upper case; nullopt for names
 // without a code (BRT+ and BRT-).
 std::optional<int> psx_code_for_name(std::string_view name);
-// NEED_RELEASE: codes whose key release is sent as -1 (CLR, ATC).
+// Codes whose key release is sent as -1 (CLR, ATC).
 bool needs_release(int code);
 
 using KeyMap = std::map<KeyPos, std::string>;

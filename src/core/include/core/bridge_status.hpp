@@ -64,7 +64,7 @@ public:
 
 struct SessionState;
 
-// Hand a state to the session's window when one exists (its GUI_APP); any thread.
+// Hand a state to the session's window when one exists (its window); any thread.
 void publish_panel_status(SessionState& session, const PanelStatus& status);
 void publish_link_status(SessionState& session, const LinkStatus& status);
 

@@ -31,10 +31,10 @@ struct DeviceIdentity {
     // Sets all three: product id, destination bytes, and the short label of the product id.
     void set(std::uint16_t pid, DestId destination);
 
-    SharedValue<std::uint16_t> product_id{0xBB37};             // PFP_PRODUCT_ID
-    SharedValue<DestId> dest{DestId{0x33, 0xBB}};              // PFP_DEST
-    SharedValue<std::string> label{std::string("PFP7 CPT")};  // PFP_DEVICE_LABEL
-    // PFP_DEVICE_PATH: the HID path of the panel this program has locked for the run;
+    SharedValue<std::uint16_t> product_id{0xBB37};
+    SharedValue<DestId> dest{DestId{0x33, 0xBB}};  // the destination bytes of its messages
+    SharedValue<std::string> label{std::string("PFP7 CPT")};  // the short label of product_id
+    // The HID path of the panel this program has locked for the run;
     // empty: the first panel of the product id.
     SharedValue<std::string> path;
 };

@@ -25,7 +25,7 @@ inline constexpr std::array<DeviceChoice, 12> DEVICE_CHOICES{{
     {"PFP4 Captain", 0xBB38, "34BB", "PFP4 CPT"},   {"PFP4 Observer", 0xBB3C, "34BB", "PFP4 OBS"},   {"PFP4 First Officer", 0xBB40, "34BB", "PFP4 FO"},
 }};
 
-// DEVICE_CHOICE_BY_PID: the row of a product id, or nullptr.
+// The row of a product id, or nullptr.
 constexpr const DeviceChoice* device_choice_by_pid(std::uint32_t product_id) {
     for (const auto& choice : DEVICE_CHOICES)
         if (choice.product_id == product_id) return &choice;

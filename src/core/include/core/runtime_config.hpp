@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 #pragma once
-// A session's RUNTIME_CONFIG: the values that change while the program runs and that
+// A session's runtime configuration: the values that change while the program runs and that
 // every thread of the session shares. One lock, held for one operation at a time; nothing
 // else is called under it, so it is a leaf: the LED controller stores the backlight step
 // holding its own lock.

@@ -22,15 +22,15 @@ struct SessionState {
     SessionState(const SessionState&) = delete;
     SessionState& operator=(const SessionState&) = delete;
 
-    // STATUS: where the session's messages go. First, so that every other member may log.
+    // Where the session's messages go. First, so that every other member may log.
     StatusLog status;
-    // RUNTIME_CONFIG: the active CDU, the backlight step, the colours and the ATC key mode.
+    // The active CDU, the backlight step, the colours and the ATC key mode.
     RuntimeConfig runtime_config;
-    // PFP_PRODUCT_ID, PFP_DEST, PFP_DEVICE_LABEL and PFP_DEVICE_PATH: the panel of the runs.
+    // The panel of the runs: its product id, destination bytes, label and HID path.
     DeviceIdentity device;
-    // CONFIG_FILE and what it holds: the settings, their changes and who listens to them.
+    // The settings file and what it holds: the settings, their changes and who listens to them.
     SettingsModel settings{status};
-    // GUI_APP: the window once it exists (set and cleared by the window program); code
+    // The window once it exists (set and cleared by the window program); code
     // outside the window tests for it before calling it.
     std::atomic<WindowPort*> window{nullptr};
 };

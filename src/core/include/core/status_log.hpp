@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 #pragma once
-// A session's status log (STATUS). Every message of the session goes through its log,
+// A session's status log. Every message of the session goes through its log,
 // log_debug or log_highlight; nothing else prints. Called from any thread. lock_ guards the
 // sink, the filter and the console, and is held while the sink or the console takes a
 // message, so the sink may take locks of its own (the log file's) but must not log.
@@ -25,7 +25,7 @@ public:
     void log_debug(std::string_view message) EXCLUDES(lock_);
     void log_highlight(std::string_view message) EXCLUDES(lock_);
 
-    // DEBUG: debug logging, tested at the moment of each log_debug call; switched by
+    // Debug logging, tested at the moment of each log_debug call; switched by
     // "--debug" at start and by the window's menu.
     bool debug() const { return debug_.load(); }
     void set_debug(bool on) { debug_.store(on); }

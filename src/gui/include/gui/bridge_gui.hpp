@@ -29,7 +29,7 @@
 #include "app/autostart/autostart.hpp"
 #include "app/supervisor/supervisor.hpp"
 #include "core/bridge_status.hpp"
-#include "core/cdu_link.hpp"
+#include "core/psx_sender_port.hpp"
 #include "core/thread_annotations.hpp"
 #include "gui/about_box.hpp"
 #include "gui/button_row.hpp"
@@ -84,7 +84,7 @@ public:
 
     // SupervisedWindow
     Session& session() override { return session_; }
-    void set_psx_sender(std::shared_ptr<CduLink> link) override EXCLUDES(sender_lock_);
+    void set_psx_sender(std::shared_ptr<PsxSenderPort> link) override EXCLUDES(sender_lock_);
     BridgeThread& bridge_thread() override { return bridge_thread_; }
     void update_title() override;
     void close_settings() override { settings_->close(); }
@@ -135,7 +135,7 @@ private:
 
     std::string display_title() const;
     bool bridge_thread_ended() const;
-    std::shared_ptr<CduLink> psx_sender() const EXCLUDES(sender_lock_);
+    std::shared_ptr<PsxSenderPort> psx_sender() const EXCLUDES(sender_lock_);
     void destroy_window();
     // The settings panel on the canvas, its gathered panel lists queued to this thread.
     std::unique_ptr<SettingsPanel> make_settings_panel();
@@ -197,7 +197,7 @@ private:
     std::optional<WindowIconHandles> window_icons_;  // Windows: the taskbar button's icons
 
     mutable Mutex sender_lock_;
-    std::shared_ptr<CduLink> psx_sender_ GUARDED_BY(sender_lock_);
+    std::shared_ptr<PsxSenderPort> psx_sender_ GUARDED_BY(sender_lock_);
 
     // Declared after root_: its panel-list watch is stopped (and its thread joined) before
     // the window goes, so no result is queued to a window being destroyed.

@@ -19,7 +19,7 @@
 
 #include "app/panel_choice/panel_list_watch.hpp"
 #include "app/supervisor/supervisor.hpp"
-#include "core/cdu_link.hpp"
+#include "core/psx_sender_port.hpp"
 #include "core/device_identity.hpp"
 #include "gui/address_editor.hpp"
 #include "gui/canvas_items.hpp"
@@ -32,7 +32,6 @@ public:
     // What the panel asks of the window around it.
     struct Window {
         std::function<void()> redraw;
-        std::function<std::shared_ptr<CduLink>()> link;  // the link in use, or none
         std::function<bool()> mini_mode;
     };
 

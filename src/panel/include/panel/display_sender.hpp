@@ -44,8 +44,8 @@ public:
     using SleepFn = std::function<void(double seconds)>;
     using TimeSource = std::function<TimeStamp()>;
 
-    // Sends nothing. dest defaults to the session's PFP_DEST; the frames take their colour
-    // from the session's RUNTIME_CONFIG.
+    // Sends nothing. dest defaults to the session's device.dest; the frames take their colour
+    // from the session's runtime configuration.
     DirectHidDisplaySender(SessionState& session, std::shared_ptr<HidDevice> dev, Mutex& hid_lock,
                            std::optional<DestId> dest = std::nullopt);
 

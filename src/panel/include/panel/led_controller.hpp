@@ -6,8 +6,8 @@
 // Threads: the bridge thread (start, brightness, keep-alive, blackout, stop) and the
 // simulator link's receive thread (the light word). lock_ guards last_states_ and
 // screen_brightness_step_ and makes each operation one unit; inside it the HID lock is
-// taken per message, and RUNTIME_CONFIG's lock when the step is stored. Lock order:
-// lock_, then the HID lock or RUNTIME_CONFIG's lock; never the reverse.
+// taken per message, and the runtime configuration's lock when the step is stored. Lock order:
+// lock_, then the HID lock or the runtime configuration's lock; never the reverse.
 
 #include <array>
 #include <cstdint>
@@ -66,8 +66,8 @@ int brightness_value_from_step(int step);
 class PfpLedController : public LightOutput {
 public:
     // Sends nothing. Without hid_lock the controller uses a lock of its own; dest defaults
-    // to the session's PFP_DEST. The step starts from, and every step set goes to, the
-    // session's RUNTIME_CONFIG.
+    // to the session's device.dest. The step starts from, and every step set goes to, the
+    // session's runtime configuration.
     PfpLedController(SessionState& session, std::shared_ptr<HidDevice> dev, Mutex* hid_lock = nullptr,
                      std::optional<DestId> dest = std::nullopt);
 

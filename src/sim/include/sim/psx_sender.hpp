@@ -33,7 +33,7 @@
 #include <string_view>
 
 #include "core/cdu_config.hpp"
-#include "core/cdu_link.hpp"
+#include "core/psx_sender_port.hpp"
 #include "core/thread_annotations.hpp"
 #include "panel/panel_outputs.hpp"
 #include "core/clock.hpp"
@@ -54,7 +54,7 @@ class LinkSeam;
 // leaves paced, so the simulator takes each one.
 inline constexpr double MIN_SEND_INTERVAL = 0.02;
 
-class PsxSender : public CduLink, private LineTargets, private ScreenStateSource, private ConnectionEvents {
+class PsxSender : public PsxSenderPort, private LineTargets, private ScreenStateSource, private ConnectionEvents {
 public:
     // session: the runtime configuration the link reads and changes (the active CDU, the
     // colours, the ATC key mode), the panel its client name announces and the settings
@@ -81,7 +81,7 @@ public:
     void show_about_overlay() override { relay_.show_about_overlay(); }
     void hide_about_overlay() override { relay_.hide_about_overlay(); }
     // Connects to this address from now on (see PsxTransport::set_address); any thread.
-    bool set_simulator_address(std::string_view host, int port) override;
+    bool set_simulator_address(std::string_view host, int port);
 
     // A listener told of every change of the connection as a status display shows it
     // (called on the link's threads, with none of its locks held; set before start).

@@ -12,10 +12,10 @@
 // Locks and what they guard:
 //   cdu_state_lock_: makes the choice of the active CDU, a new Qi248 word and a new light
 //                    word one step each: the word and the active CDU are read and applied
-//                    (to RUNTIME_CONFIG, to the LEDs) without another path in between, so
+//                    (to the runtime configuration, to the LEDs) without another path in between, so
 //                    the LEDs never end on a word of a CDU that is no longer active. Guards
 //                    cdu_light_words_, applied_light_word_ and lights_dark_. Taken before state_lock_,
-//                    RUNTIME_CONFIG's lock and the LED controller's locks; never held while
+//                    the runtime configuration's lock and the LED controller's locks; never held while
 //                    a frame is sent.
 //   state_lock_    : cdu_blank_state_, qi248_state_. A leaf lock (also taken under the
 //                    screen relay's frame lock), never held while calling out.

@@ -46,7 +46,8 @@ std::filesystem::path log_file_path(const std::filesystem::path& settings_file);
 // failure of a spell is handed to `sink` as one line, and a later message tries the file
 // again (see LogFile::write).
 // `clock` times the pauses between tries of a rotation that failed.
-LogFileEcho with_log_file_echo(StatusLog::Sink sink, TimerClock& clock, const std::filesystem::path& settings_file = {},
-                               LogFile::Stamp stamp = local_time_stamp);
+// `stamp` begins each line (the program's: local_time_stamp).
+LogFileEcho with_log_file_echo(StatusLog::Sink sink, TimerClock& clock, const std::filesystem::path& settings_file,
+                               LogFile::Stamp stamp);
 
 }  // namespace torvane

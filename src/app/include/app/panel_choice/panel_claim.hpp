@@ -22,7 +22,7 @@ namespace torvane {
 
 // One session's claim, on the panels of its USB scan, with its locks in
 // panel_lock_folder(chosen_folder). The claimed panel's path is the session's device path
-// (PFP_DEVICE_PATH), which the run opens.
+// (the session's device.path), which the run opens.
 // Threads: claim and release on the bridge thread (the supervisor); held, panels_in_use
 // and not_selectable_text from the panel list's gathering thread and the window thread.
 // claim_lock_ guards every field below it; it is never held during an enumeration or

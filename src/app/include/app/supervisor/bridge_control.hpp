@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 #pragma once
-// The supervisor's stop source, and why it was raised (the session's BRIDGE_CONTROL). The window asks for
+// The supervisor's stop source, and why it was raised (the session's bridge_control). The window asks for
 // the program's end with request_shutdown(), the settings panel for a run with another panel
 // with request_restart(), and a run says that its panel is gone with note_panel_lost(); the
 // caller's thread plays no part. The supervisor hands each run a fresh stop token.
