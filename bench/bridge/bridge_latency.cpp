@@ -41,6 +41,7 @@
 #include "core/platform/thread_name.hpp"
 #include "core/runtime_config.hpp"
 #include "core/settings.hpp"
+#include "core/settings_model.hpp"
 #include "core/stop.hpp"
 #include "core/status_log.hpp"
 #include "idle_figures.hpp"
@@ -159,6 +160,7 @@ int main(int argc, char** argv) {
     session.status.set_sink([](const std::string&) {});  // the figures are the only output
     session.settings.set_file(dir / "torvane.ini");
     std::ofstream(dir / "torvane.ini") << "[PSX]\nport = " << server.port() << "\n";
+    load_settings(session);  // as the program does when it starts
 
     MemoryHidBackend backend;
     auto panel = backend.plug(0xBB37);
