@@ -57,7 +57,7 @@ IniParseResult read_ini_file(const std::filesystem::path& path);
 
 // A session's settings file: its path, chosen once at program start
 // (configure_config_path), and the single-key updates the settings model saves with.
-// Threads: any. Every read-modify-write of the file (and the read at the start of a run)
+// Threads: any. Every read-modify-write of the file (and the settings' one read at start)
 // holds file_lock_, so that two threads saving different keys at once cannot lose either
 // value; file_ is a value of its own, read and replaced whole.
 class SettingsStore {
@@ -79,7 +79,7 @@ public:
 
 private:
     SharedValue<std::filesystem::path> file_;
-    Mutex file_lock_;  // held across each read-modify-write of the file, and the read of a run
+    Mutex file_lock_;  // held across each read-modify-write of the file, and the read at start
 };
 
 struct SimulatorConfig {
