@@ -24,6 +24,12 @@ protected:
     void make_file_writable() {
         std::filesystem::permissions(file_, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
     }
+    // The file's text with the system's line ends read as "\n" (a save writes the system's own).
+    std::string file_lines() const {
+        std::string text = file_text();
+        std::erase(text, '\r');
+        return text;
+    }
     // Each change the listener heard, in order.
     std::vector<SettingsChange> heard;
     SettingsModel::Subscription listen() {
@@ -97,7 +103,7 @@ TEST_F(SettingsModelTest, MiniOnTopIsSavedBesideTheUsersLines) {
     const auto subscription = listen();
     LogCapture capture(session.status, /*debug=*/false);
     session.settings.set_mini_on_top(false);
-    EXPECT_EQ(file_text(), "; mine\n[GUI]\nFULL_X = 5\nMINI_ON_TOP = 0\n");
+    EXPECT_EQ(file_lines(), "; mine\n[GUI]\nFULL_X = 5\nMINI_ON_TOP = 0\n");
     EXPECT_FALSE(session.settings.values().mini_on_top);
     EXPECT_EQ(heard, (std::vector<SettingsChange>{SettingsChange::mini_on_top}));
     EXPECT_EQ(capture.lines(), (std::vector<std::string>{"[CONFIG] GUI MINI_ON_TOP=0 saved to torvane.ini"}));
@@ -128,7 +134,7 @@ TEST_F(SettingsModelTest, AnAddressIsTakenOnlyOnceTheFileHasIt) {
     EXPECT_EQ(saved.outcome, AddressSaveResult::Outcome::saved);
     EXPECT_EQ(saved.message, "Saved: connecting to 10.0.0.2:10748");
     EXPECT_EQ(session.settings.values().simulator, (SimulatorEndpoint{"10.0.0.2", 10748}));
-    EXPECT_EQ(file_text(), "[PSX]\nhost = 10.0.0.2\nport = 10748\n");
+    EXPECT_EQ(file_lines(), "[PSX]\nhost = 10.0.0.2\nport = 10748\n");
     EXPECT_EQ(heard, (std::vector<SettingsChange>{SettingsChange::simulator_address}));
 
     const auto lines = capture.lines();
